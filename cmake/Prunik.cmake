@@ -1,0 +1,62 @@
+# Build settings shared by every target of the project.
+
+# The printed results depend on the exact order and rounding of every
+# floating-point operation: no contraction into fused multiply-adds and
+# never -ffast-math.
+function(prunik_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
+  if(PRUNIK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(PRUNIK_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+                                             -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# One static library per subsystem.
+function(prunik_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  prunik_target_options(${name})
+endfunction()
+
+# GoogleTest: the installed package when there is one, else its sources.
+# Called once, from tests/, whose subdirectories see the targets.
+macro(prunik_find_gtest)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Recent GoogleTest sources define the namespaced names themselves.
+    if(NOT TARGET GTest::gtest_main)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+      add_library(GTest::gtest ALIAS gtest)
+    endif()
+  endif()
+endmacro()
+
+# The Windows build runs its tests under wine, CTest's emulator for it.
+set(PRUNIK_WINE_TESTS OFF)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(PRUNIK_WINE_TESTS ON)
+    include(${CMAKE_CURRENT_LIST_DIR}/PrunikWine.cmake)
+  else()
+    message(WARNING "no wine found: the Windows tests are built but can't be run here")
+  endif()
+endif()
+
+# One test executable per subsystem, registered with CTest:
+#   prunik_add_test(<name> SOURCES <files...> LIBS <libraries...>)
+function(prunik_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  prunik_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  if(PRUNIK_WINE_TESTS)
+    prunik_wine_test(${name})
+  endif()
+endfunction()
