@@ -1,0 +1,59 @@
+// The operating system's side of the console screen: buffer query, attribute,
+// cursor and fills on the standard output handle, plus the raw standard streams.
+// One source per platform implements it, chosen at build time: the Windows
+// console services, VT/ANSI sequences on a POSIX terminal, or the in-memory
+// test console.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Whatever the platform uses to name the standard output (a HANDLE, a file
+// descriptor, a test buffer), widened to one integer type.
+using PlatformHandle = std::intptr_t;
+
+// What the screen-buffer query reports.
+struct PlatformBufferInfo {
+    std::int16_t width;       // buffer width in cells
+    std::int16_t height;      // buffer height in cells
+    std::uint16_t attribute;  // the console's current character attribute
+};
+
+// The standard streams. Each returns false, with the operating system's error
+// code, when the stream can't be used.
+bool PlatformOpenInput(std::uint32_t& errorCode);
+bool PlatformOpenOutput(std::uint32_t& errorCode);
+bool PlatformOpenError(std::uint32_t& errorCode);
+
+// The handle behind the standard output stream, once it is open.
+PlatformHandle PlatformOutputHandle();
+
+// Reads the screen buffer's size and attribute. On failure returns false and
+// gives the operating system's error code.
+bool PlatformQueryBuffer(PlatformHandle handle, PlatformBufferInfo& info, std::uint32_t& errorCode);
+
+// The console services. Failures are silent: the console module reports none.
+void PlatformSetAttribute(PlatformHandle handle, std::uint8_t attribute);
+void PlatformSetCursor(PlatformHandle handle, std::int16_t x, std::int16_t y);
+// Write one character, or one attribute, into count consecutive cells from
+// cell (x, y), continuing row by row.
+void PlatformFillCharacter(PlatformHandle handle, char character, std::uint32_t count,
+                           std::int16_t x, std::int16_t y);
+void PlatformFillAttribute(PlatformHandle handle, std::uint8_t attribute, std::uint32_t count,
+                           std::int16_t x, std::int16_t y);
+
+// Writes text to standard output and flushes it. Returns false, with the
+// error code, when the stream failed.
+bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& errorCode);
+
+// The next byte of standard input, or -1 once the stream has ended or failed.
+int PlatformReadInput();
+
+// Writes a message to standard error (best effort).
+void PlatformWriteError(const char* text, std::size_t length);
+
+// The operating system's text for an error code, for messages.
+const char* PlatformErrorText(std::uint32_t errorCode);
+
+// Ends the program with the given exit status.
+[[noreturn]] void PlatformExit(int status);

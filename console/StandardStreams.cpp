@@ -1,0 +1,84 @@
+#include "console/StandardStreams.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/Platform.h"
+
+namespace {
+
+// The state of the standard text streams.
+struct StreamState {
+    bool consoleErrorPending;   // the start-up query of standard output failed
+    std::uint32_t pendingCode;  // the operating system's code of that failure
+    bool inputEnded;            // a read of standard input found no more characters
+};
+
+StreamState Streams{};
+
+[[noreturn]] void StopWithIoError(std::uint32_t errorCode, const char* circumstance) {
+    std::string message = "prunik: I/O error ";
+    message += std::to_string(errorCode);
+    message += " (";
+    message += PlatformErrorText(errorCode);
+    message += "): ";
+    message += circumstance;
+    message += "\n";
+    PlatformWriteError(message.data(), message.size());
+    PlatformExit(kIoErrorExitStatus);
+}
+
+// The platform's opening of a stream, and the check after it with the code it
+// gave.
+void CheckOpened(bool (*open)(std::uint32_t&), const char* circumstance) {
+    std::uint32_t errorCode = 0;
+    if (!open(errorCode))
+        StopWithIoError(errorCode, circumstance);
+}
+
+}  // namespace
+
+void OpenStandardInput() {
+    Streams = StreamState{};
+    CheckOpened(PlatformOpenInput, "standard input can't be opened");
+}
+
+void OpenStandardOutput() {
+    CheckOpened(PlatformOpenOutput, "standard output can't be opened");
+}
+
+void OpenStandardError() {
+    CheckOpened(PlatformOpenError, "standard error can't be opened");
+}
+
+void SetPendingConsoleError(std::uint32_t errorCode) {
+    Streams.consoleErrorPending = true;
+    Streams.pendingCode = errorCode;
+}
+
+void WriteText(std::string_view text) {
+    // An error left pending by the console's start-up fails the write before
+    // anything reaches the stream, and the check after it reports that error.
+    if (Streams.consoleErrorPending)
+        StopWithIoError(Streams.pendingCode, "standard output is not a console");
+    std::uint32_t errorCode = 0;
+    if (!PlatformWriteOutput(text.data(), text.size(), errorCode))
+        StopWithIoError(errorCode, "writing to standard output failed");
+}
+
+int ReadInputCharacter() {
+    if (Streams.inputEnded)
+        return -1;
+    int character = PlatformReadInput();
+    if (character < 0)
+        Streams.inputEnded = true;
+    return character;
+}
+
+bool InputHasEnded() {
+    return Streams.inputEnded;
+}
+
+void EndProgram(int status) {
+    PlatformExit(status);
+}

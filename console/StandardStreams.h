@@ -1,0 +1,34 @@
+// The program's standard text streams. Every text written to standard output is
+// flushed at once and followed by an I/O check; a failed stream, or an error left
+// pending by the console's start-up, stops the program with an I/O error message
+// on standard error and a non-zero exit status.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Exit status of a program stopped by an I/O error.
+inline constexpr int kIoErrorExitStatus = 1;
+
+// Opens standard input, output and error, checking each; a stream that can't be
+// opened stops the program with an I/O error.
+void OpenStandardInput();
+void OpenStandardOutput();
+void OpenStandardError();
+
+// Records the error code of a failed console query of standard output. Nothing
+// is reported now: the next I/O check stops the program, saying that standard
+// output is not a console.
+void SetPendingConsoleError(std::uint32_t errorCode);
+
+// Writes text at the console's cursor, flushes it and checks the stream.
+void WriteText(std::string_view text);
+
+// The next character typed, or -1 once standard input has ended.
+int ReadInputCharacter();
+
+// Ends the program with the given exit status.
+[[noreturn]] void EndProgram(int status);
+
+// True once a read of standard input has found no more characters.
+bool InputHasEnded();
