@@ -1,0 +1,72 @@
+// Need checks of the section and of the intersection, in the order the stages would trip on them.
+#include "geometry/Needs.h"
+
+#include <cmath>
+
+#include "geometry/Extended.h"
+#include "geometry/Section.h"
+
+SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi) {
+    // c as the section forms it: the norm of F1 minus the centre.
+    Vec4 S;
+    Combine(F1, F2, 0.5, 0.5, S);
+    Vec4 D;
+    Combine(F1, S, 1.0, -1.0, D);
+    double c;
+    Norm3(D, c);
+    if (!(c > 0)) {
+        return SectionNeed::FociCoincide;
+    }
+    // Written so that a NaN a fails too.
+    if (!(a > c)) {
+        return SectionNeed::SemiAxisTooShort;
+    }
+    double length;
+    Norm3(u, length);
+    if (!(length > 0)) {
+        return SectionNeed::ZeroAxis;
+    }
+
+    // The perpendicular part of the unit axis, measured against the section's own e1.
+    Vec4 unit = u;
+    Normalize3(unit);
+    const double invC = 1 / Extended(c);
+    const double minusInvC = -1 / Extended(c);
+    Vec4 e1;
+    Combine(F1, S, invC, minusInvC, e1);
+    double along;
+    Dot3(unit, e1, along);
+    Vec4 perpendicular;
+    Combine(unit, e1, 1.0, -along, perpendicular);
+    double perpendicularLength;
+    Norm3(perpendicular, perpendicularLength);
+    if (!(perpendicularLength > kParallelAxisTolerance)) {
+        return SectionNeed::AxisAlongFoci;
+    }
+
+    // At a multiple of 180 degrees both generatrices coincide and the ellipse shrinks to a point;
+    // near it, rounding can make the square of the minor semi-axis negative.
+    if (!std::isfinite(fi) || std::fmod(fi, 180.0) == 0) {
+        return SectionNeed::DegenerateAngle;
+    }
+    double sinAlpha2;
+    double t2;
+    SectionRadicands(F1, F2, a, u, fi, sinAlpha2, t2);
+    if (!(sinAlpha2 > 0)) {
+        return SectionNeed::AxisAlongFoci;
+    }
+    if (!(t2 > 0)) {
+        return SectionNeed::DegenerateAngle;
+    }
+    return SectionNeed::Met;
+}
+
+GeoidNeed CheckGeoidNeeds(double ag, double bg) {
+    // The geoid's quadric divides by ag² and bg²; its coefficients must be finite doubles.
+    const double qa = 1 / (Extended(ag) * ag);
+    const double qb = 1 / (Extended(bg) * bg);
+    if (!std::isfinite(qa) || !std::isfinite(qb)) {
+        return GeoidNeed::ZeroSemiAxis;
+    }
+    return GeoidNeed::Met;
+}

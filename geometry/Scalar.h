@@ -1,0 +1,31 @@
+// Scalar functions of the geometry and a closed-form solver for one real root of a monic cubic.
+// Accuracy contract: every elementary function is evaluated in Extended and each result is rounded
+// to double once; SolveCubic treats reduced coefficients within kSolverTolerance of 0 as 0.
+#pragma once
+
+#include "geometry/Extended.h"
+
+// Reduced cubic coefficients p and q with |p| or |q| at most this are treated as 0. The tolerance
+// is absolute, not scaled by the size of the coefficients.
+inline constexpr Extended kSolverTolerance = 1e-5L;
+// CubeRoot returns 0 for arguments of magnitude strictly below this.
+inline constexpr Extended kCubeRootCutoff = 1e-30L;
+
+// −1 if x < 0, 1 if x > 0, otherwise 0 (also for −0).
+int Sign(double x);
+// The real cube root of x; 0 for |x| < kCubeRootCutoff.
+double CubeRoot(double x);
+// arccos x in radians, in [0, π], for x in [−1, 1].
+double ArcCos(double x);
+// (eˣ − e⁻ˣ) / 2.
+double SinH(double x);
+// (eˣ + e⁻ˣ) / 2.
+double CosH(double x);
+// ln(x + √(x² + 1)).
+double ArSinH(double x);
+// ln(x + √(x² − 1)); needs x ≥ 1.
+double ArCosH(double x);
+
+// One real root x of x³ + c2·x² + c1·x + c0 = 0. With three real roots it is the one farthest from
+// −c2/3, or −c2/3 itself when the reduced constant term is within tolerance of 0.
+void SolveCubic(double c2, double c1, double c0, double& x);

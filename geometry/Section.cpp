@@ -1,0 +1,118 @@
+// The cone–spheroid section, step by step, each named quantity rounded to double when stored.
+#include "geometry/Section.h"
+
+#include <cmath>
+
+#include "geometry/Extended.h"
+
+namespace {
+
+constexpr double kFullTurnDegrees = 360;
+
+// The whole stage. u is replaced by its unit vector; the two radicands are reported as stored.
+void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double fi,
+                  SectionEllipse& E, double& sinAlpha2, double& t2) {
+    const Vec4 F1 = F1in;
+    const Vec4 F2 = F2in;
+
+    Vec4 S;  // centre of the spheroid
+    Combine(F1, F2, 0.5, 0.5, S);
+    Vec4 D;
+    Combine(F1, S, 1.0, -1.0, D);
+    double c;  // half the focal distance
+    Norm3(D, c);
+    // e1 is formed from F1 and S with the rounded coefficients ±1/c, not as D divided by c.
+    const double invC = 1 / Extended(c);
+    const double minusInvC = -1 / Extended(c);
+    Vec4 e1;
+    Combine(F1, S, invC, minusInvC, e1);
+    const double b2 = Extended(a) * a - Extended(c) * c;  // square of the minor semi-axis
+
+    Normalize3(u);
+    double cosAlpha;
+    Dot3(u, e1, cosAlpha);
+    // One formula: the radicand stays in Extended up to the root. α is in [0, π], so its sine is
+    // the non-negative root.
+    const Extended sinAlphaRadicand = 1 - Extended(cosAlpha) * cosAlpha;
+    const double sinAlpha = std::sqrt(sinAlphaRadicand);
+    sinAlpha2 = sinAlphaRadicand;
+
+    // e2: the part of u perpendicular to the foci line, on the side of u.
+    Vec4 e2;
+    Combine(u, e1, 1.0, -cosAlpha, e2);
+    Normalize3(e2);
+    Vec4 e3;
+    Cross3(e1, e2, e3);
+
+    // Whole turns of the cone's angle change nothing but the rounding. fmod is exact and leaves
+    // |fi| < 360 as it is; it keeps φ within ±2π, where the extended sine and cosine agree on
+    // every platform. For φ of 1e8 rad and more the platforms' argument reductions disagree,
+    // and beyond about 1e16 degrees the rounded φ holds no angle at all.
+    const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
+    const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
+    const double cosPhi = std::cos(Extended(phi));
+    const double sinPhi = std::sin(Extended(phi));
+
+    // The two generatrices in the plane of e1 and u, at α + φ and α − φ from e1; the angles
+    // themselves are never formed, only their cosines and sines by the addition formulas.
+    const double cosTheta1 = Extended(cosPhi) * cosAlpha - Extended(sinPhi) * sinAlpha;
+    const double sinTheta1 = Extended(sinPhi) * cosAlpha + Extended(cosPhi) * sinAlpha;
+    Vec4 g1;
+    Combine(e1, e2, cosTheta1, sinTheta1, g1);
+    const double cosTheta2 = Extended(cosPhi) * cosAlpha + Extended(sinPhi) * sinAlpha;
+    const double sinTheta2 = -Extended(sinPhi) * cosAlpha + Extended(cosPhi) * sinAlpha;
+    Vec4 g2;
+    Combine(e1, e2, cosTheta2, sinTheta2, g2);
+
+    // Focal polar equation of the meridian ellipse: the spheroid lies at b²/(a + c·cos θ) from F1.
+    const double r1 = b2 / (a + Extended(c) * cosTheta1);
+    const double r2 = b2 / (a + Extended(c) * cosTheta2);
+    Vec4 P1;
+    Combine(F1, g1, 1.0, r1, P1);
+    Vec4 P2;
+    Combine(F1, g2, 1.0, r2, P2);
+
+    // P1P2 is one axis of the ellipse, by the symmetry of both surfaces about the plane of e1, e2.
+    Vec4 M;
+    Combine(P1, P2, 0.5, 0.5, M);
+    Vec4 V1;
+    Combine(P1, M, 1.0, -1.0, V1);
+
+    // The other semi-axis runs along e3 from M to the spheroid: m1²/a² + (m2² + t²)/b² = 1.
+    Vec4 W;
+    Combine(S, M, -1.0, 1.0, W);
+    double m1;
+    Dot3(e1, W, m1);
+    double m2;
+    Dot3(e2, W, m2);
+    const double a2 = Extended(a) * a;
+    const Extended tRadicand = (1 - Extended(m1) * m1 / a2) * b2 - Extended(m2) * m2;
+    const double t = std::sqrt(tRadicand);
+    t2 = tRadicand;
+    Vec4 V2;
+    Combine(e1, e3, 0.0, t, V2);
+
+    E.M = M;
+    E.V1 = V1;
+    E.V2 = V2;
+}
+
+}  // namespace
+
+void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
+                    SectionEllipse& E) {
+    double sinAlpha2;
+    double t2;
+    SectionSteps(F1, F2, a, u, fi, E, sinAlpha2, t2);
+}
+
+void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
+                      double& sinAlpha2, double& t2) {
+    Vec4 unit = u;
+    SectionEllipse E;
+    double s;
+    double t;
+    SectionSteps(F1, F2, a, unit, fi, E, s, t);
+    sinAlpha2 = s;
+    t2 = t;
+}

@@ -1,0 +1,29 @@
+// The ellipse in which the cone (apex F1, axis u, half-angle fi degrees) meets the prolate spheroid
+// |PF1| + |PF2| = 2a; the apex is a focus, so the section is planar: X(θ) = M + cos θ·V1 + sin
+// θ·V2. Accuracy contract: each step is evaluated in Extended and rounded to double once, when
+// stored; points of the result satisfy |XF1| + |XF2| = 2a and make the angle fi with u to rounding.
+#pragma once
+
+#include "geometry/VectorMath.h"
+
+// M is the centre (w = 1); V1 (w = 0) is the semi-axis in the plane of the foci line and u,
+// V2 (w = 0) the perpendicular semi-axis.
+struct SectionEllipse {
+    Vec4 M, V1, V2;
+};
+
+// Computes the section and replaces u by its unit vector (w = 0). fi counts modulo 360 degrees,
+// so that a huge fi gives the cone of its angle within one turn. Needs F1 ≠ F2, a greater than
+// half the focal distance, u ≠ 0 and not parallel to the foci line, fi not a multiple of 180:
+// CheckSectionNeeds tells whether they hold. Otherwise a step divides by 0 or takes √ of a
+// negative.
+void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
+                    SectionEllipse& E);
+
+// The two square-root arguments of ComputeSection, formed exactly as it forms them and then
+// rounded to double (which keeps their sign): sinAlpha2 = 1 − cos²α, α the angle between u and
+// the foci line, and t2, the square of the length of V2. u is not changed. Needs F1 ≠ F2, a greater
+// than half the focal distance, u ≠ 0 and u not parallel to the foci line, so that nothing divides
+// by 0; a negative sinAlpha2 makes t2 a NaN.
+void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
+                      double& sinAlpha2, double& t2);
