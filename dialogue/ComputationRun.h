@@ -1,0 +1,68 @@
+// The computation run of the main menu's choice 2: checks the variable table,
+// computes the cone–spheroid section and its intersection with the geoid, shows
+// the results and ends the program. Inputs that a stage can't compute with are
+// refused before anything divides, with a message naming what to change.
+#pragma once
+
+#include <string_view>
+
+#include "geometry/Intersection.h"
+#include "geometry/Section.h"
+#include "geometry/VectorMath.h"
+
+// The run's own copy of the inputs, bound from the variable table by number.
+struct RunInputsRecord {
+    Vec4 F1;    // the focus F1, the cone's apex (w = 1): variables 1 to 3
+    Vec4 F2;    // the focus F2 (w = 1): variables 4 to 6
+    double a;   // the spheroid's major semi-axis: variable 7
+    Vec4 u;     // the cone's axis (w = 0): variables 8 to 10; a unit vector after the section
+    double fi;  // the angle between the cone's generatrices and its axis, degrees: variable 11
+    double ag;  // the geoid's semi-axis in x and y: variable 12
+    double bg;  // the geoid's semi-axis in z: variable 13
+};
+
+extern RunInputsRecord RunInputs;
+// The section of the last run, and its intersection points.
+extern SectionEllipse RunSection;
+extern ResultPoints RunResults;
+
+// Texts of the run's refusals, each on one line at the cursor.
+inline constexpr std::string_view kUnassignedMessage = "nema prirazenu hodnotu.";
+inline constexpr std::string_view kFociCoincideMessage =
+    "Ohniska F1 a F2 splyvaji: zmente F1[i] nebo F2[i] (promenne 1 az 6).";
+inline constexpr std::string_view kSemiAxisTooShortMessage =
+    "Poloosa a neni vetsi nez pul vzdalenosti ohnisek: zmente a (7) nebo F1, F2.";
+inline constexpr std::string_view kZeroAxisMessage =
+    "Vektor osy u je nulovy: zadejte nenulove u1, u2, u3 (promenne 8 az 10).";
+inline constexpr std::string_view kAxisAlongFociMessage =
+    "Osa u je rovnobezna se spojnici ohnisek: zmente u1,u2,u3 (8 az 10) nebo F1, F2.";
+inline constexpr std::string_view kDegenerateAngleMessage =
+    "Uhel fi dava zdegenerovany rez kuzele (napr. nasobek 180): zmente fi (11).";
+inline constexpr std::string_view kZeroSemiAxisMessage =
+    "Poloosa geoidu ag nebo bg je nulova nebo prilis mala: zmente ag, bg (12, 13).";
+inline constexpr std::string_view kOutOfRangeMessage =
+    "Vysledky presahuji rozsah cisel: zmente meritko vstupnich hodnot.";
+
+// Each refusal fits one row from column 1 without reaching column 80, where
+// the console would move the cursor on to the next row.
+static_assert(kFociCoincideMessage.size() < 80 && kSemiAxisTooShortMessage.size() < 80 &&
+              kZeroAxisMessage.size() < 80 && kAxisAlongFociMessage.size() < 80 &&
+              kDegenerateAngleMessage.size() < 80 && kZeroSemiAxisMessage.size() < 80 &&
+              kOutOfRangeMessage.size() < 80);
+
+// Writes, at the cursor, the label of the first variable without a value and
+// "nema prirazenu hodnotu."; writes nothing when all have one. True when all
+// thirteen have one.
+bool CheckCompleteness();
+
+// Fills RunInputs from the variable table.
+void BindInputs();
+
+// The message for inputs that break a need of the section, of the geoid or of
+// the control data; empty when they meet them all.
+std::string_view CheckRunInputs(const RunInputsRecord& inputs);
+
+// The whole run. Returns to the main menu only when it computed nothing: with
+// an incomplete table or inputs it refuses, after showing why and waiting for
+// one entry. Otherwise it ends the program after the closing read.
+void RunComputation();

@@ -1,0 +1,40 @@
+// The table of the thirteen input values and the input dialog that fills it.
+// The user assigns the variables one at a time, in any order and as often as
+// wanted; the table keeps them until the program ends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int kVariableCount = 13;
+// Places in the screen's two-column list: the thirteen variables and one empty.
+inline constexpr int kLabelCount = 14;
+
+// The thirteen input values, numbered 1 to 13 (index 0 is unused).
+struct VariableTableRecord {
+    // The values as last entered; 0.0 until then.
+    double value[kVariableCount + 1] = {};
+    // Set when the value is entered; never cleared again.
+    bool assigned[kVariableCount + 1] = {};
+    // The fixed display labels 1 to 14; the numbers of all of them end in the
+    // same column, and label 14 is empty.
+    const char* label[kLabelCount + 1] = {"",          " 1. F1[1]", " 2. F1[2]", " 3. F1[3]",
+                                          " 4. F2[1]", " 5. F2[2]", " 6. F2[3]", " 7. a",
+                                          " 8. u1",    " 9. u2",    "10. u3",    "11. fi",
+                                          "12. ag",    "13. bg",    ""};
+};
+
+extern VariableTableRecord VariableTable;
+
+// The message shown when a value entry is not a finite real number.
+inline constexpr std::string_view kValueRejectedMessage =
+    "Hodnota nebyla prijata: neni to konecne realne cislo. Promenna se nemeni.";
+// Where it stands: a row of the screen that the dialog doesn't otherwise use.
+// It ends before column 80, which the row clearing leaves alone.
+inline constexpr std::int16_t kMessageColumn = 5;
+inline constexpr std::int16_t kMessageRow = 20;
+static_assert(kMessageColumn + kValueRejectedMessage.size() - 1 < 80);
+
+// The input dialog: lists the variables and takes entries until the user ends
+// it with 2, or the input ends; then control goes back to the main menu.
+void RunInputDialog();

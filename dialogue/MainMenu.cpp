@@ -1,0 +1,88 @@
+#include "dialogue/MainMenu.h"
+
+#include "console/ConsoleCrt.h"
+#include "console/StandardStreams.h"
+#include "dialogue/ComputationRun.h"
+#include "dialogue/InputDialog.h"
+#include "dialogue/NumberReading.h"
+
+std::int32_t MenuChoice = 0;
+
+namespace {
+
+// The colours of every screen: white on green.
+constexpr std::uint8_t kBackgroundGreen = 2;
+constexpr std::uint8_t kForegroundWhite = 15;
+
+constexpr const char* kBlankLine =
+    "                                                                                ";
+static_assert(std::char_traits<char>::length(kBlankLine) == 80);
+
+// The last column that ClearRows blanks; column 80 is left alone, so that a
+// blank there can't move the console's cursor to the next row.
+constexpr std::int16_t kLastClearedColumn = 79;
+
+constexpr int kExitSuccess = 0;
+
+}  // namespace
+
+void RunProgram() {
+    SetTextBackground(kBackgroundGreen);
+    SetTextColor(kForegroundWhite);
+    for (;;) {
+        ShowMenu(kMenuTitle1, kMenuTitle2, kMenuTitle3, MenuChoice);
+        // Once the input has ended every read gives 0: the menu would come back
+        // without end, so the program finishes as if the user had chosen 3.
+        if (MenuChoice == 3 || LastReadStatus() == ReadStatus::InputEnded)
+            FinishProgram();
+        if (MenuChoice == 1)
+            RunInputDialog();
+        if (MenuChoice == 2)
+            RunComputation();
+    }
+}
+
+void ShowMenu(const char* title1, const char* title2, const char* title3, std::int32_t& choice) {
+    ClearScreen();
+    struct Placed {
+        std::int16_t column, row;
+        const char* text;
+    };
+    const Placed texts[] = {
+        {20, 5, title1},
+        {5, 7, title2},
+        {5, 9, title3},
+        {5, 15, "Program se ovlada volbou z nabidnutych moznosti - napiseme jeji cislo"},
+        {5, 16, "a odesleme klavesou ENTER."},
+        {5, 17, "Moznosti: 1. Zadani vstupnich hodnot."},
+        {15, 18, "2. Vypocet."},
+        {15, 19, "3. Konec."},
+        {44, 20, "Zvolena moznost:"},
+    };
+    for (const Placed& placed : texts) {
+        MoveCursor(placed.column, placed.row);
+        WriteText(placed.text);
+    }
+    // Anything that isn't a whole number reads as 0, an unlisted choice.
+    choice = ReadWholeNumber();
+}
+
+void FinishProgram() {
+    // Any entry ends the program, a whole number or not; so does the end of
+    // the input.
+    (void)ReadWholeNumber();
+    EndProgram(kExitSuccess);
+}
+
+void WriteBlankLine() {
+    WriteText(kBlankLine);
+}
+
+void ClearRows(std::int32_t firstRow, std::int32_t lastRow) {
+    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+        for (std::int16_t column = 1; column <= kLastClearedColumn; ++column) {
+            MoveCursor(column, static_cast<std::int16_t>(row));
+            WriteText(" ");
+        }
+    }
+}

@@ -1,0 +1,31 @@
+// The program's main sequence and the dialogue operations its screens share:
+// white on green, the main menu in a loop, the closing read, the blanking of
+// lines and rows.
+#pragma once
+
+#include <cstdint>
+
+// The main menu's choice; 0 before the first read.
+extern std::int32_t MenuChoice;
+
+// The main menu's titles.
+inline constexpr const char* kMenuTitle1 = "P R O G R A M    P R U N I K";
+inline constexpr const char* kMenuTitle2 = "P r o g r a m   n a l e z a   p r u n i k";
+inline constexpr const char* kMenuTitle3 =
+    "g e o i d u,  k u z e l e    a   r o t a c n i h o    e l i p s o i d u.";
+
+// Program start after the console's initialisation: sets white on green and
+// runs the main loop until the program ends.
+[[noreturn]] void RunProgram();
+
+// Clears the screen, draws the menu with its three titles and reads the choice.
+void ShowMenu(const char* title1, const char* title2, const char* title3, std::int32_t& choice);
+
+// Waits for one more entry, then ends the program with exit code 0.
+[[noreturn]] void FinishProgram();
+
+// Writes 80 blanks at the cursor, without a line end.
+void WriteBlankLine();
+
+// Blanks columns 1 to 79 of the rows firstRow to lastRow, cell by cell.
+void ClearRows(std::int32_t firstRow, std::int32_t lastRow);
