@@ -1,0 +1,192 @@
+// The console module on a POSIX terminal: the exact VT/ANSI sequences that reach
+// a pseudo-terminal, and the failure when standard output is not a terminal.
+// Each case runs in a child process whose standard output is the terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "console/ConsoleCrt.h"
+#include "console/Platform.h"
+#include "console/StandardStreams.h"
+
+namespace {
+
+struct ChildRun {
+    std::string output;  // what reached standard output
+    std::string errors;  // what reached standard error
+    int status;          // the child's exit status
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;  // end of file, or EIO once the terminal's child side is gone
+    }
+    return text;
+}
+
+int Finish(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body with standard output on a raw pseudo-terminal of the given size.
+ChildRun OnTerminal(int columns, int rows, const std::function<void()>& body) {
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        return {"", "openpty", -1};
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);  // the bytes arrive as written, line ends included
+    ::tcsetattr(slave, TCSANOW, &mode);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, STDOUT_FILENO);
+        ::close(slave);
+        body();
+        ::_exit(0);
+    }
+    ::close(slave);
+    ChildRun run{ReadAll(master), "", 0};
+    ::close(master);
+    run.status = Finish(child);
+    return run;
+}
+
+// Runs body with standard output and standard error on pipes.
+ChildRun OnPipe(const std::function<void()>& body) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return {"", "pipe", -1};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(err[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        body();
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ChildRun run{ReadAll(out[0]), ReadAll(err[0]), 0};
+    ::close(out[0]);
+    ::close(err[0]);
+    run.status = Finish(child);
+    return run;
+}
+
+TEST(PosixTerminal, TheBufferIsTheTerminalsScreen) {
+    ChildRun run = OnTerminal(100, 30, [] {
+        InitConsole();
+        // Reported through the exit status, the only channel back.
+        bool whole = ConsoleCrt.BufferSize.width == 100 && ConsoleCrt.BufferSize.height == 30 &&
+                     ConsoleCrt.TextWindow.right == 99 && ConsoleCrt.TextWindow.bottom == 29 &&
+                     ConsoleCrt.CurrentAttribute == 0x07;
+        ::_exit(whole ? 0 : 3);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(PosixTerminal, ProgramStartColoursCursorAndWholeScreenClear) {
+    ChildRun run = OnTerminal(80, 25, [] {
+        InitConsole();
+        SetTextBackground(2);
+        SetTextColor(15);
+        MoveCursor(5, 7);
+        MoveCursor(81, 1);  // outside: nothing is sent
+        ClearScreen();
+        WriteText("ab");
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "\x1b[0;37;42m"                             // background 2 on 0x07
+              "\x1b[0;97;42m"                             // white on green
+              "\x1b[7;5H"                                 // (5, 7)
+              "\x1b[2J\x1b[3J"                            // blanks, scrollback too
+              "\x1b[0;97;42m\x1b[2J\x1b[3J\x1b[0;97;42m"  // the same cells in 0x2F
+              "\x1b[1;1H"                                 // home
+              "ab");
+}
+
+TEST(PosixTerminal, AttributesMapToSgrColours) {
+    struct Case {
+        std::uint8_t attribute;
+        const char* sequence;
+    };
+    // Console nibbles: bit 0 blue, bit 2 red; SGR: bit 0 red, bit 2 blue.
+    const Case cases[] = {
+        {0x07, "\x1b[0;37;40m"}, {0x2F, "\x1b[0;97;42m"},  {0x1C, "\x1b[0;91;44m"},
+        {0x4E, "\x1b[0;93;41m"}, {0xF0, "\x1b[0;30;107m"}, {0x93, "\x1b[0;36;104m"},
+        {0x65, "\x1b[0;35;43m"}, {0x89, "\x1b[0;94;100m"},
+    };
+    for (const Case& row : cases) {
+        ChildRun run = OnTerminal(80, 25, [&row] {
+            InitConsole();
+            PlatformSetAttribute(ConsoleCrt.OutputHandle, row.attribute);
+        });
+        EXPECT_EQ(run.output, row.sequence) << "attribute " << int(row.attribute);
+    }
+}
+
+TEST(PosixTerminal, ANarrowerWindowIsErasedRowByRow) {
+    ChildRun run = OnTerminal(80, 25, [] {
+        InitConsole();
+        ConsoleCrt.TextWindow = ConsoleRect{10, 4, 19, 5};
+        ConsoleCrt.CurrentAttribute = 0x2F;
+        ClearScreen();
+    });
+    const std::string row5 =
+        "\x1b"
+        "7\x1b[5;11H\x1b[10X\x1b"
+        "8";
+    const std::string row6 =
+        "\x1b"
+        "7\x1b[6;11H\x1b[10X\x1b"
+        "8";
+    // The terminal still draws in 0x07, which is put back after each recolouring.
+    const std::string recolour = "\x1b[0;97;42m";
+    const std::string back = "\x1b[0;37;40m";
+    EXPECT_EQ(run.output,
+              row5 + recolour + row5 + back + row6 + recolour + row6 + back + "\x1b[5;11H");
+}
+
+TEST(PosixTerminal, StandardOutputThatIsNoTerminalStopsAtTheFirstWrite) {
+    ChildRun run = OnPipe([] {
+        InitConsole();
+        SetTextBackground(2);
+        SetTextColor(15);
+        ClearScreen();
+        WriteText("P R O G R A M");
+        ::_exit(0);  // not reached: the write stops the program
+    });
+    EXPECT_EQ(run.status, kIoErrorExitStatus);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "prunik: I/O error " + std::to_string(ENOTTY) + " (" +
+                              std::strerror(ENOTTY) + "): standard output is not a console\n");
+}
+
+}  // namespace
