@@ -1,0 +1,211 @@
+// The computation run from the main menu's choice 2: the end-to-end results,
+// the incomplete table, and the inputs that the run refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/TestConsole.h"
+#include "dialogue/ComputationRun.h"
+#include "dialogue/InputDialog.h"
+#include "tests/dialogue/SessionFixture.h"
+
+namespace {
+
+constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
+
+// F1, F2, a, u, fi, ag, bg of the worked example.
+constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
+
+std::vector<std::string> Then(std::vector<std::string> lines,
+                              std::initializer_list<std::string> more) {
+    lines.insert(lines.end(), more);
+    return lines;
+}
+
+// What the run wrote: everything after the main menu's last prompt.
+std::string RunOutput() {
+    const std::string& output = TestConsoleOutput();
+    return output.substr(output.rfind("Zvolena moznost:") + 16);
+}
+
+bool ShowsNoNonFiniteNumber() {
+    const std::string& output = TestConsoleOutput();
+    for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
+        if (output.find(bad) != std::string::npos)
+            return false;
+    return true;
+}
+
+TEST(ComputationRun, TheWorkedExampleDigitForDigit) {
+    SessionEnd end = RunSession(Then(EnterValues(kExample), {"2"}));
+    ASSERT_TRUE(end.waiting);
+    const std::string expected = ReadFixture("results_end_to_end.txt");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(RunOutput(), expected);
+    // Line 1 misses the circle: the points are P(2,1) and P(2,2).
+    EXPECT_NE(expected.find("      P(2,1)=[ 1.90128100039314E+0000,-5.45834381838812E+0000,"),
+              std::string::npos);
+
+    ExpectedScreen screen;
+    screen.Put(1, 1, std::string(80, ' ')).Put(30, 3, expected.substr(80));
+    ExpectScreen(screen);
+
+    // The closing read ends the program with exit code 0.
+    end = RunSession(Then(EnterValues(kExample), {"2", "0"}), ScriptEnd::EndOfInput);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+}
+
+TEST(ComputationRun, FourPointsDigitForDigit) {
+    const double values[13] = {0, 1, -1, -1, 1, 3, 5, -1, 2, -1, 120, 3, 6};
+    ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
+    EXPECT_EQ(RunOutput(), ReadFixture("results_four_points.txt"));
+}
+
+TEST(ComputationRun, WithoutAPairOfLinesOnlyTheControlHeadingIsShown) {
+    // A geoid far larger than the section: the sign test fails.
+    double values[13];
+    std::copy(std::begin(kExample), std::end(kExample), values);
+    values[11] = values[12] = 1000;
+    ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
+    const std::string blank(80, ' ');
+    EXPECT_EQ(RunOutput(), blank + "                K o n t r o l n i    u d a j e: \n" + blank);
+}
+
+TEST(ComputationRun, AnIncompleteTableNamesTheFirstMissingVariableAndKeepsTheValues) {
+    struct Case {
+        std::vector<int> unset;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{7}, " 7. anema prirazenu hodnotu."},
+        {{3, 9}, " 3. F1[3]nema prirazenu hodnotu."},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, " 1. F1[1]nema prirazenu hodnotu."},
+    };
+    for (const Case& row : cases) {
+        double values[13];
+        std::copy(std::begin(kExample), std::end(kExample), values);
+        for (int k : row.unset)
+            values[k - 1] = kUnset;
+        SCOPED_TRACE(row.message);
+        // The message stays, at the cursor below the menu's entry.
+        ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
+        ExpectedScreen screen = MainMenuScreen();
+        screen.Put(60, 20, "2\n").Write(row.message);
+        ExpectScreen(screen);
+        // One entry brings the main menu back, with every value kept.
+        ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2", "x"})).waiting);
+        ExpectedScreen menu = MainMenuScreen();
+        menu.cursorColumn = 60;
+        menu.cursorRow = 20;
+        ExpectScreen(menu);
+        for (int k = 1; k <= 13; ++k) {
+            bool set = !std::isnan(values[k - 1]);
+            EXPECT_EQ(VariableTable.assigned[k], set) << k;
+            if (set) {
+                EXPECT_EQ(VariableTable.value[k], values[k - 1]) << k;
+            }
+        }
+    }
+}
+
+TEST(ComputationRun, AMissingValueEnteredAfterTheMessageLetsTheRunCompute) {
+    double values[13];
+    std::copy(std::begin(kExample), std::end(kExample), values);
+    values[6] = kUnset;
+    ASSERT_TRUE(
+        RunSession(Then(EnterValues(values), {"2", "0", "1", "1", "7", "8", "2", "2"})).waiting);
+    EXPECT_EQ(RunOutput(), ReadFixture("results_end_to_end.txt"));
+}
+
+TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
+    struct Case {
+        const char* what;
+        int variable;  // 1 to 13, the value changed from the worked example
+        double value;
+        std::string_view message;  // empty: the run computes
+    };
+    // Around each need, a value that breaks it and one just inside it. The
+    // foci of the example lie on the x axis, 1 apart from their centre.
+    const Case cases[] = {
+        {"F2 = F1", 0, 0, kFociCoincideMessage},
+        {"a = c", 7, 1, kSemiAxisTooShortMessage},
+        {"a < c", 7, 0.5, kSemiAxisTooShortMessage},
+        {"a just above c", 7, 1.0000000001, {}},
+        {"u = 0", 0, 0, kZeroAxisMessage},
+        {"u along the foci", 10, 0, kAxisAlongFociMessage},
+        {"u nearly along the foci", 10, 1e-9, kAxisAlongFociMessage},
+        {"u just off the foci line", 10, 1e-7, {}},
+        {"fi = 0", 11, 0, kDegenerateAngleMessage},
+        {"fi = 180", 11, 180, kDegenerateAngleMessage},
+        {"fi = -360", 11, -360, kDegenerateAngleMessage},
+        {"fi = 179.999", 11, 179.999, {}},
+        {"ag = 0", 12, 0, kZeroSemiAxisMessage},
+        {"bg = 0", 13, 0, kZeroSemiAxisMessage},
+        {"ag too small to square", 12, 1e-200, kZeroSemiAxisMessage},
+        {"ag small but fine", 12, 1e-3, {}},
+        {"a squared beyond the range", 7, 2e154, kOutOfRangeMessage},
+        {"a squared just within it", 7, 1.3e154, {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        double values[13];
+        std::copy(std::begin(kExample), std::end(kExample), values);
+        if (row.variable > 0)
+            values[row.variable - 1] = row.value;
+        if (std::string_view(row.what) == "F2 = F1")
+            values[3] = 2;
+        if (std::string_view(row.what) == "u = 0")
+            values[7] = values[9] = 0;
+        ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
+        EXPECT_TRUE(ShowsNoNonFiniteNumber());
+        if (row.message.empty()) {
+            // Past the checks: the screen was cleared for the results.
+            EXPECT_NE(TestConsoleRowText(20).substr(43, 16), "Zvolena moznost:");
+            EXPECT_EQ(RunOutput().find("Zvolena"), std::string::npos);
+            continue;
+        }
+        ExpectedScreen screen = MainMenuScreen();
+        screen.Put(60, 20, "2\n").Write(row.message);
+        ExpectScreen(screen);
+        // Nothing was computed: one entry, and the main menu is back.
+        ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2", "0"})).waiting);
+        EXPECT_EQ(TestConsoleRowText(20).substr(43, 16), "Zvolena moznost:");
+        EXPECT_EQ(TestConsoleCursorRow(), 20);
+        EXPECT_EQ(VariableTable.value[row.variable > 0 ? row.variable : 1],
+                  values[row.variable > 0 ? row.variable - 1 : 0]);
+    }
+}
+
+TEST(ComputationRun, NumbersBeyondTheDoubleRangeAreNeverShown) {
+    struct Case {
+        const char* what;
+        double values[13];
+    };
+    const Case cases[] = {
+        // Products inside the section overflow when stored.
+        {"a huge section", {1, 0, 0, -1, 0, 0, 1e154, 0, 1, 0, 60, 1, 1}},
+        // A geoid so small that the section's quadric overflows.
+        {"a tiny geoid", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1e-100, 5}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(RunSession(Then(EnterValues(row.values), {"2"})).waiting);
+        EXPECT_TRUE(ShowsNoNonFiniteNumber());
+        // The screen was cleared for the results; the message stands in
+        // their place and the closing read follows.
+        EXPECT_EQ(RunOutput(), kOutOfRangeMessage);
+        ExpectedScreen screen;
+        screen.Put(1, 1, kOutOfRangeMessage);
+        ExpectScreen(screen);
+        SessionEnd end =
+            RunSession(Then(EnterValues(row.values), {"2", "0"}), ScriptEnd::EndOfInput);
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 0);
+    }
+}
+
+}  // namespace
