@@ -1,0 +1,83 @@
+// The benchmark cases and the accuracy counters.
+#include "bench/BenchCases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kCaseCount = 2000;
+constexpr std::uint64_t kSeed = 4051;
+
+std::vector<AccuracyCase> MakeCases() {
+    AccuracyCaseGenerator generator(kSeed);
+    std::vector<AccuracyCase> cases;
+    for (int i = 0; i < kCaseCount; ++i) {
+        cases.push_back(generator.Next());
+    }
+    return cases;
+}
+
+}  // namespace
+
+const std::vector<AccuracyCase>& BenchCases() {
+    static const std::vector<AccuracyCase> cases = MakeCases();
+    return cases;
+}
+
+const std::vector<SectionEllipse>& BenchSections() {
+    static const std::vector<SectionEllipse> sections = [] {
+        std::vector<SectionEllipse> all;
+        for (const AccuracyCase& c : BenchCases()) {
+            Vec4 u = c.u;
+            SectionEllipse E;
+            ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
+            all.push_back(E);
+        }
+        return all;
+    }();
+    return sections;
+}
+
+void CountPerCase(benchmark::State& state) {
+    state.counters["per_case"] = benchmark::Counter(
+        double(BenchCases().size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void ReportAccuracy(benchmark::State& state, Method method) {
+    const std::vector<AccuracyCase>& cases = BenchCases();
+    Extended knownError = 0;
+    long knownLost = 0;
+    Extended residual = 0;
+    long miscount = 0;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const AccuracyCase& c = cases[index];
+        MethodPoints points;
+        method(c, points);
+        const Extended size = std::max(c.ag, c.bg);
+        Extended nearest = std::numeric_limits<Extended>::infinity();
+        for (int i = 0; i < points.count; ++i) {
+            nearest = std::min(nearest, DistanceToKnownPoint(points.point[i], c) / size);
+            const Extended r = DeviationOf(points.point[i], c).geoid / kUnitRoundoff;
+            residual =
+                std::max(residual, std::isnan(r) ? std::numeric_limits<Extended>::infinity() : r);
+        }
+        if (c.kind != CaseKind::Miss && c.sinCrossing >= kWellConditionedSine) {
+            knownError = std::max(knownError, nearest);
+            if (!(nearest <= kKnownPointTolerance)) {
+                ++knownLost;
+            }
+        }
+        const CrossingCount truth = CountCrossings(BenchSections()[index], c.ag, c.bg);
+        if (truth.certified && truth.count != points.count) {
+            ++miscount;
+        }
+    }
+    state.counters["known_err"] = double(knownError);
+    state.counters["known_lost"] = double(knownLost);
+    state.counters["resid_u"] = double(residual);
+    state.counters["miscount"] = double(miscount);
+    CountPerCase(state);
+}

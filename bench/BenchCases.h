@@ -1,0 +1,37 @@
+// The fixed cases of the intersection benchmarks and the accuracy of a method on them, reported as
+// benchmark counters. The cases are the accuracy test's kind: each has a known point on all three
+// surfaces, from the unit sphere to the Earth in metres.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "geometry/Section.h"
+#include "geometry/VectorMath.h"
+#include "tests/geometry/AccuracyCases.h"
+
+// The points a method reports for one case; at most four.
+struct MethodPoints {
+    int count;
+    Vec4 point[4];
+};
+
+// One run of a method, from the case's inputs (F1, F2, a, u, fi, ag, bg) to its points.
+using Method = void (*)(const AccuracyCase& c, MethodPoints& points);
+
+const std::vector<AccuracyCase>& BenchCases();
+// ComputeSection of each case, for the benchmarks of the intersection alone.
+const std::vector<SectionEllipse>& BenchSections();
+
+// Sets the state's per_case counter, the time of one case.
+void CountPerCase(benchmark::State& state);
+
+// Runs the method once over the cases, outside the timing, and sets the state's counters:
+//   known_err   largest distance of a well-conditioned crossing's known point (sine ≥ 1e-3) from
+//               the nearest reported point, relative to max(ag, bg) (inf when one is not reported)
+//   known_lost  well-conditioned crossings whose known point is not within 1e-12·max(ag, bg)
+//   resid_u     largest geoid residual of a reported point, in units of 2^-53
+//   miscount    cases whose number of points differs from the certified count
+// and per_case.
+void ReportAccuracy(benchmark::State& state, Method method);
