@@ -21,6 +21,7 @@ void InitConsole() {
                                         static_cast<std::int16_t>(info.height - 1)};
     ConsoleCrt.CurrentAttribute = static_cast<std::uint8_t>(info.attribute & 0xFF);
     ConsoleCrt.BufferSize = ConsoleSize{info.width, info.height};
+    ConsoleCrt.VisibleRows = info.visibleHeight;
 }
 
 void SetTextColor(std::uint8_t colour) {

@@ -24,8 +24,12 @@ struct ConsoleCrtFields {
     // Attribute for colour changes and clearing: low nibble foreground, high
     // nibble background; in a nibble bit 0 is blue, 1 green, 2 red, 3 intensity.
     std::uint8_t CurrentAttribute;
-    // Size of the console screen buffer in cells.
+    // Size of the console screen buffer in cells; a wider console counts as
+    // kConsoleColumns wide.
     ConsoleSize BufferSize;
+    // Rows of the buffer that the console shows at once: the terminal's rows,
+    // or the height of a Windows console's window over a taller buffer.
+    std::int16_t VisibleRows;
     // The handle behind standard output, the target of every console call.
     PlatformHandle OutputHandle;
 };

@@ -8,15 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// The console's width as the program uses it. The screens are laid out for 80
+// columns: a wider console is used as one of 80, its first 80 columns showing
+// the screens, with text wrapped at column 80 as an 80-column console wraps it.
+inline constexpr std::int16_t kConsoleColumns = 80;
+
 // Whatever the platform uses to name the standard output (a HANDLE, a file
 // descriptor, a test buffer), widened to one integer type.
 using PlatformHandle = std::intptr_t;
 
 // What the screen-buffer query reports.
 struct PlatformBufferInfo {
-    std::int16_t width;       // buffer width in cells
-    std::int16_t height;      // buffer height in cells
-    std::uint16_t attribute;  // the console's current character attribute
+    std::int16_t width;          // buffer width in cells, at most kConsoleColumns
+    std::int16_t height;         // buffer height in cells
+    std::int16_t visibleHeight;  // rows that the console shows at once, at most height
+    std::uint16_t attribute;     // the console's current character attribute
 };
 
 // The standard streams. Each returns false, with the operating system's error
@@ -29,7 +35,10 @@ bool PlatformOpenError(std::uint32_t& errorCode);
 PlatformHandle PlatformOutputHandle();
 
 // Reads the screen buffer's size and attribute. On failure returns false and
-// gives the operating system's error code.
+// gives the operating system's error code. A buffer wider than kConsoleColumns
+// is reported, filled and written as one of that width: cells are counted row
+// by row in the first kConsoleColumns columns, a fill of the whole buffer
+// blanks all of the console's own, and text wraps at the last of them.
 bool PlatformQueryBuffer(PlatformHandle handle, PlatformBufferInfo& info, std::uint32_t& errorCode);
 
 // The console services. Failures are silent: the console module reports none.
@@ -55,5 +64,12 @@ void PlatformWriteError(const char* text, std::size_t length);
 // The operating system's text for an error code, for messages.
 const char* PlatformErrorText(std::uint32_t errorCode);
 
-// Ends the program with the given exit status.
+// Gives the console back as it was before the program: its own colours, and
+// the cursor at the start of a row, so that whatever comes next (the shell's
+// prompt) starts on a fresh line below the last screen. Does nothing the
+// second time, or when standard output is not a console. Ending the program
+// does it, and so does a signal or console event that ends it.
+void PlatformRestoreConsole();
+
+// Ends the program with the given exit status, after PlatformRestoreConsole.
 [[noreturn]] void PlatformExit(int status);

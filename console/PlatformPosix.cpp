@@ -1,9 +1,14 @@
 // The console services on a POSIX terminal, as VT/ANSI sequences written to the
 // terminal behind standard output. The screen buffer is the terminal's screen:
 // its size is the terminal's size, and the initial attribute is taken to be
-// light grey on black, the console's default.
+// light grey on black, the console's default. A terminal wider than the
+// program's 80 columns keeps the screens in its first 80: this layer wraps the
+// text there as an 80-column terminal would. At the end, by the program's own
+// exit or by SIGINT, SIGTERM or SIGHUP, the terminal gets its own colours back.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/ColumnWrap.h"
 #include "console/Platform.h"
 
 namespace {
@@ -21,30 +27,90 @@ constexpr std::uint16_t kInitialAttribute = 0x07;
 constexpr std::int16_t kDefaultWidth = 80;
 constexpr std::int16_t kDefaultHeight = 25;
 
+// Bytes of typed input taken from the terminal at once: one line or more.
+constexpr std::size_t kInputChunk = 4096;
+
+// Sent when the program ends: the terminal's own colours.
+constexpr char kResetAttributes[] = "\x1b[0m";
+constexpr char kLineEnd[] = "\r\n";
+
 // What this layer knows about the terminal.
 struct TerminalState {
     bool isTerminal;             // the buffer query succeeded on standard output
-    std::int16_t width, height;  // the terminal's size in cells
+    std::int16_t width, height;  // the screen as the program uses it: at most 80 wide
+    std::int16_t terminalWidth;  // the terminal's own width
     std::uint8_t attribute;      // the attribute the terminal draws in now
+    // The cursor's 0-based column as this layer last placed it or wrote to it,
+    // and the terminal's echo of typed lines moved it; width while a wrap is
+    // pending after the last column.
+    int column;
+    bool inputEchoes;         // standard input is this kind of terminal, echoing lines
+    char input[kInputChunk];  // typed input taken but not yet read
+    std::size_t inputLength, inputNext;
 };
 
 TerminalState Terminal{};
 
+// Set once the terminal has been given back; read by the signal handler.
+volatile sig_atomic_t Restored = 0;
+
+// Writes raw bytes to the terminal; async-signal-safe. Failures are dropped:
+// this is the last word to a terminal that may be gone.
+void EmitRaw(const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(STDOUT_FILENO, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// The terminal's colours back, and the cursor at the start of a row: after a
+// signal always, since the terminal echoed the key that sent it where the
+// program can't see. Async-signal-safe.
+void GiveBackTerminal(bool afterSignal) {
+    if (!Terminal.isTerminal || Restored)
+        return;
+    Restored = 1;
+    EmitRaw(kResetAttributes, sizeof kResetAttributes - 1);
+    if (afterSignal || Terminal.column != 0)
+        EmitRaw(kLineEnd, sizeof kLineEnd - 1);
+}
+
+// The signals that end a terminal program. Each gives the terminal back and
+// then ends the program by the same signal, so that its parent sees how it
+// ended (a shell reports 128 + the signal's number).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnEndingSignal(int signal) {
+    GiveBackTerminal(true);
+    // The handler was reset to the default on entry, and the signal isn't
+    // blocked inside it: raising it again ends the program.
+    ::raise(signal);
+}
+
+void CatchEndingSignals() {
+    for (int signal : kEndingSignals) {
+        struct sigaction current {};
+        // A signal ignored by whoever started the program (nohup, a shell's
+        // background job) stays ignored.
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnEndingSignal;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 // Writes a control sequence straight to the terminal; the text stream's own
 // check sees any failure at its next write.
 void Emit(const std::string& sequence) {
-    const char* data = sequence.data();
-    std::size_t left = sequence.size();
-    while (left > 0) {
-        ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    EmitRaw(sequence.data(), sequence.size());
 }
 
 // SGR colour index of a console colour nibble: the console has blue in bit 0
@@ -126,10 +192,17 @@ bool PlatformQueryBuffer(PlatformHandle handle, PlatformBufferInfo& info,
         return false;
     }
     Terminal.isTerminal = true;
-    Terminal.width = size.ws_col > 0 ? static_cast<std::int16_t>(size.ws_col) : kDefaultWidth;
+    Terminal.terminalWidth =
+        size.ws_col > 0 ? static_cast<std::int16_t>(size.ws_col) : kDefaultWidth;
+    Terminal.width =
+        Terminal.terminalWidth < kConsoleColumns ? Terminal.terminalWidth : kConsoleColumns;
     Terminal.height = size.ws_row > 0 ? static_cast<std::int16_t>(size.ws_row) : kDefaultHeight;
     Terminal.attribute = kInitialAttribute;
-    info = PlatformBufferInfo{Terminal.width, Terminal.height, kInitialAttribute};
+    termios mode{};
+    Terminal.inputEchoes =
+        ::tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ECHO) && (mode.c_lflag & ICANON);
+    CatchEndingSignals();
+    info = PlatformBufferInfo{Terminal.width, Terminal.height, Terminal.height, kInitialAttribute};
     return true;
 }
 
@@ -144,6 +217,7 @@ void PlatformSetCursor(PlatformHandle, std::int16_t x, std::int16_t y) {
     if (!Terminal.isTerminal || x < 0 || y < 0 || x >= Terminal.width || y >= Terminal.height)
         return;
     Emit(CursorTo(x, y));
+    Terminal.column = x;
 }
 
 void PlatformFillCharacter(PlatformHandle, char character, std::uint32_t count, std::int16_t x,
@@ -186,6 +260,15 @@ void PlatformFillAttribute(PlatformHandle, std::uint8_t attribute, std::uint32_t
 }
 
 bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& errorCode) {
+    // On a terminal of 80 columns its own wrap is the one wanted and the text
+    // goes out as it is; the wrap is followed all the same, for the column.
+    std::string wrapped;
+    WrapAtColumn(std::string_view(text, length), Terminal.width, WrapStyle::Deferred, kLineEnd,
+                 Terminal.column, wrapped);
+    if (Terminal.isTerminal && Terminal.terminalWidth > Terminal.width) {
+        text = wrapped.data();
+        length = wrapped.size();
+    }
     while (length > 0) {
         ssize_t written = ::write(STDOUT_FILENO, text, length);
         if (written < 0) {
@@ -200,7 +283,35 @@ bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& er
     return true;
 }
 
+// Takes what the terminal has of typed input: a whole line, once the user has
+// ended it. The terminal echoed it at the cursor, and its Enter took the
+// cursor to the start of the next row.
+bool TakeTypedLine() {
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, Terminal.input, sizeof Terminal.input);
+        if (got > 0) {
+            Terminal.inputLength = static_cast<std::size_t>(got);
+            Terminal.inputNext = 0;
+            if (Terminal.input[got - 1] == '\n')
+                Terminal.column = 0;
+            else  // ended by Ctrl+D: the echo stops after the text
+                Terminal.column += static_cast<int>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
 int PlatformReadInput() {
+    if (Terminal.inputEchoes) {
+        if (Terminal.inputNext == Terminal.inputLength && !TakeTypedLine())
+            return -1;
+        return static_cast<unsigned char>(Terminal.input[Terminal.inputNext++]);
+    }
+    // Input from a file or a pipe is taken byte by byte, so that whatever the
+    // program leaves unread stays there for the next reader.
     unsigned char character = 0;
     for (;;) {
         ssize_t got = ::read(STDIN_FILENO, &character, 1);
@@ -231,6 +342,11 @@ const char* PlatformErrorText(std::uint32_t errorCode) {
     return std::strerror(static_cast<int>(errorCode));
 }
 
+void PlatformRestoreConsole() {
+    GiveBackTerminal(false);
+}
+
 void PlatformExit(int status) {
+    PlatformRestoreConsole();
     std::exit(status);
 }

@@ -1,11 +1,15 @@
 // The console services on the in-memory test console. It follows the Windows
 // console: writing the last cell of a row moves the cursor to the start of the
 // next row at once, a line feed moves it to column 1 of the next row, and
-// moving past the bottom row scrolls the buffer up by one row.
+// moving past the bottom row scrolls the buffer up by one row. A console wider
+// than the program's 80 columns is used as the Windows layer uses one: text
+// wraps at column 80, fills count cells in the first 80 columns, and the
+// clearing of the whole buffer blanks every cell.
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "console/ColumnWrap.h"
 #include "console/Platform.h"
 #include "console/TestConsole.h"
 
@@ -41,6 +45,7 @@ struct TestConsoleState {
     std::string output, errorOutput;  // the raw standard output and error
     std::size_t mark;                 // start of the output since the mark
     std::size_t writtenAfterEnd;      // output written since a read found the end
+    bool restored;                    // the console was given back at the end
 };
 
 TestConsoleState Console{80,
@@ -60,7 +65,8 @@ TestConsoleState Console{80,
                          {},
                          {},
                          0,
-                         0};
+                         0,
+                         false};
 
 Cell& CellAt(int x, int y) {
     return Console.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(Console.width) +
@@ -93,13 +99,25 @@ void Display(std::string_view text) {
     }
 }
 
+// The width of the buffer as the program sees it.
+int ProgramWidth() {
+    return Console.width < kConsoleColumns ? Console.width : kConsoleColumns;
+}
+
 template <typename Write>
 void ForCells(std::uint32_t count, int x, int y, Write write) {
-    if (x < 0 || y < 0 || x >= Console.width || y >= Console.height)
+    const int width = ProgramWidth();
+    if (x < 0 || y < 0 || x >= width || y >= Console.height)
         return;
+    // The whole buffer as the program sees it is the whole console.
+    if (x == 0 && y == 0 && count >= static_cast<std::uint32_t>(width * Console.height)) {
+        for (Cell& cell : Console.cells)
+            write(cell);
+        return;
+    }
     for (; count > 0 && y < Console.height; --count) {
         write(CellAt(x, y));
-        if (++x == Console.width) {
+        if (++x == width) {
             x = 0;
             ++y;
         }
@@ -193,7 +211,8 @@ bool PlatformQueryBuffer(PlatformHandle, PlatformBufferInfo& info, std::uint32_t
         errorCode = Console.notConsoleError;
         return false;
     }
-    info = PlatformBufferInfo{static_cast<std::int16_t>(Console.width),
+    info = PlatformBufferInfo{static_cast<std::int16_t>(ProgramWidth()),
+                              static_cast<std::int16_t>(Console.height),
                               static_cast<std::int16_t>(Console.height), kInitialAttribute};
     return true;
 }
@@ -238,8 +257,16 @@ bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& er
     }
     std::string_view written(text, length);
     Console.output += written;
-    if (Console.notConsoleError == 0)
-        Display(written);
+    if (Console.notConsoleError == 0) {
+        if (Console.width > kConsoleColumns) {
+            std::string wrapped;
+            int column = Console.cursorX;  // Display moves the cursor itself
+            WrapAtColumn(written, kConsoleColumns, WrapStyle::AtOnce, "\n", column, wrapped);
+            Display(wrapped);
+        } else {
+            Display(written);
+        }
+    }
     return true;
 }
 
@@ -274,6 +301,16 @@ const char* PlatformErrorText(std::uint32_t) {
     return "test console error";
 }
 
+void PlatformRestoreConsole() {
+    if (Console.notConsoleError != 0 || Console.restored)
+        return;
+    Console.restored = true;
+    Console.attribute = kInitialAttribute;
+    if (Console.cursorX != 0)
+        Display("\n");
+}
+
 void PlatformExit(int status) {
+    PlatformRestoreConsole();
     throw TestConsoleExit{status};
 }

@@ -17,6 +17,8 @@ struct StreamState {
 StreamState Streams{};
 
 [[noreturn]] void StopWithIoError(std::uint32_t errorCode, const char* circumstance) {
+    // The console gets its colours back before the message, which may go to it.
+    PlatformRestoreConsole();
     std::string message = "prunik: I/O error ";
     message += std::to_string(errorCode);
     message += " (";
@@ -80,5 +82,14 @@ bool InputHasEnded() {
 }
 
 void EndProgram(int status) {
+    PlatformExit(status);
+}
+
+void StopWithMessage(std::string_view message, int status) {
+    PlatformRestoreConsole();
+    std::string line = "prunik: ";
+    line += message;
+    line += "\n";
+    PlatformWriteError(line.data(), line.size());
     PlatformExit(status);
 }

@@ -30,5 +30,9 @@ int ReadInputCharacter();
 // Ends the program with the given exit status.
 [[noreturn]] void EndProgram(int status);
 
+// Writes "prunik: ", the message and a line end to standard error, then ends
+// the program with the given exit status.
+[[noreturn]] void StopWithMessage(std::string_view message, int status);
+
 // True once a read of standard input has found no more characters.
 bool InputHasEnded();

@@ -1,5 +1,7 @@
 #include "dialogue/MainMenu.h"
 
+#include <string>
+
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
 #include "dialogue/ComputationRun.h"
@@ -23,10 +25,31 @@ static_assert(std::char_traits<char>::length(kBlankLine) == 80);
 constexpr std::int16_t kLastClearedColumn = 79;
 
 constexpr int kExitSuccess = 0;
+// Exit status of a program refused by a console too small for its screens.
+constexpr int kConsoleTooSmallExitStatus = 1;
+
+// A console too small for the screens is refused before anything is drawn.
+// The check needs the console's size: when standard output is no console, the
+// first write reports that instead.
+void RefuseTooSmallConsole() {
+    const ConsoleSize& size = ConsoleCrt.BufferSize;
+    if (size.width == 0)
+        return;
+    const std::int16_t rows =
+        ConsoleCrt.VisibleRows < size.height ? ConsoleCrt.VisibleRows : size.height;
+    if (size.width >= kConsoleColumns && rows >= kScreenRowsNeeded)
+        return;
+    StopWithMessage("the console has " + std::to_string(size.width) + " columns and " +
+                        std::to_string(rows) + " rows; Prunik needs at least " +
+                        std::to_string(kConsoleColumns) + " columns and " +
+                        std::to_string(kScreenRowsNeeded) + " rows",
+                    kConsoleTooSmallExitStatus);
+}
 
 }  // namespace
 
 void RunProgram() {
+    RefuseTooSmallConsole();
     SetTextBackground(kBackgroundGreen);
     SetTextColor(kForegroundWhite);
     for (;;) {

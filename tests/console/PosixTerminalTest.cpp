@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -40,9 +41,13 @@ std::string ReadAll(int fd) {
     return text;
 }
 
+// The child's exit status as a shell reports it: 128 + the signal's number for
+// a child that a signal ended.
 int Finish(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -98,16 +103,109 @@ ChildRun OnPipe(const std::function<void()>& body) {
     return run;
 }
 
-TEST(PosixTerminal, TheBufferIsTheTerminalsScreen) {
-    ChildRun run = OnTerminal(100, 30, [] {
+TEST(PosixTerminal, TheBufferIsTheTerminalsScreenAtMostEightyWide) {
+    struct Case {
+        int columns, rows;
+        int width;  // as the program sees it
+    };
+    for (const Case& row : {Case{80, 25, 80}, Case{100, 30, 80}, Case{60, 20, 60}}) {
+        ChildRun run = OnTerminal(row.columns, row.rows, [&row] {
+            InitConsole();
+            // Reported through the exit status, the only channel back.
+            bool whole =
+                ConsoleCrt.BufferSize.width == row.width &&
+                ConsoleCrt.BufferSize.height == row.rows && ConsoleCrt.VisibleRows == row.rows &&
+                ConsoleCrt.TextWindow.right == row.width - 1 &&
+                ConsoleCrt.TextWindow.bottom == row.rows - 1 && ConsoleCrt.CurrentAttribute == 0x07;
+            ::_exit(whole ? 0 : 3);
+        });
+        EXPECT_EQ(run.status, 0) << row.columns << " x " << row.rows;
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST(PosixTerminal, AWiderTerminalWrapsTheTextAtColumnEighty) {
+    struct Case {
+        int columns;
+        const char* expected;
+    };
+    // An 80-column terminal wraps by itself and gets the text as it is.
+    const Case cases[] = {
+        {80, "\x1b[1;75Habcdefgh\nij"},
+        {120, "\x1b[1;75Habcdef\r\ngh\nij"},
+        {200, "\x1b[1;75Habcdef\r\ngh\nij"},
+    };
+    for (const Case& row : cases) {
+        ChildRun run = OnTerminal(row.columns, 25, [] {
+            InitConsole();
+            MoveCursor(75, 1);
+            WriteText("abcdefgh\nij");
+            ::_exit(0);
+        });
+        EXPECT_EQ(run.output, row.expected) << row.columns << " columns";
+    }
+    // A row filled to column 80 and a line end: one row down, as on 80 columns.
+    ChildRun run = OnTerminal(120, 25, [] {
         InitConsole();
-        // Reported through the exit status, the only channel back.
-        bool whole = ConsoleCrt.BufferSize.width == 100 && ConsoleCrt.BufferSize.height == 30 &&
-                     ConsoleCrt.TextWindow.right == 99 && ConsoleCrt.TextWindow.bottom == 29 &&
-                     ConsoleCrt.CurrentAttribute == 0x07;
-        ::_exit(whole ? 0 : 3);
+        WriteText(std::string(80, 'x') + "\n" + std::string(81, 'y'));
+        ::_exit(0);
     });
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, std::string(80, 'x') + "\n" + std::string(80, 'y') + "\r\ny");
+}
+
+TEST(PosixTerminal, TheEndGivesTheTerminalItsColoursAndAFreshLine) {
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        std::string expected;
+        int status;
+    };
+    const std::string reset = "\x1b[0m";
+    const Case cases[] = {
+        {"the end after text",
+         [] {
+             WriteText("ab");
+             EndProgram(0);
+         },
+         "ab" + reset + "\r\n", 0},
+        {"the end at the start of a row",
+         [] {
+             WriteText("ab\n");
+             EndProgram(0);
+         },
+         "ab\n" + reset, 0},
+        {"the end after a pending wrap",
+         [] {
+             WriteText(std::string(80, 'x'));
+             EndProgram(0);
+         },
+         std::string(80, 'x') + reset + "\r\n", 0},
+        {"SIGINT", [] { ::raise(SIGINT); }, reset + "\r\n", 128 + SIGINT},
+        {"SIGTERM",
+         [] {
+             WriteText("\n");
+             ::raise(SIGTERM);
+         },
+         "\n" + reset + "\r\n", 128 + SIGTERM},
+        {"SIGHUP", [] { ::raise(SIGHUP); }, reset + "\r\n", 128 + SIGHUP},
+    };
+    for (const Case& row : cases) {
+        ChildRun run = OnTerminal(80, 25, [&row] {
+            InitConsole();
+            row.body();
+            ::_exit(3);
+        });
+        EXPECT_EQ(run.output, row.expected) << row.what;
+        EXPECT_EQ(run.status, row.status) << row.what;
+    }
+    // A signal ignored by whoever started the program stays ignored.
+    ChildRun run = OnTerminal(80, 25, [] {
+        ::signal(SIGTERM, SIG_IGN);
+        InitConsole();
+        ::raise(SIGTERM);
+        ::_exit(7);
+    });
+    EXPECT_EQ(run.status, 7);
     EXPECT_EQ(run.output, "");
 }
 
