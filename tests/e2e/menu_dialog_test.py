@@ -1,5 +1,10 @@
 """The real program in a real terminal (tmux, 80 x 25): the main menu, the input
-dialog with an entry, leaving it, and the closing read with exit code 0."""
+dialog with an entry, leaving it, and the closing read with exit code 0.
+
+    menu_dialog_test.py <command starting the program> [width height]
+
+A larger terminal must show the same screens in its first 80 columns and 25
+rows, and no text anywhere else."""
 
 import sys
 
@@ -48,8 +53,8 @@ def check(terminal, expected, what):
     return True
 
 
-def run(program):
-    terminal = Terminal(program)
+def run(program, width=80, height=25):
+    terminal = Terminal(program, width, height)
     try:
         ok = True
         terminal.wait_for_cursor(60, 20, "Zvolena moznost:")
@@ -82,4 +87,4 @@ def run(program):
 
 
 if __name__ == "__main__":
-    sys.exit(0 if run(sys.argv[1]) else 1)
+    sys.exit(0 if run(sys.argv[1], *map(int, sys.argv[2:4])) else 1)

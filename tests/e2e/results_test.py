@@ -1,6 +1,11 @@
 """The real program in a real terminal (tmux, 80 x 25): the worked example typed
 through the input dialog, choice 2, the results screen checked against the
-reference text, and exit code 0 after the closing read."""
+reference text, and exit code 0 after the closing read.
+
+    results_test.py <command starting the program> [width height]
+
+A larger terminal must show the same screen in its first 80 columns and 25
+rows, and no text anywhere else."""
 
 import os
 import sys
@@ -28,12 +33,12 @@ def enter_values(terminal, values):
     terminal.wait_for_cursor(60, 20, "Zvolena moznost:")
 
 
-def run(program):
+def run(program, width=80, height=25):
     with open(FIXTURE) as fixture:
         results = fixture.read()
     # The stage starts with 80 blanks on row 1; the heading is placed at (30, 3).
     expected = Screen().put(1, 1, results[:80]).put(30, 3, results[80:])
-    terminal = Terminal(program)
+    terminal = Terminal(program, width, height)
     try:
         terminal.wait_for_cursor(60, 20, "Zvolena moznost:")
         enter_values(terminal, VALUES)
@@ -52,4 +57,4 @@ def run(program):
 
 
 if __name__ == "__main__":
-    sys.exit(0 if run(sys.argv[1]) else 1)
+    sys.exit(0 if run(sys.argv[1], *map(int, sys.argv[2:4])) else 1)

@@ -189,13 +189,21 @@ class Screen:
 
 
 def compare(terminal, expected, white_on_green=True):
-    """Returns the differences between the terminal's screen and the expected one."""
+    """Returns the differences between the terminal's screen and the expected one.
+    A terminal larger than the expected screen must show it in its top-left
+    corner, with no text in its other cells."""
     problems = []
     cells = terminal.cells()
-    for number, (have, want) in enumerate(zip(cells, expected.text()), start=1):
-        line = "".join(cell[0] for cell in have)
+    want_rows = expected.text()
+    for number, have in enumerate(cells, start=1):
+        want = want_rows[number - 1] if number <= expected.height else " " * expected.width
+        line = "".join(cell[0] for cell in have[:expected.width])
         if line != want:
             problems.append("row %d:\n  have %r\n  want %r" % (number, line, want))
+        beyond = "".join(cell[0] for cell in have[expected.width:])
+        if beyond.strip():
+            problems.append("row %d: text beyond column %d: %r" % (number, expected.width,
+                                                                    beyond))
         if not white_on_green:
             continue
         for column, (character, fg, bg) in enumerate(have, start=1):

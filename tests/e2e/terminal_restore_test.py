@@ -1,0 +1,124 @@
+"""The terminal comes back as it was when the program ends (tmux, 80 x 25): by
+its own closing read, by the end of the input, by Ctrl+C, and on POSIX by
+SIGTERM and SIGHUP. In each case the last screen stays, text written after the
+program is in the terminal's own colours and starts at column 1 of a fresh
+row, and the exit status is the conventional one.
+
+    terminal_restore_test.py posix|windows <command starting the program>
+"""
+
+import os
+import shlex
+import signal
+import sys
+import tempfile
+import time
+
+from tmux_screen import Terminal
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MARK = "AFTER"
+START_TIMEOUT = 90.0
+# Windows ends a program by Ctrl+C with STATUS_CONTROL_C_EXIT, 0xC000013A, of
+# which a POSIX parent sees the low byte.
+WINDOWS_CTRL_C_STATUS = 0xC000013A & 0xFF
+
+
+def at_menu(terminal):
+    terminal.wait_for_cursor(60, 20, "Zvolena moznost:", START_TIMEOUT)
+
+
+def closing_read(terminal, pid):
+    at_menu(terminal)
+    terminal.type_line("3")
+    terminal.wait_for_cursor(1, 21)
+    terminal.type_line("0")
+
+
+def end_of_input(terminal, pid):
+    at_menu(terminal)
+    terminal._run("send-keys", "-t", "e2e", "C-d")
+
+
+def ctrl_c(terminal, pid):
+    at_menu(terminal)
+    terminal.type_line("1")
+    terminal.wait_for_cursor(65, 22, "S e z n a m")
+    terminal._run("send-keys", "-t", "e2e", "C-c")
+
+
+def sent(signal_number):
+    def send(terminal, pid):
+        at_menu(terminal)
+        os.kill(pid(), signal_number)
+    return send
+
+
+def cases(platform):
+    if platform == "posix":
+        return [("the closing read", closing_read, 0, "Zvolena moznost:"),
+                ("the end of the input", end_of_input, 0, "Zvolena moznost:"),
+                ("Ctrl+C", ctrl_c, 128 + signal.SIGINT, "S e z n a m"),
+                ("SIGTERM", sent(signal.SIGTERM), 128 + signal.SIGTERM, "Zvolena moznost:"),
+                ("SIGHUP", sent(signal.SIGHUP), 128 + signal.SIGHUP, "Zvolena moznost:")]
+    return [("the closing read", closing_read, 0, "Zvolena moznost:"),
+            ("Ctrl+C", ctrl_c, WINDOWS_CTRL_C_STATUS, "S e z n a m")]
+
+
+def read_when_there(path, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path) as file:
+                text = file.read().strip()
+            if text:
+                return text
+        time.sleep(0.05)
+    raise AssertionError("%s was not written" % path)
+
+
+def run_case(command, name, end, expected_status, last_screen):
+    folder = tempfile.mkdtemp(prefix="prunik-restore-")
+    status_file = os.path.join(folder, "status")
+    pid_file = os.path.join(folder, "pid")
+    wrapper = "%s %s %s %s %s" % (shlex.quote(sys.executable),
+                                  shlex.quote(os.path.join(HERE, "after_exit.py")),
+                                  status_file, pid_file, command)
+    terminal = Terminal(wrapper)
+    try:
+        end(terminal, lambda: int(read_when_there(pid_file)))
+        status = int(read_when_there(status_file))
+        terminal.wait_until(lambda: any(MARK in line for line in terminal.text()),
+                            what="the mark after the program")
+        problems = []
+        if status != expected_status:
+            problems.append("exit status %d, expected %d" % (status, expected_status))
+        rows = terminal.cells()
+        texts = terminal.text()
+        row = next(number for number, line in enumerate(texts) if MARK in line)
+        column = texts[row].index(MARK)
+        if column != 0:
+            problems.append("the mark starts in column %d, not on a fresh row" % (column + 1))
+        colours = set(cell[1:] for cell in rows[row][column:column + len(MARK)])
+        if colours != {(None, None)}:
+            problems.append("the mark is written in %s, not the terminal's own colours"
+                            % sorted(colours, key=str))
+        if not any(last_screen in line for line in texts):
+            problems.append("the last screen is gone")
+        if problems:
+            print("%s: %s\n%s" % (name, "; ".join(problems), "\n".join(texts)))
+            return False
+        return True
+    finally:
+        terminal.close()
+
+
+def main(platform, command):
+    ok = True
+    for name, end, status, last_screen in cases(platform):
+        ok &= run_case(command, name, end, status, last_screen)
+    return ok
+
+
+if __name__ == "__main__":
+    sys.exit(0 if main(sys.argv[1], sys.argv[2]) else 1)
