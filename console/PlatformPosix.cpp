@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "console/ColumnWrap.h"
@@ -75,9 +76,15 @@ void GiveBackTerminal(bool afterSignal) {
     if (!Terminal.isTerminal || Restored)
         return;
     Restored = 1;
-    EmitRaw(kResetAttributes, sizeof kResetAttributes - 1);
-    if (afterSignal || Terminal.column != 0)
-        EmitRaw(kLineEnd, sizeof kLineEnd - 1);
+    // One write: the colours and the line end arrive together or not at all.
+    char sequence[sizeof kResetAttributes + sizeof kLineEnd];
+    std::size_t length = sizeof kResetAttributes - 1;
+    std::memcpy(sequence, kResetAttributes, length);
+    if (afterSignal || Terminal.column != 0) {
+        std::memcpy(sequence + length, kLineEnd, sizeof kLineEnd - 1);
+        length += sizeof kLineEnd - 1;
+    }
+    EmitRaw(sequence, length);
 }
 
 // The signals that end a terminal program. Each gives the terminal back and
@@ -85,7 +92,16 @@ void GiveBackTerminal(bool afterSignal) {
 // ended (a shell reports 128 + the signal's number).
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The terminal sends SIGINT for Ctrl+C and then discards the output not yet
+// shown, and the handler may run in between: it waits this long before it
+// writes, so that what it writes comes after the discard.
+constexpr long kKeyboardSignalSettleNanoseconds = 20'000'000;
+
 void OnEndingSignal(int signal) {
+    if (signal == SIGINT) {
+        timespec settle{0, kKeyboardSignalSettleNanoseconds};
+        ::nanosleep(&settle, nullptr);
+    }
     GiveBackTerminal(true);
     // The handler was reset to the default on entry, and the signal isn't
     // blocked inside it: raising it again ends the program.

@@ -12,6 +12,7 @@ struct StreamState {
     bool consoleErrorPending;   // the start-up query of standard output failed
     std::uint32_t pendingCode;  // the operating system's code of that failure
     bool inputEnded;            // a read of standard input found no more characters
+    bool betweenLines;          // no character of the next typed line has been read
 };
 
 StreamState Streams{};
@@ -42,6 +43,7 @@ void CheckOpened(bool (*open)(std::uint32_t&), const char* circumstance) {
 
 void OpenStandardInput() {
     Streams = StreamState{};
+    Streams.betweenLines = true;
     CheckOpened(PlatformOpenInput, "standard input can't be opened");
 }
 
@@ -74,7 +76,12 @@ int ReadInputCharacter() {
     int character = PlatformReadInput();
     if (character < 0)
         Streams.inputEnded = true;
+    Streams.betweenLines = character == '\n';
     return character;
+}
+
+bool InputIsBetweenLines() {
+    return Streams.betweenLines;
 }
 
 bool InputHasEnded() {

@@ -34,5 +34,10 @@ int ReadInputCharacter();
 // the program with the given exit status.
 [[noreturn]] void StopWithMessage(std::string_view message, int status);
 
+// True when the next character read will be the first of a line not yet read
+// from: at the start, and after a line end. A console echoes such a line at
+// the cursor where the program waits for it.
+bool InputIsBetweenLines();
+
 // True once a read of standard input has found no more characters.
 bool InputHasEnded();

@@ -65,9 +65,27 @@ void FieldOf(int k, std::int16_t& column, std::int16_t& row) {
     }
 }
 
+// What the dialog has on its screen besides its fixed texts.
+struct DialogScreenState {
+    // The text that each value field shows: the value as the user typed it in
+    // the field, or blank when it was typed elsewhere or none was accepted on
+    // this visit.
+    std::string field[kVariableCount + 1];
+    // The message about a rejected value stands on its row.
+    bool messageShown;
+};
+
+// Shows in variable k's field what it showed before the entry that blanked it.
+void RedrawField(int k, std::int16_t column, std::int16_t row, const DialogScreenState& screen) {
+    MoveCursor(column, row);
+    WriteText(std::string(kFieldWidth, ' '));
+    MoveCursor(column, row);
+    WriteText(screen.field[k]);
+}
+
 // One entry: the variable's number, then its value in its field. Returns false
 // when the input ended during it.
-bool TakeEntry(bool& messageShown) {
+bool TakeEntry(DialogScreenState& screen) {
     ClearRows(21, 22);
     MoveCursor(5, 21);
     WriteText("         Cislo promenne:");
@@ -90,14 +108,18 @@ bool TakeEntry(bool& messageShown) {
         case ReadStatus::InputEnded:
             return false;
         case ReadStatus::NotANumber:
-            // Nothing is stored: the variable keeps its value and its flag.
+            // Nothing is stored: the variable keeps its value and its flag,
+            // and its field no longer shows the rejected text as though it
+            // were the value.
+            RedrawField(k, column, row, screen);
             MoveCursor(kMessageColumn, kMessageRow);
             WriteText(kValueRejectedMessage);
-            messageShown = true;
+            screen.messageShown = true;
             return true;
         case ReadStatus::Number:
             VariableTable.value[k] = value;
             VariableTable.assigned[k] = true;
+            screen.field[k] = LastTokenOpenedALine() ? std::string(LastToken()) : std::string();
             return true;
     }
     return true;
@@ -107,21 +129,21 @@ bool TakeEntry(bool& messageShown) {
 
 void RunInputDialog() {
     DrawScreen();
-    bool messageShown = false;
+    DialogScreenState screen{};
     for (;;) {
         DrawMenu();
         std::int32_t choice = ReadWholeNumber();
         // The input has ended: every read would give 0 from now on.
         if (LastReadStatus() == ReadStatus::InputEnded)
             return;
-        if (messageShown) {
+        if (screen.messageShown) {
             // The next entry removes the message about a rejected value.
             ClearRows(kMessageRow, kMessageRow);
-            messageShown = false;
+            screen.messageShown = false;
         }
         if (choice == kChoiceEnd)
             return;
-        if (choice == kChoiceEntry && !TakeEntry(messageShown))
+        if (choice == kChoiceEntry && !TakeEntry(screen))
             return;
     }
 }

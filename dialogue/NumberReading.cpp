@@ -12,7 +12,14 @@ namespace {
 // Codes up to the blank separate tokens: blanks, line ends, control characters.
 constexpr int kLastSeparatorCode = 32;
 
-ReadStatus LastStatus = ReadStatus::Number;
+// What the last read found, and what it took.
+struct LastReadRecord {
+    ReadStatus status = ReadStatus::Number;
+    std::string token;
+    bool openedALine = false;
+};
+
+LastReadRecord Last;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -26,9 +33,15 @@ bool IsHexDigit(char c) {
 // ends before one starts.
 bool ReadToken(int maxLength, std::string& token) {
     token.clear();
+    bool openedALine = InputIsBetweenLines();
     int character = ReadInputCharacter();
-    while (character >= 0 && character <= kLastSeparatorCode)
+    while (character >= 0 && character <= kLastSeparatorCode) {
+        // An empty line moved the console's echo one row down.
+        if (character == '\n')
+            openedALine = false;
         character = ReadInputCharacter();
+    }
+    Last.openedALine = openedALine;
     if (character < 0)
         return false;
     for (;;) {
@@ -167,27 +180,34 @@ bool ParseRealNumber(std::string_view token, double& number) {
 }
 
 std::int32_t ReadWholeNumber() {
-    std::string token;
-    if (!ReadToken(kWholeTokenLength, token)) {
-        LastStatus = ReadStatus::InputEnded;
+    if (!ReadToken(kWholeTokenLength, Last.token)) {
+        Last.status = ReadStatus::InputEnded;
         return 0;
     }
     std::int32_t number = 0;
-    LastStatus = ParseWholeNumber(token, number) ? ReadStatus::Number : ReadStatus::NotANumber;
-    return LastStatus == ReadStatus::Number ? number : 0;
+    Last.status =
+        ParseWholeNumber(Last.token, number) ? ReadStatus::Number : ReadStatus::NotANumber;
+    return Last.status == ReadStatus::Number ? number : 0;
 }
 
 double ReadRealNumber() {
-    std::string token;
-    if (!ReadToken(kRealTokenLength, token)) {
-        LastStatus = ReadStatus::InputEnded;
+    if (!ReadToken(kRealTokenLength, Last.token)) {
+        Last.status = ReadStatus::InputEnded;
         return 0.0;
     }
     double number = 0.0;
-    LastStatus = ParseRealNumber(token, number) ? ReadStatus::Number : ReadStatus::NotANumber;
-    return LastStatus == ReadStatus::Number ? number : 0.0;
+    Last.status = ParseRealNumber(Last.token, number) ? ReadStatus::Number : ReadStatus::NotANumber;
+    return Last.status == ReadStatus::Number ? number : 0.0;
 }
 
 ReadStatus LastReadStatus() {
-    return LastStatus;
+    return Last.status;
+}
+
+std::string_view LastToken() {
+    return Last.token;
+}
+
+bool LastTokenOpenedALine() {
+    return Last.openedALine;
 }

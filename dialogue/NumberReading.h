@@ -38,3 +38,12 @@ double ReadRealNumber();
 
 // What the last ReadWholeNumber or ReadRealNumber found.
 ReadStatus LastReadStatus();
+
+// The token that the last read took, empty when the input had ended.
+std::string_view LastToken();
+
+// True when the last read's token was typed as a line of its own after the
+// read began, so that the console echoed it at the cursor where the read
+// began; false for a token left over from a line read before, or typed below
+// empty lines.
+bool LastTokenOpenedALine();

@@ -161,7 +161,8 @@ TEST(InputDialog, ARejectedValueStoresNothingAndSaysWhy) {
         EXPECT_TRUE(VariableTable.assigned[7]);
         ExpectedScreen screen = DialogList();
         screen.Put(5, 21, "         Cislo promenne:7").Put(5, 21, "      Hodnota promenne      ");
-        screen.Put(15, 19, std::string(value) + "\n");
+        // The field shows again the value it showed, not the rejected text.
+        screen.Put(15, 19, "8");
         screen.Put(kMessageColumn, kMessageRow, kValueRejectedMessage);
         WithMenu(screen);
         ExpectScreen(screen);
@@ -170,6 +171,40 @@ TEST(InputDialog, ARejectedValueStoresNothingAndSaysWhy) {
     ASSERT_TRUE(RunSession({"1", "1", "9", "3,5"}).waiting);
     EXPECT_FALSE(VariableTable.assigned[9]);
     EXPECT_EQ(VariableTable.value[9], 0.0);
+}
+
+TEST(InputDialog, ARejectedValueLeavesItsFieldAsItWasBeforeTheEntry) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* field;  // what variable 9's field shows afterwards
+    };
+    const Case cases[] = {
+        {"nothing entered", {"1", "1", "9", "3,5"}, ""},
+        {"a value typed in the field", {"1", "1", "9", "2.5", "1", "9", "x"}, "2.5"},
+        {"the later of two values",
+         {"1", "1", "9", "2.5", "1", "9", "-1e3", "1", "9", "x"},
+         "-1e3"},
+        {"two rejections", {"1", "1", "9", "2.5", "1", "9", "x", "1", "9", "y"}, "2.5"},
+        // A value typed with the entry on the menu's row was never shown in the
+        // field, and a rejected one typed there leaves the field blank too.
+        {"a value typed on the menu's row", {"1", "1 9 2.5", "1", "9", "x"}, ""},
+        {"a rejected value typed on the menu's row", {"1", "1", "9", "2.5", "1 9 x"}, "2.5"},
+        // Typed below an empty line, the value's echo stood on the next row.
+        {"a value typed below an empty line", {"1", "1", "9", "", "2.5", "1", "9", "x"}, ""},
+        // A new visit starts with empty fields.
+        {"a value of the last visit", {"1", "1", "9", "2.5", "2", "1", "1", "9", "x"}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(RunSession(row.lines).waiting);
+        std::string field = row.field;
+        EXPECT_EQ(TestConsoleRowText(14).substr(51, 24),
+                  field + std::string(24 - field.size(), ' '));
+        EXPECT_EQ(TestConsoleRowText(kMessageRow)
+                      .substr(kMessageColumn - 1, kValueRejectedMessage.size()),
+                  kValueRejectedMessage);
+    }
 }
 
 TEST(InputDialog, TheNextEntryRemovesTheMessage) {

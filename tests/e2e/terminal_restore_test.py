@@ -90,6 +90,12 @@ def run_case(command, name, end, expected_status, last_screen):
         status = int(read_when_there(status_file))
         terminal.wait_until(lambda: any(MARK in line for line in terminal.text()),
                             what="the mark after the program")
+        # tmux may report the newest cells before their colours settle: the
+        # screen is read once it no longer changes.
+        previous = None
+        while previous != terminal.cells():
+            previous = terminal.cells()
+            time.sleep(0.2)
         problems = []
         if status != expected_status:
             problems.append("exit status %d, expected %d" % (status, expected_status))

@@ -6,6 +6,7 @@ not report cells that were only erased and never written, so blank cells
 outside the written part of a row come back as (" ", None, None).
 """
 
+import itertools
 import os
 import re
 import shlex
@@ -14,12 +15,15 @@ import tempfile
 import time
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
+# Each terminal gets a tmux server of its own: a name is never used twice, so
+# that no terminal can meet a server that an earlier one is still shutting down.
+_SERVER_NUMBERS = itertools.count()
 
 
 class Terminal:
     def __init__(self, command, width=80, height=25, env=None):
         self.width, self.height = width, height
-        self.socket = "prunik-e2e-%d-%d" % (os.getpid(), id(self))
+        self.socket = "prunik-e2e-%d-%d" % (os.getpid(), next(_SERVER_NUMBERS))
         self.tmux = ["tmux", "-L", self.socket, "-f", "/dev/null"]
         environment = dict(os.environ)
         environment.update(env or {})
