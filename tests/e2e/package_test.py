@@ -5,7 +5,7 @@ menu and out again with exit status 0.
 
 - tgz (POSIX): bin/prunik, executable, and share/doc/prunik/README.md.
 - zip (Windows): prunik.exe, README.md and RUNNING-WINDOWS.txt, with CR LF line
-  ends and the version in its title.
+  ends, the version in its title and the package's folder in its cd command.
 Each under one top folder named like the package, which carries the version.
 
 Usage: package_test.py <tgz|zip> <cpack> <CPackConfig.cmake> <scratch folder>
@@ -25,9 +25,11 @@ from menu_dialog_test import main_menu
 from tmux_screen import Terminal, compare
 
 KINDS = {
-    # kind: (file name ending, files under the top folder, the program among them)
-    "tgz": (".tar.gz", {"bin/prunik", "share/doc/prunik/README.md"}, "bin/prunik"),
-    "zip": (".zip", {"prunik.exe", "README.md", "RUNNING-WINDOWS.txt"}, "prunik.exe"),
+    # kind: (file name ending, files under the top folder, the program and the README among them)
+    "tgz": (".tar.gz", {"bin/prunik", "share/doc/prunik/README.md"}, "bin/prunik",
+            "share/doc/prunik/README.md"),
+    "zip": (".zip", {"prunik.exe", "README.md", "RUNNING-WINDOWS.txt"}, "prunik.exe",
+            "README.md"),
 }
 
 
@@ -52,6 +54,9 @@ def unpack(package, kind, into):
             names = [info.filename for info in archive.infolist() if not info.is_dir()]
     else:
         with tarfile.open(package) as archive:
+            # The "data" filter, where there is one, refuses members outside the folder.
+            if hasattr(tarfile, "data_filter"):
+                archive.extraction_filter = tarfile.data_filter
             archive.extractall(into)
             names = [member.name for member in archive.getmembers() if member.isfile()]
     return {name: os.path.join(into, name) for name in names}
@@ -64,7 +69,7 @@ def check_files(files, kind, top, version, readme):
     if set(files) != expected:
         problems.append("holds %s, expected %s" % (sorted(files), sorted(expected)))
         return problems
-    name = "README.md" if kind == "zip" else "share/doc/prunik/README.md"
+    name = KINDS[kind][3]
     with open(files[top + "/" + name], "rb") as packed, open(readme, "rb") as source:
         if packed.read() != source.read():
             problems.append("%s is not the project's README.md" % name)
@@ -72,12 +77,15 @@ def check_files(files, kind, top, version, readme):
         if not os.stat(files[top + "/bin/prunik"]).st_mode & stat.S_IXUSR:
             problems.append("bin/prunik is not executable")
     else:
-        with open(files[top + "/RUNNING-WINDOWS.txt"], "rb") as text:
-            lines = text.read().split(b"\n")
+        with open(files[top + "/RUNNING-WINDOWS.txt"], "rb") as file:
+            text = file.read()
+        lines = text.split(b"\n")
         if lines[-1] != b"" or any(not line.endswith(b"\r") for line in lines[:-1]):
             problems.append("RUNNING-WINDOWS.txt has line ends other than CR LF")
         if lines[0] != ("Prunik %s for Windows\r" % version).encode():
             problems.append("RUNNING-WINDOWS.txt starts with %r" % lines[0])
+        if ("\\%s\"" % top).encode() not in text:
+            problems.append("RUNNING-WINDOWS.txt does not name the folder %s" % top)
     return problems
 
 
@@ -98,7 +106,7 @@ def run_to_menu(command):
 
 
 def main(kind, cpack, config, folder, version, readme, starter=""):
-    ending, _, program = KINDS[kind]
+    ending, _, program, _ = KINDS[kind]
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     package = make_package(cpack, config, folder)
