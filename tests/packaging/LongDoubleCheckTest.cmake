@@ -18,14 +18,16 @@ set(refused_why "long double has no 64-bit significand.")
 set(refused_hint "-DPRUNIK_ALLOW_OTHER_LONG_DOUBLE=ON")
 set(allowed "the printed digits will differ")
 
-# Steps, in order, each: what, build folder, flags ("plain" or "simulated"), opt-in, outcome
-# ("ok", "refused" or "warned"). The steps marked "plain" need a compiler that passes as it is.
+# Steps, in order, each: what, build folder, flags ("plain", "simulated", or "release" with the
+# simulation in the Release build type's flags alone), opt-in, outcome ("ok", "refused" or
+# "warned"). For a compiler that fails as it is, only the "simulated" steps are made.
 set(steps
     "a long double with a 64-bit significand|first|plain|OFF|ok"
     "the same folder configured again with long double as double|first|simulated|OFF|refused"
     "a new folder with long double as double|second|simulated|OFF|refused"
     "the same with PRUNIK_ALLOW_OTHER_LONG_DOUBLE=ON|second|simulated|ON|warned"
-    "back to a 64-bit significand, the opt-in still ON|second|plain|ON|ok")
+    "back to a 64-bit significand, the opt-in still ON|second|plain|ON|ok"
+    "long double as double in the build type's flags|third|release|OFF|refused")
 
 file(REMOVE_RECURSE ${SCRATCH_DIR})
 set(failures 0)
@@ -36,20 +38,25 @@ foreach(step IN LISTS steps)
   list(GET fields 2 kind)
   list(GET fields 3 allow)
   list(GET fields 4 outcome)
-  if(kind STREQUAL "plain" AND SIMULATION STREQUAL "")
+  if(NOT kind STREQUAL "simulated" AND SIMULATION STREQUAL "")
     continue()
   endif()
   set(flags "${CXX_FLAGS}")
+  set(build_type "")
   if(kind STREQUAL "simulated")
     string(STRIP "${flags} ${SIMULATION}" flags)
+  elseif(kind STREQUAL "release")
+    set(build_type -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 ${SIMULATION}")
   endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${SCRATCH_DIR}/${folder} -G ${GENERATOR}
             "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-            "-DCMAKE_CXX_FLAGS=${flags}" "-DPRUNIK_ALLOW_OTHER_LONG_DOUBLE=${allow}"
+            "-DCMAKE_CXX_FLAGS=${flags}" ${build_type} "-DPRUNIK_ALLOW_OTHER_LONG_DOUBLE=${allow}"
             -DBUILD_TESTING=OFF -DPRUNIK_BUILD_BENCH=OFF
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  list(JOIN build_type " " shown)
+  string(STRIP "${flags} ${shown}" shown)
   # CMake wraps its messages: compare with every run of blanks and line ends as one blank.
   string(REGEX REPLACE "[ \n]+" " " flat "${output}")
   set(problems "")
@@ -80,10 +87,10 @@ foreach(step IN LISTS steps)
   endif()
   if(problems)
     list(JOIN problems "; " problems)
-    message("FAILED: ${what} (${flags}): ${problems}\n${output}")
+    message("FAILED: ${what} (${shown}): ${problems}\n${output}")
     math(EXPR failures "${failures} + 1")
   else()
-    message("ok: ${what} (${flags})")
+    message("ok: ${what} (${shown})")
   endif()
 endforeach()
 
