@@ -27,6 +27,10 @@ endfunction()
 macro(prunik_find_gtest)
   find_package(GTest QUIET)
   if(NOT GTest_FOUND)
+    if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+      message(FATAL_ERROR "GoogleTest not found: install it (Debian: libgtest-dev; MSYS2: "
+                          "mingw-w64-x86_64-gtest), or configure with -DBUILD_TESTING=OFF")
+    endif()
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     # Recent GoogleTest sources define the namespaced names themselves.

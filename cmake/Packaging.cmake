@@ -1,0 +1,51 @@
+# What `cmake --install` puts where, and the packages CPack makes of it.
+#
+# POSIX: bin/prunik and share/doc/prunik/README.md under the prefix, packed as
+# prunik-<version>-<system>-<processor>.tar.gz. Windows: prunik.exe, README.md and
+# RUNNING-WINDOWS.txt side by side, packed as prunik-<version>-windows-<processor>.zip,
+# whose top folder is the whole program. The packages carry the project's version.
+#   cmake --build build --target package        (or: cpack --config build/CPackConfig.cmake)
+
+include(GNUInstallDirs)
+
+# The package's name, also its top folder's: prunik-1.0.0-linux-x86_64, with x86_64 whatever
+# the host calls it (Windows says AMD64).
+string(TOLOWER ${CMAKE_SYSTEM_NAME} PRUNIK_PACKAGE_SYSTEM)
+string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} PRUNIK_PACKAGE_PROCESSOR)
+if(PRUNIK_PACKAGE_PROCESSOR STREQUAL "amd64")
+  set(PRUNIK_PACKAGE_PROCESSOR x86_64)
+endif()
+set(CPACK_PACKAGE_FILE_NAME
+    ${PROJECT_NAME}-${PROJECT_VERSION}-${PRUNIK_PACKAGE_SYSTEM}-${PRUNIK_PACKAGE_PROCESSOR})
+
+if(WIN32)
+  # A Windows user unpacks the zip and starts prunik.exe from a console where the toolchain's
+  # DLLs are not on PATH: the program is linked statically, cross built or native.
+  if(MINGW)
+    target_link_options(prunik PRIVATE -static)
+  endif()
+  set(PRUNIK_INSTALL_BINDIR .)
+  set(PRUNIK_INSTALL_DOCDIR .)
+  # Windows' text tools expect CR LF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/RUNNING-WINDOWS.txt
+                 ${PROJECT_BINARY_DIR}/packaging/RUNNING-WINDOWS.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/RUNNING-WINDOWS.txt
+          DESTINATION ${PRUNIK_INSTALL_DOCDIR})
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(PRUNIK_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(PRUNIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+install(TARGETS prunik RUNTIME DESTINATION ${PRUNIK_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${PRUNIK_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Where a prolate spheroid, a cone and the geoid meet: a console program")
+# The program a user downloads carries no debugging information.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+include(CPack)
