@@ -22,12 +22,6 @@ constexpr Extended kDoubleRoundoff = 0x1p-53L;
 // and the evaluation in Extended adds a few 2^-64 of it; a λ cruder than that is refined.
 constexpr Extended kRootResidualFactor = 16;
 
-// Newton steps of the polish of a deflated root. From its start, off by a few roundings of the
-// deflation, a simple root is reached in a handful; near a double root Newton only halves the
-// distance per step, and the cap ends that.
-constexpr int kNewtonIterationCap = 32;
-// Halvings of a Newton step that would raise the residual, before the polish gives up.
-constexpr int kStepHalvingCap = 8;
 // Steps of the bracketed search. Halving alone takes about 60 steps from the bracket's width to a
 // unit in the last place of a root of size 1, and one more per binade of a smaller root; Newton
 // steps take over well before.
@@ -105,38 +99,6 @@ Extended PencilDeterminant(const Mat3& G, double lambda, Extended& slope) {
     return (h00 * b00 + h01 * b01) + h02 * b02;
 }
 
-// Guarded Newton iteration on det(G + λ·C), in Extended, λ stored as a double after every step.
-// A step is accepted only when it lowers the residual; one that does not is halved, since near a
-// double root or an inflection a full step can overshoot to the other side of the root. The
-// iteration ends when no step lowers the residual, which also holds once λ no longer changes.
-double PolishRoot(const Mat3& G, double lambda) {
-    Extended slope;
-    Extended value = PencilDeterminant(G, lambda, slope);
-    for (int iteration = 0; iteration < kNewtonIterationCap && value != 0; ++iteration) {
-        if (slope == 0) {
-            break;  // a stationary point gives Newton no direction
-        }
-        const double step = value / slope;
-        bool lowered = false;
-        for (int halving = 0; halving <= kStepHalvingCap && !lowered; ++halving) {
-            // Halving a double is exact; the trial λ is rounded once.
-            const double trial = Extended(lambda) - std::ldexp(step, -halving);
-            Extended trialSlope;
-            const Extended trialValue = PencilDeterminant(G, trial, trialSlope);
-            if (std::fabs(trialValue) < std::fabs(value)) {
-                lambda = trial;
-                value = trialValue;
-                slope = trialSlope;
-                lowered = true;
-            }
-        }
-        if (!lowered) {
-            break;
-        }
-    }
-    return lambda;
-}
-
 // A real root of the pencil cubic near λ, held in a bracket. The cubic, −det(G + λ·C), is monic,
 // so it is negative below −bound and positive above bound, where bound = 1 + max|c_i| holds every
 // root (Cauchy's bound); the sign at λ makes λ one end of a bracket, ±bound the other. From a crude
@@ -198,35 +160,6 @@ double BracketedRoot(const Mat3& G, const PencilCubic& c, double lambda) {
         }
     }
     return best;
-}
-
-// The real roots of the quadratic left when λ − λ1 is divided out of the cubic; returns how many
-// (0 or 2) are written. Dividing from the leading coefficient cancels against c2 when λ1 is the
-// largest root, dividing from the constant term cancels when it is the smallest: the division runs
-// from the end that λ1 dominates, judged by |λ1|³ against |c0|, the product of the roots' sizes.
-int OtherRealRoots(const PencilCubic& c, double lambda1, double roots[2]) {
-    double d1;  // λ² + d1·λ + d0
-    double d0;
-    if (std::fabs(Extended(lambda1) * lambda1 * lambda1) > std::fabs(c.c0)) {
-        d0 = -Extended(c.c0) / lambda1;
-        d1 = (Extended(d0) - c.c1) / lambda1;
-    } else {
-        d1 = Extended(c.c2) + lambda1;
-        d0 = Extended(c.c1) + Extended(lambda1) * d1;
-    }
-    const double discriminant = Extended(d1) * d1 - 4 * Extended(d0);
-    if (!(discriminant >= 0)) {
-        return 0;
-    }
-    // The root of the larger magnitude is formed without cancellation, the other from the product.
-    const double larger =
-        -(Extended(d1) + std::copysign(std::sqrt(Extended(discriminant)), Extended(d1))) / 2;
-    if (larger == 0) {
-        return 0;  // d1 = d0 = 0: the double root 0, which is λ1 already
-    }
-    roots[0] = larger;
-    roots[1] = Extended(d0) / larger;
-    return 2;
 }
 
 // Splits the member H = G + λ·C into its two lines and cuts them with the unit circle. Returns
@@ -412,18 +345,9 @@ void IntersectWithGeoid(const SectionEllipse& E, double ag, double bg, ResultPoi
     double root;
     SolveCubic(scaled.c2, scaled.c1, scaled.c0, root);
     root = BracketedRoot(scaledG, scaled, root);
-    if (SplitPencilMember(scaledG, root, ellipse, R)) {
-        return;
-    }
-
-    // The member may have failed only because its root is a double root (a rank-1 member) or
-    // names a complex-conjugate pair of lines; when the cubic has other real roots, their members
-    // are tried before there are said to be no lines.
-    double others[2];
-    const int count = OtherRealRoots(scaled, root, others);
-    for (int i = 0; i < count; ++i) {
-        if (SplitPencilMember(scaledG, PolishRoot(scaledG, others[i]), ellipse, R)) {
-            return;
-        }
-    }
+    // The polished root names the same member as the solver's, and it is split as it is: when it
+    // fails the rank or the sign test there are no lines, as with a root to rounding. Every common
+    // point of the two conics lies on every member, and a complex-conjugate pair has no real point
+    // but its vertex, so the other roots' members could add none.
+    SplitPencilMember(scaledG, root, ellipse, R);
 }

@@ -124,6 +124,14 @@ TEST(IntersectWithGeoid, NoPointCases) {
          1,
          1,
          true},
+        // r = 1e-3, d = 1.01: roots −1e-6, 4.99e-5, 0.02005. The solver's root is crude and is
+        // polished to the limiting point 0.02005, a conjugate pair. The real pair of −1e-6 misses
+        // the circle; taking it would claim lines with no point on them.
+        {"tiny circle just outside the sphere",
+         {Point(1.01, 0, 0), Direction(1e-3, 0, 0), Direction(0, 1e-3, 0)},
+         1,
+         1,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
