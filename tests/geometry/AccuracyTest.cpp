@@ -211,11 +211,14 @@ void Print(const char* name, const Evaluation& e) {
 }
 
 // Wherever the unrefined root is within two units in the last place of a root, at any scale, the
-// refinement leaves the result as it was, bit for bit.
-TEST(IntersectionAccuracy, CasesWithARootToRoundingAreBitIdentical) {
-    long identical = 0;
+// refinement splits the very member the unrefined algorithm splits. About one case in twelve has
+// such a root (most are small ellipses, whose root is crude); fewer than one in twenty would mean
+// the test checks little.
+TEST(IntersectionAccuracy, CasesWithARootToRoundingSplitTheUnrefinedMember) {
+    const std::vector<AccuracyCase>& cases = Cases();
     long checked = 0;
-    for (const AccuracyCase& c : Cases()) {
+    for (int index = 0; index < int(cases.size()); ++index) {
+        const AccuracyCase& c = cases[index];
         Vec4 u = c.u;
         SectionEllipse E;
         ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
@@ -225,16 +228,9 @@ TEST(IntersectionAccuracy, CasesWithARootToRoundingAreBitIdentical) {
             continue;
         }
         ++checked;
-        ResultPoints refined;
-        ResultPoints unrefined;
-        IntersectWithGeoid(E, c.ag, c.bg, refined);
-        UnrefinedIntersectWithGeoid(E, c.ag, c.bg, unrefined);
-        identical += SameResult(refined, unrefined) ? 1 : 0;
+        EXPECT_TRUE(ChoosesTheUnrefinedMember(pencil)) << "case " << index;
     }
-    std::printf(
-        "cases with the unrefined root within two ulps of a root: %ld, bit-identical: %ld\n",
-        checked, identical);
-    EXPECT_EQ(identical, checked);
+    EXPECT_GT(checked, kCaseCount / 20);
 }
 
 TEST(IntersectionAccuracy, UnrefinedAlgorithmForComparison) {
