@@ -210,6 +210,12 @@ TEST(IntersectWithGeoid, TangentEllipsesGiveNoNaN) {
          1,
          3},
         {"touches the pole", {Point(0, 0, 2.5), Direction(0.5, 0, 0), Direction(0, 0, 0.5)}, 4, 3},
+        // (cos θ, sin θ, 1e-6·sin θ) touches the sphere from outside at (±1, 0, 0): its member is
+        // nearly a double line, whose discriminant rounds below 0.
+        {"a tilted circle touching at two points",
+         {Point(0, 0, 0), Direction(1, 0, 0), Direction(0, 1, 1e-6)},
+         1,
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
