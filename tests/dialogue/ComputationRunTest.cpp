@@ -10,6 +10,7 @@
 #include "console/TestConsole.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
+#include "dialogue/ResultsScreen.h"
 #include "tests/dialogue/SessionFixture.h"
 
 namespace {
@@ -31,12 +32,20 @@ std::string RunOutput() {
     return output.substr(output.rfind("Zvolena moznost:") + 16);
 }
 
-bool ShowsNoNonFiniteNumber() {
+// Whether the run wrote no number that is not finite, in the form the results screen would give
+// it.
+testing::AssertionResult ShowsNoNonFiniteNumber() {
     const std::string& output = TestConsoleOutput();
-    for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
-        if (output.find(bad) != std::string::npos)
-            return false;
-    return true;
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        const std::string shown = FormatReal(bad);
+        if (shown.empty())
+            return testing::AssertionFailure() << "FormatReal(" << bad << ") is empty";
+        if (output.find(shown) != std::string::npos)
+            return testing::AssertionFailure() << "the output shows " << shown;
+    }
+    return testing::AssertionSuccess();
 }
 
 TEST(ComputationRun, TheWorkedExampleDigitForDigit) {
