@@ -75,10 +75,6 @@ int ReadInputCharacter() {
     return character;
 }
 
-bool InputHasEnded() {
-    return Streams.inputEnded;
-}
-
 void EndProgram(int status) {
     PlatformExit(status);
 }

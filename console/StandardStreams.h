@@ -29,6 +29,3 @@ int ReadInputCharacter();
 
 // Ends the program with the given exit status.
 [[noreturn]] void EndProgram(int status);
-
-// True once a read of standard input has found no more characters.
-bool InputHasEnded();
