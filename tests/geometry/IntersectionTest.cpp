@@ -11,6 +11,7 @@
 
 #include "geometry/Extended.h"
 #include "geometry/Intersection.h"
+#include "geometry/PencilSplit.h"
 #include "geometry/Section.h"
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/geometry/UnrefinedIntersection.h"
@@ -144,6 +145,29 @@ TEST(IntersectWithGeoid, NoPointCases) {
         EXPECT_FALSE(R.line[0].valid);
         EXPECT_FALSE(R.line[1].valid);
     }
+}
+
+// The tiny circle just outside the sphere of NoPointCases, step by step: the member the solver's
+// polished root names is a conjugate pair, while the member of the root −r² is a real pair of lines
+// that both miss the unit circle. Only the named member counts, so there are no lines at all.
+TEST(IntersectWithGeoid, ANamedConjugatePairLeavesNoLinesWhateverTheOtherMembers) {
+    const SectionEllipse E{Point(1.01, 0, 0), Direction(1e-3, 0, 0), Direction(0, 1e-3, 0)};
+    Mat3 G;
+    RestrictedConic(E, 1, 1, G);
+
+    PencilMember named;
+    ChoosePencilMember(G, named);
+    Mat3 H;
+    MemberMatrix(named.G, named.lambda, H);
+    double p[3];
+    EXPECT_FALSE(LinePairVertex(H, p)) << "the named member splits";
+
+    ResultPoints other{};
+    ASSERT_TRUE(SplitPencilMember(G, -1e-6, E, other)) << "the member of −r² does not split";
+    EXPECT_FALSE(other.line[0].valid);
+    EXPECT_FALSE(other.line[1].valid);
+
+    EXPECT_FALSE(Intersect(E, 1, 1).linesFound);
 }
 
 TEST(IntersectWithGeoid, TwoPointsOnOneLine) {
