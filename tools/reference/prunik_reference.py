@@ -5,13 +5,13 @@ step by step in mpmath: every formula is evaluated with a 64-bit significand
 (as the program's extended type does) and rounded to a double once, where the
 program stores it; the elementary functions are mpmath's at that precision.
 The results screen is then laid out from those doubles with Python's own
-correctly rounded formatting. Modelling the specified arithmetic step by step
+correctly rounded formatting. Modelling the program's arithmetic step by step
 is what makes the program's screens checkable digit for digit: the expected
 screens in tests/dialogue/fixtures/ are its output, and the test
 reference_screens makes them again.
 
 It is not an independent, higher-precision solution: it repeats the
-specified method, with the pencil root that SolveCubic gives taken as it
+program's method, with the pencil root that SolveCubic gives taken as it
 comes, so it shares the method's rounding and cannot tell whether a point is
 accurate. That is checked against points known by construction, in the
 accuracy cases of tests/geometry/.
