@@ -3,15 +3,25 @@
 # The printed results depend on the exact order and rounding of every
 # floating-point operation: no contraction into fused multiply-adds and
 # never -ffast-math.
+#
+# With PRUNIK_FUZZ every target also gets libFuzzer's coverage, so that the
+# fuzzer sees the branches of the libraries it links; only the fuzzer itself
+# links libFuzzer's runtime (-fsanitize=fuzzer), in tests/fuzz/.
+if(PRUNIK_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "PRUNIK_FUZZ needs clang++ (CMAKE_CXX_COMPILER=clang++)")
+endif()
 function(prunik_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
   if(PRUNIK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  if(PRUNIK_SANITIZE)
+  if(PRUNIK_SANITIZE OR PRUNIK_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                                              -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(PRUNIK_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 

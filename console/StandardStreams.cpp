@@ -84,10 +84,6 @@ bool InputIsBetweenLines() {
     return Streams.betweenLines;
 }
 
-bool InputHasEnded() {
-    return Streams.inputEnded;
-}
-
 void EndProgram(int status) {
     PlatformExit(status);
 }

@@ -38,6 +38,3 @@ int ReadInputCharacter();
 // from: at the start, and after a line end. A console echoes such a line at
 // the cursor where the program waits for it.
 bool InputIsBetweenLines();
-
-// True once a read of standard input has found no more characters.
-bool InputHasEnded();

@@ -4,8 +4,8 @@
 
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
+#include "dialogue/DialogueOperations.h"
 #include "dialogue/InputDialog.h"
-#include "dialogue/MainMenu.h"
 #include "dialogue/NumberReading.h"
 #include "dialogue/ResultsScreen.h"
 #include "geometry/Extended.h"

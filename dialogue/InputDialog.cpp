@@ -4,7 +4,7 @@
 
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
-#include "dialogue/MainMenu.h"
+#include "dialogue/DialogueOperations.h"
 #include "dialogue/NumberReading.h"
 
 VariableTableRecord VariableTable;

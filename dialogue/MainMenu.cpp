@@ -5,6 +5,7 @@
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
 #include "dialogue/ComputationRun.h"
+#include "dialogue/DialogueOperations.h"
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
 
@@ -16,15 +17,6 @@ namespace {
 constexpr std::uint8_t kBackgroundGreen = 2;
 constexpr std::uint8_t kForegroundWhite = 15;
 
-constexpr const char* kBlankLine =
-    "                                                                                ";
-static_assert(std::char_traits<char>::length(kBlankLine) == 80);
-
-// The last column that ClearRows blanks; column 80 is left alone, so that a
-// blank there can't move the console's cursor to the next row.
-constexpr std::int16_t kLastClearedColumn = 79;
-
-constexpr int kExitSuccess = 0;
 // Exit status of a program refused by a console too small for its screens.
 constexpr int kConsoleTooSmallExitStatus = 1;
 
@@ -88,24 +80,4 @@ void ShowMenu(const char* title1, const char* title2, const char* title3, std::i
     }
     // Anything that isn't a whole number reads as 0, an unlisted choice.
     choice = ReadWholeNumber();
-}
-
-void FinishProgram() {
-    // Any entry ends the program, a whole number or not; so does the end of
-    // the input.
-    (void)ReadWholeNumber();
-    EndProgram(kExitSuccess);
-}
-
-void WriteBlankLine() {
-    WriteText(kBlankLine);
-}
-
-void ClearRows(std::int32_t firstRow, std::int32_t lastRow) {
-    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
-        for (std::int16_t column = 1; column <= kLastClearedColumn; ++column) {
-            MoveCursor(column, static_cast<std::int16_t>(row));
-            WriteText(" ");
-        }
-    }
 }

@@ -1,6 +1,5 @@
-// The program's main sequence and the dialogue operations its screens share:
-// white on green, the main menu in a loop, the closing read, the blanking of
-// lines and rows.
+// The program's main sequence: white on green, then the main menu in a loop
+// that opens the input dialog, runs the computation or ends the program.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +25,3 @@ inline constexpr std::int16_t kScreenRowsNeeded = 23;
 
 // Clears the screen, draws the menu with its three titles and reads the choice.
 void ShowMenu(const char* title1, const char* title2, const char* title3, std::int32_t& choice);
-
-// Waits for one more entry, then ends the program with exit code 0.
-[[noreturn]] void FinishProgram();
-
-// Writes 80 blanks at the cursor, without a line end.
-void WriteBlankLine();
-
-// Blanks columns 1 to 79 of the rows firstRow to lastRow, cell by cell.
-void ClearRows(std::int32_t firstRow, std::int32_t lastRow);

@@ -6,7 +6,7 @@
 
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
-#include "dialogue/MainMenu.h"
+#include "dialogue/DialogueOperations.h"
 #include "geometry/Extended.h"
 #include "geometry/Scalar.h"
 

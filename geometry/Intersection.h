@@ -31,8 +31,8 @@ struct ResultPoints {
 // formed with cancellation, the root is crude and the member it names is not singular. Then G is
 // scaled by a power of two to a largest element in [1, 2) (exact, the same lines), the scaled cubic
 // is solved by the same SolveCubic, and the root is polished by a Newton iteration on det(G + λ·C)
-// held in a sign bracket. Should that member fail the rank or the sign test, the cubic's other real
-// roots, found by deflation and polished, are tried before there are said to be no lines.
+// held in a sign bracket. Its member is split like the unrefined one: if it fails the rank or the
+// sign test, there are no lines.
 //
 // A line tangent to the unit circle (the ellipse touching the geoid) has Δ = 0 in exact arithmetic;
 // the computed Δ is taken by its sign, so a touching point is reported as two equal points when Δ

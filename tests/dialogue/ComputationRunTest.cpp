@@ -10,6 +10,7 @@
 #include "console/TestConsole.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
+#include "dialogue/ResultsScreen.h"
 #include "tests/dialogue/SessionFixture.h"
 
 namespace {
@@ -31,12 +32,20 @@ std::string RunOutput() {
     return output.substr(output.rfind("Zvolena moznost:") + 16);
 }
 
-bool ShowsNoNonFiniteNumber() {
+// Whether the run wrote no number that is not finite, in the form the results screen would give
+// it.
+testing::AssertionResult ShowsNoNonFiniteNumber() {
     const std::string& output = TestConsoleOutput();
-    for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
-        if (output.find(bad) != std::string::npos)
-            return false;
-    return true;
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        const std::string shown = FormatReal(bad);
+        if (shown.empty())
+            return testing::AssertionFailure() << "FormatReal(" << bad << ") is empty";
+        if (output.find(shown) != std::string::npos)
+            return testing::AssertionFailure() << "the output shows " << shown;
+    }
+    return testing::AssertionSuccess();
 }
 
 TEST(ComputationRun, TheWorkedExampleDigitForDigit) {
@@ -66,13 +75,29 @@ TEST(ComputationRun, FourPointsDigitForDigit) {
 }
 
 TEST(ComputationRun, WithoutAPairOfLinesOnlyTheControlHeadingIsShown) {
-    // A geoid far larger than the section: the sign test fails.
-    double values[13];
-    std::copy(std::begin(kExample), std::end(kExample), values);
-    values[11] = values[12] = 1000;
-    ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
+    struct Case {
+        const char* what;
+        double values[13];
+    };
+    const Case cases[] = {
+        // A geoid far larger than the section: the sign test fails on the solver's own root.
+        {"the worked example on a large geoid", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1000, 1000}},
+        // A small section just outside the unit sphere: the solver's root is crude and is
+        // polished; its member is a complex-conjugate pair. Another root's member is a real pair
+        // that misses the unit circle, and it must not bring the results' heading.
+        {"a small section just outside the sphere",
+         {1.01, 0, 0, 1.01, 0.0004, 0.0003, 0.002, 0, 1, 1, 60, 1, 1}},
+    };
     const std::string blank(80, ' ');
-    EXPECT_EQ(RunOutput(), blank + "                K o n t r o l n i    u d a j e: \n" + blank);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(RunSession(Then(EnterValues(row.values), {"2"})).waiting);
+        EXPECT_EQ(RunOutput(),
+                  blank + "                K o n t r o l n i    u d a j e: \n" + blank);
+        ExpectedScreen screen;
+        screen.Put(1, 1, blank + "                K o n t r o l n i    u d a j e: \n" + blank);
+        ExpectScreen(screen);
+    }
 }
 
 TEST(ComputationRun, AnIncompleteTableNamesTheFirstMissingVariableAndKeepsTheValues) {

@@ -14,12 +14,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// The inputs kept in a directory: every regular file but its README.
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& directory) {
     std::vector<std::filesystem::path> files;
-    if (!std::filesystem::is_directory(directory))
-        return files;
     for (const auto& entry : std::filesystem::directory_iterator(directory))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && entry.path().filename() != "README.md")
             files.push_back(entry.path());
     return files;
 }
@@ -38,6 +37,7 @@ void Replay(const std::vector<std::filesystem::path>& files) {
 }
 
 TEST(ReaderCorpus, TheSeedsAgreeWithTheOracle) {
+    ASSERT_TRUE(std::filesystem::is_directory(PRUNIK_FUZZ_SEEDS)) << PRUNIK_FUZZ_SEEDS;
     const auto seeds = FilesIn(PRUNIK_FUZZ_SEEDS);
     // The examples of the readers' grammar, one per file.
     ASSERT_GE(seeds.size(), 17u);
@@ -46,7 +46,8 @@ TEST(ReaderCorpus, TheSeedsAgreeWithTheOracle) {
 
 TEST(ReaderCorpus, KeptCrashFilesAgreeWithTheOracle) {
     // Inputs on which the readers once disagreed with the oracle; the
-    // directory holds none until a fault has been found.
+    // directory, with its README, holds none until a fault has been found.
+    ASSERT_TRUE(std::filesystem::is_directory(PRUNIK_FUZZ_CRASHES)) << PRUNIK_FUZZ_CRASHES;
     Replay(FilesIn(PRUNIK_FUZZ_CRASHES));
 }
 

@@ -1,5 +1,5 @@
 // Small helpers shared by the geometry tests: building points and directions, comparing vectors and
-// results.
+// the members of the pencil that two intersections split.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "geometry/Intersection.h"
+#include "geometry/PencilSplit.h"
 #include "geometry/VectorMath.h"
+#include "tests/geometry/UnrefinedIntersection.h"
 
 inline Vec4 Point(double x, double y, double z) {
     return Vec4{1.0, x, y, z};
@@ -37,48 +39,26 @@ inline testing::AssertionResult Vec4Equal(const Vec4& actual, const Vec4& expect
     return Vec4Near(actual, expected, 0.0);
 }
 
-// Equality of two results bit for bit: the flags, the coefficients of the lines when there are
-// lines, and the crossings and points of the valid ones.
+// Equality of two doubles bit for bit (0 and −0 differ).
 inline bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
-inline testing::AssertionResult SameResult(const ResultPoints& actual,
-                                           const ResultPoints& expected) {
-    if (actual.linesFound != expected.linesFound) {
-        return testing::AssertionFailure() << "linesFound differs";
+
+// Whether IntersectWithGeoid splits the very member that the unrefined algorithm splits: the same
+// conic and the same λ, bit for bit. Both split it with the same steps, so their results then agree
+// bit for bit too.
+inline testing::AssertionResult ChoosesTheUnrefinedMember(const UnrefinedPencilCubic& P) {
+    PencilMember member;
+    ChoosePencilMember(P.G, member);
+    for (int n = 0; n < 9; ++n) {
+        if (!SameBits(member.G.e[n], P.G.e[n])) {
+            return testing::AssertionFailure() << "the conic was scaled: element " << n << " "
+                                               << member.G.e[n] << " instead of " << P.G.e[n];
+        }
     }
-    if (!actual.linesFound) {
-        return testing::AssertionSuccess();
-    }
-    for (int i = 0; i < 2; ++i) {
-        const ResultLine& a = actual.line[i];
-        const ResultLine& e = expected.line[i];
-        if (a.valid != e.valid) {
-            return testing::AssertionFailure() << "line " << i + 1 << ": valid differs";
-        }
-        for (int n = 0; n < 3; ++n) {
-            if (!SameBits(a.coeffs[n], e.coeffs[n])) {
-                return testing::AssertionFailure()
-                       << "line " << i + 1 << ": coefficient " << n << " " << a.coeffs[n]
-                       << " differs from " << e.coeffs[n];
-            }
-        }
-        if (!a.valid) {
-            continue;
-        }
-        for (int j = 0; j < 2; ++j) {
-            const double av[9] = {a.param[j][0], a.param[j][1], a.point[j].w,
-                                  a.point[j].x,  a.point[j].y,  a.point[j].z};
-            const double ev[9] = {e.param[j][0], e.param[j][1], e.point[j].w,
-                                  e.point[j].x,  e.point[j].y,  e.point[j].z};
-            for (int n = 0; n < 6; ++n) {
-                if (!SameBits(av[n], ev[n])) {
-                    return testing::AssertionFailure()
-                           << "line " << i + 1 << ", crossing " << j + 1 << ": value " << n << " "
-                           << av[n] << " differs from " << ev[n];
-                }
-            }
-        }
+    if (!SameBits(member.lambda, P.lambda)) {
+        return testing::AssertionFailure()
+               << "λ = " << member.lambda << " instead of the solver's " << P.lambda;
     }
     return testing::AssertionSuccess();
 }

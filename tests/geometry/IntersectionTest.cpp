@@ -11,6 +11,7 @@
 
 #include "geometry/Extended.h"
 #include "geometry/Intersection.h"
+#include "geometry/PencilSplit.h"
 #include "geometry/Section.h"
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/geometry/UnrefinedIntersection.h"
@@ -124,6 +125,14 @@ TEST(IntersectWithGeoid, NoPointCases) {
          1,
          1,
          true},
+        // r = 1e-3, d = 1.01: roots −1e-6, 4.99e-5, 0.02005. The solver's root is crude and is
+        // polished to the limiting point 0.02005, a conjugate pair. The real pair of −1e-6 misses
+        // the circle; taking it would claim lines with no point on them.
+        {"tiny circle just outside the sphere",
+         {Point(1.01, 0, 0), Direction(1e-3, 0, 0), Direction(0, 1e-3, 0)},
+         1,
+         1,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,6 +145,29 @@ TEST(IntersectWithGeoid, NoPointCases) {
         EXPECT_FALSE(R.line[0].valid);
         EXPECT_FALSE(R.line[1].valid);
     }
+}
+
+// The tiny circle just outside the sphere of NoPointCases, step by step: the member the solver's
+// polished root names is a conjugate pair, while the member of the root −r² is a real pair of lines
+// that both miss the unit circle. Only the named member counts, so there are no lines at all.
+TEST(IntersectWithGeoid, ANamedConjugatePairLeavesNoLinesWhateverTheOtherMembers) {
+    const SectionEllipse E{Point(1.01, 0, 0), Direction(1e-3, 0, 0), Direction(0, 1e-3, 0)};
+    Mat3 G;
+    RestrictedConic(E, 1, 1, G);
+
+    PencilMember named;
+    ChoosePencilMember(G, named);
+    Mat3 H;
+    MemberMatrix(named.G, named.lambda, H);
+    double p[3];
+    EXPECT_FALSE(LinePairVertex(H, p)) << "the named member splits";
+
+    ResultPoints other{};
+    ASSERT_TRUE(SplitPencilMember(G, -1e-6, E, other)) << "the member of −r² does not split";
+    EXPECT_FALSE(other.line[0].valid);
+    EXPECT_FALSE(other.line[1].valid);
+
+    EXPECT_FALSE(Intersect(E, 1, 1).linesFound);
 }
 
 TEST(IntersectWithGeoid, TwoPointsOnOneLine) {
@@ -202,6 +234,12 @@ TEST(IntersectWithGeoid, TangentEllipsesGiveNoNaN) {
          1,
          3},
         {"touches the pole", {Point(0, 0, 2.5), Direction(0.5, 0, 0), Direction(0, 0, 0.5)}, 4, 3},
+        // (cos θ, sin θ, 1e-6·sin θ) touches the sphere from outside at (±1, 0, 0): its member is
+        // nearly a double line, whose discriminant rounds below 0.
+        {"a tilted circle touching at two points",
+         {Point(0, 0, 0), Direction(1, 0, 0), Direction(0, 1, 1e-6)},
+         1,
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -355,7 +393,7 @@ TEST(Geometry, FromTheFociToThePoints) {
 }
 
 // The worked examples and the cases above, with the run's whole geometry where it has inputs: the
-// refinement must leave every one of them as it was.
+// refinement must leave the member of every one of them as it was.
 TEST(IntersectWithGeoid, WorkedExamplesAreBitIdenticalToTheUnrefinedAlgorithm) {
     struct Row {
         const char* name;
@@ -394,14 +432,15 @@ TEST(IntersectWithGeoid, WorkedExamplesAreBitIdenticalToTheUnrefinedAlgorithm) {
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ResultPoints expected;
-        UnrefinedIntersectWithGeoid(row.E, row.ag, row.bg, expected);
-        EXPECT_TRUE(SameResult(Intersect(row.E, row.ag, row.bg), expected));
+        UnrefinedPencilCubic pencil;
+        UnrefinedPencil(row.E, row.ag, row.bg, pencil);
+        EXPECT_TRUE(ChoosesTheUnrefinedMember(pencil));
     }
 }
 
 // Random ellipses of the geoid's own size, in general position. Wherever the unrefined root is
-// within two units in the last place of a root, the refined algorithm must give the very same bits.
+// within two units in the last place of a root, the refined algorithm must split the very same
+// member.
 // About five in six cases are (the rest have a root the solver forms with cancellation, where
 // λ is small against c2); fewer than three in four would mean the test checks little.
 TEST(IntersectWithGeoid, RandomCasesWithARootToRoundingAreBitIdentical) {
@@ -425,9 +464,7 @@ TEST(IntersectWithGeoid, RandomCasesWithARootToRoundingAreBitIdentical) {
             continue;
         }
         ++checked;
-        ResultPoints expected;
-        UnrefinedIntersectWithGeoid(E, ag, bg, expected);
-        ASSERT_TRUE(SameResult(Intersect(E, ag, bg), expected)) << "trial " << trial;
+        ASSERT_TRUE(ChoosesTheUnrefinedMember(pencil)) << "trial " << trial;
     }
     EXPECT_GT(checked, trials * 3 / 4);
 }

@@ -1,16 +1,18 @@
-// The section–geoid intersection exactly as it was before the pencil root was refined: one root
-// from SolveCubic, taken as it comes. Kept for the tests only, as the reference that the refined
-// IntersectWithGeoid must reproduce bit for bit wherever that root is already a root to rounding,
-// and to measure what the refinement gains where it is not.
+// The section–geoid intersection as it was before the pencil root was refined: one root from
+// SolveCubic, taken as it comes, and its member split by the same steps as IntersectWithGeoid's.
+// Kept for the tests only: the refined IntersectWithGeoid must choose the very same member wherever
+// that root is already a root to rounding, and the accuracy report measures what it gains
+// elsewhere.
 #pragma once
 
 #include "geometry/Intersection.h"
+#include "geometry/PencilSplit.h"
 
 // The restricted conic G, its pencil cubic λ³ + c2·λ² + c1·λ + c0 and the root SolveCubic gives for
-// it, formed as the unrefined algorithm forms them.
+// it.
 struct UnrefinedPencilCubic {
     Mat3 G;
-    double c2, c1, c0;
+    PencilCubic cubic;
     double lambda;
 };
 void UnrefinedPencil(const SectionEllipse& E, double ag, double bg, UnrefinedPencilCubic& P);

@@ -1,11 +1,20 @@
-"""An independent reference for the results of a computation run.
+"""A model of the results of a computation run, in the program's own arithmetic.
 
 It follows the section, the intersection with the geoid and the control data
 step by step in mpmath: every formula is evaluated with a 64-bit significand
 (as the program's extended type does) and rounded to a double once, where the
-program stores it. The results screen is then laid out from those doubles with
-Python's own correctly rounded formatting. The tests compare the program's
-screen with what this prints.
+program stores it; the elementary functions are mpmath's at that precision.
+The results screen is then laid out from those doubles with Python's own
+correctly rounded formatting. Modelling the program's arithmetic step by step
+is what makes the program's screens checkable digit for digit: the expected
+screens in tests/dialogue/fixtures/ are its output, and the test
+reference_screens makes them again.
+
+It is not an independent, higher-precision solution: it repeats the
+program's method, with the pencil root that SolveCubic gives taken as it
+comes, so it shares the method's rounding and cannot tell whether a point is
+accurate. That is checked against points known by construction, in the
+accuracy cases of tests/geometry/.
 
     python3 prunik_reference.py F1x F1y F1z F2x F2y F2z a u1 u2 u3 fi ag bg
 """

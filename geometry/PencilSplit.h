@@ -1,0 +1,49 @@
+// The steps of the section–geoid intersection around its choice of λ: the geoid's conic G in the
+// ellipse's parameter plane ξ = (1, cos θ, sin θ) with its pencil cubic, and the split of a member
+// H = G + λ·C (C = diag(−1, 1, 1), the unit circle) into two lines cut with the unit circle.
+// Accuracy contract: each formula in Extended, in the order written, rounded once when stored.
+// Internal to the geometry: IntersectWithGeoid and the tests' unrefined reference share these
+// steps and differ only in the member they split. Outputs may be the inputs' own objects.
+#pragma once
+
+#include "geometry/Intersection.h"
+#include "geometry/Section.h"
+#include "geometry/VectorMath.h"
+
+// λ³ + c2·λ² + c1·λ + c0 = det(λ·I + C·G): its roots make G + λ·C singular.
+struct PencilCubic {
+    double c2, c1, c0;
+};
+
+// The geoid x²/ag² + y²/ag² + z²/bg² = 1 in the ellipse's parameter plane: the point of parameter
+// ξ lies on it exactly when ξᵀ·G·ξ = 0. Needs ag ≠ 0 and bg ≠ 0.
+void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G);
+
+void PencilCubicOf(const Mat3& G, PencilCubic& c);
+
+// The member of the pencil that IntersectWithGeoid splits: a conic with the lines of G (G itself,
+// or G times a power of two) and the root λ of that conic's pencil cubic. Intersection.cpp chooses
+// it; the choice is the one step in which it departs from the unrefined method.
+struct PencilMember {
+    Mat3 G;
+    double lambda;
+};
+void ChoosePencilMember(const Mat3& G, PencilMember& member);
+
+// H = G + λ·C.
+void MemberMatrix(const Mat3& G, double lambda, Mat3& H);
+
+// The rank test and the sign test of H, and the vertex p of its line pair (up to a factor). False
+// when H has rank 1 or 0 or its lines are a complex-conjugate pair; p is then not set.
+bool LinePairVertex(const Mat3& H, double p[3]);
+
+// The coefficients (ℓ0, ℓ1, ℓ2) of the two lines of H through its vertex p, lines 1 and 2.
+void SplitLinePair(const Mat3& H, const double p[3], double coeffs[2][3]);
+
+// Cuts the line of line.coeffs with the unit circle: sets valid and, when it meets the circle, its
+// two crossings and their points M + cos θ·V1 + sin θ·V2 of the ellipse.
+void CrossUnitCircle(const SectionEllipse& E, ResultLine& line);
+
+// All of the split: false, with R untouched, when H = G + λ·C fails the rank or the sign test;
+// otherwise R holds both lines, linesFound set.
+bool SplitPencilMember(const Mat3& G, double lambda, const SectionEllipse& E, ResultPoints& R);
