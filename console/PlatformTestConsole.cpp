@@ -46,6 +46,7 @@ struct TestConsoleState {
     std::size_t mark;                 // start of the output since the mark
     std::size_t writtenAfterEnd;      // output written since a read found the end
     bool restored;                    // the console was given back at the end
+    int visibleRows;                  // rows shown at once; 0 for all of them
 };
 
 TestConsoleState Console{80,
@@ -66,7 +67,8 @@ TestConsoleState Console{80,
                          {},
                          0,
                          0,
-                         false};
+                         false,
+                         0};
 
 Cell& CellAt(int x, int y) {
     return Console.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(Console.width) +
@@ -134,6 +136,10 @@ void TestConsoleReset(int width, int height, std::uint32_t notConsoleError) {
                          Cell{' ', kInitialAttribute});
     Console.attribute = kInitialAttribute;
     Console.notConsoleError = notConsoleError;
+}
+
+void TestConsoleSetVisibleRows(int rows) {
+    Console.visibleRows = rows;
 }
 
 void TestConsoleFailWrites(std::uint32_t errorCode) {
@@ -211,9 +217,10 @@ bool PlatformQueryBuffer(PlatformHandle, PlatformBufferInfo& info, std::uint32_t
         errorCode = Console.notConsoleError;
         return false;
     }
-    info = PlatformBufferInfo{static_cast<std::int16_t>(ProgramWidth()),
-                              static_cast<std::int16_t>(Console.height),
-                              static_cast<std::int16_t>(Console.height), kInitialAttribute};
+    info = PlatformBufferInfo{
+        static_cast<std::int16_t>(ProgramWidth()), static_cast<std::int16_t>(Console.height),
+        static_cast<std::int16_t>(Console.visibleRows > 0 ? Console.visibleRows : Console.height),
+        kInitialAttribute};
     return true;
 }
 

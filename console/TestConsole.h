@@ -28,6 +28,10 @@ struct TestConsoleWaiting {};
 // in which case the buffer query fails with that code.
 void TestConsoleReset(int width, int height, std::uint32_t notConsoleError = 0);
 
+// The rows that the console shows at once, as a Windows console's window over
+// a taller buffer does; all of the buffer's rows after a reset.
+void TestConsoleSetVisibleRows(int rows);
+
 // From the next write on, writing to standard output fails with this code.
 void TestConsoleFailWrites(std::uint32_t errorCode);
 

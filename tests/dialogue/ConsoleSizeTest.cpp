@@ -115,6 +115,19 @@ TEST(ConsoleSize, AConsoleTooSmallIsRefusedBeforeAnythingIsDrawn) {
         EXPECT_EQ(TestConsoleLinesRead(), 0);
         EXPECT_EQ(TestConsoleAttribute(), kStartAttribute);
     }
+    // A Windows console's window of 20 rows over a buffer of 300: the rows
+    // that count are the window's.
+    TestConsoleReset(80, 300);
+    TestConsoleSetVisibleRows(20);
+    InitConsole();
+    try {
+        RunProgram();
+    } catch (const TestConsoleExit& exit) {
+        EXPECT_EQ(exit.status, 1);
+    }
+    EXPECT_EQ(TestConsoleErrorOutput(),
+              "prunik: the console has 80 columns and 20 rows; "
+              "Prunik needs at least 80 columns and 23 rows\n");
     // The smallest console that the screens fit.
     EXPECT_TRUE(RunSession({}, ScriptEnd::Waiting, 80, kScreenRowsNeeded).waiting);
     EXPECT_EQ(TestConsoleErrorOutput(), "");
