@@ -57,3 +57,10 @@ const char* PlatformErrorText(std::uint32_t errorCode);
 
 // Ends the program with the given exit status.
 [[noreturn]] void PlatformExit(int status);
+
+// For the batch mode, which uses no console: standard input and output as plain byte streams
+// (binary mode where the system has a text mode, so that output lines end in LF alone).
+void PlatformSetBinaryStreams();
+
+// True when standard error is a terminal (a console), where a progress line may be shown.
+bool PlatformErrorIsTerminal();

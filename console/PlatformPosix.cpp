@@ -234,3 +234,9 @@ const char* PlatformErrorText(std::uint32_t errorCode) {
 void PlatformExit(int status) {
     std::exit(status);
 }
+
+void PlatformSetBinaryStreams() {}
+
+bool PlatformErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}

@@ -277,3 +277,9 @@ const char* PlatformErrorText(std::uint32_t) {
 void PlatformExit(int status) {
     throw TestConsoleExit{status};
 }
+
+void PlatformSetBinaryStreams() {}
+
+bool PlatformErrorIsTerminal() {
+    return false;
+}

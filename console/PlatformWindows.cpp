@@ -126,3 +126,14 @@ const char* PlatformErrorText(std::uint32_t errorCode) {
 void PlatformExit(int status) {
     std::exit(status);
 }
+
+void PlatformSetBinaryStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+// _isatty also says yes for NUL and other character devices; a console has a console mode.
+bool PlatformErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
