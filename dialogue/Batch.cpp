@@ -1,5 +1,6 @@
 #include "dialogue/Batch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -11,13 +12,6 @@
 #include "geometry/Geodetic.h"
 
 namespace {
-
-// Shortest text that reads back as the same double.
-void AppendNumber(double v, std::string& out) {
-    char digits[32];
-    auto result = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
 
 // A CSV field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a comma, a
 // quote or a line end.
@@ -56,17 +50,22 @@ void AppendPointRow(std::uint64_t caseNumber, int i, int j, const Vec4& P,
                     const ControlValues& values, double ag, double bg, std::string& out) {
     double latitude = 0, longitude = 0;
     GeodeticCoordinates(P, ag, bg, latitude, longitude);
-    AppendCase(caseNumber, out);
-    out += ",ok,";
-    out += static_cast<char>('0' + i);
-    out += ',';
-    out += static_cast<char>('0' + j);
+    // The row is put together in place and appended once: a case number, "ok", two indices and
+    // ten numbers of at most 24 characters each, with their commas.
+    char row[24 + 4 + 4 + 10 * 25 + 2];
+    char* end = row + sizeof row;
+    char* at = std::to_chars(row, end, caseNumber).ptr;
+    const char indices[] = {
+        ',', 'o', 'k', ',', static_cast<char>('0' + i), ',', static_cast<char>('0' + j)};
+    at = std::copy(std::begin(indices), std::end(indices), at);
     for (double v : {P.x, P.y, P.z, values.PF1, values.PF2, values.sum, values.angle,
                      values.residual, latitude, longitude}) {
-        out += ',';
-        AppendNumber(v, out);
+        *at++ = ',';
+        at = std::to_chars(at, end, v).ptr;  // the shortest text that reads back as v
     }
-    out += ",\n";
+    *at++ = ',';
+    *at++ = '\n';
+    out.append(row, at);
 }
 
 }  // namespace
