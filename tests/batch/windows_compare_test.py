@@ -35,9 +35,9 @@ def generated_cases(count, seed=11):
     return "".join(lines).encode()
 
 
-def run(command, arguments, stdin_bytes=None):
+def run(command, arguments, stdin_bytes=None, cwd=None):
     result = subprocess.run(command + arguments, input=stdin_bytes, capture_output=True,
-                            timeout=TIMEOUT)
+                            timeout=TIMEOUT, cwd=cwd)
     return result.returncode, result.stdout
 
 
@@ -56,7 +56,9 @@ def main():
                 with open(path, "rb") as f:
                     data = f.read()
             expected = run(posix, ["--batch", path])
-            for how, got in (("file", run(windows, ["--batch", path])),
+            # A POSIX path means nothing to a Windows program; a name in its working directory does.
+            directory_of, name_of = os.path.split(path)
+            for how, got in (("file", run(windows, ["--batch", name_of], cwd=directory_of)),
                              ("stdin", run(windows, ["--batch", "-"], data))):
                 if got != expected:
                     failures += 1
