@@ -83,13 +83,8 @@ CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::st
             break;
     }
     // The variable table's order, bound as BindInputs binds it.
-    RunInputsRecord inputs{Vec4{1, v[0], v[1], v[2]},
-                           Vec4{1, v[3], v[4], v[5]},
-                           v[6],
-                           Vec4{0, v[7], v[8], v[9]},
-                           v[10],
-                           v[11],
-                           v[12]};
+    RunInputsRecord inputs;
+    BindValues(v, inputs);
     CaseResult result;
     ComputeCase(inputs, result);
     if (result.status != CaseStatus::Computed) {

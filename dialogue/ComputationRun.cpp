@@ -33,15 +33,20 @@ bool CheckCompleteness() {
     return true;
 }
 
+void BindValues(const double* values, RunInputsRecord& inputs) {
+    // Variable k is values[k - 1].
+    const double* value = values - 1;
+    inputs.F1 = Vec4{1.0, value[1], value[2], value[3]};
+    inputs.F2 = Vec4{1.0, value[4], value[5], value[6]};
+    inputs.a = value[7];
+    inputs.u = Vec4{0.0, value[8], value[9], value[10]};
+    inputs.fi = value[11];
+    inputs.ag = value[12];
+    inputs.bg = value[13];
+}
+
 void BindInputs() {
-    const double* value = VariableTable.value;
-    RunInputs.F1 = Vec4{1.0, value[1], value[2], value[3]};
-    RunInputs.F2 = Vec4{1.0, value[4], value[5], value[6]};
-    RunInputs.a = value[7];
-    RunInputs.u = Vec4{0.0, value[8], value[9], value[10]};
-    RunInputs.fi = value[11];
-    RunInputs.ag = value[12];
-    RunInputs.bg = value[13];
+    BindValues(VariableTable.value + 1, RunInputs);
 }
 
 std::string_view CheckRunInputs(const RunInputsRecord& inputs) {

@@ -56,6 +56,10 @@ bool CheckCompleteness();
 // Fills RunInputs from the variable table.
 void BindInputs();
 
+// The run's inputs from the thirteen values of variables 1 to 13, at values[0] to values[12]:
+// the binding of BindInputs, for the batch as well.
+void BindValues(const double* values, RunInputsRecord& inputs);
+
 // The message for inputs that break a need of the section, of the geoid or of
 // the control data; empty when they meet them all.
 std::string_view CheckRunInputs(const RunInputsRecord& inputs);
