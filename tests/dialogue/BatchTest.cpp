@@ -390,7 +390,8 @@ TEST(BatchRows, OkRowsCarryTheGeodeticCoordinatesOfTheirPoints) {
     for (const auto& fields : Rows(csv)) {
         const Vec4 P{1, Number(fields[4]), Number(fields[5]), Number(fields[6])};
         // tan φ = ag²·z / (bg²·√(x² + y²)) with ag = 6, bg = 5; λ = atan2(y, x).
-        const double phi = std::atan(36 * P.z / (25 * std::hypot(P.x, P.y))) * 180 / std::numbers::pi;
+        const double phi =
+            std::atan(36 * P.z / (25 * std::hypot(P.x, P.y))) * 180 / std::numbers::pi;
         const double lambda = std::atan2(P.y, P.x) * 180 / std::numbers::pi;
         EXPECT_NEAR(Number(fields[12]), phi, 1e-12);
         EXPECT_NEAR(Number(fields[13]), lambda, 1e-12);
