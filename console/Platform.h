@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Whatever the platform uses to name the standard output (a HANDLE, a file
 // descriptor, a test buffer), widened to one integer type.
@@ -61,6 +62,10 @@ const char* PlatformErrorText(std::uint32_t errorCode);
 // For the batch mode, which uses no console: standard input and output as plain byte streams
 // (binary mode where the system has a text mode, so that output lines end in LF alone).
 void PlatformSetBinaryStreams();
+
+// Reads at most size bytes of the stream into buffer, waiting only until some are there (a line
+// typed at a terminal, what a pipe holds): the count, 0 at its end, or −1 with errno set.
+std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size);
 
 // True when standard error is a terminal (a console), where a progress line may be shown.
 bool PlatformErrorIsTerminal();

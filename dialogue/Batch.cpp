@@ -116,18 +116,56 @@ void AppendTooLongRow(std::uint64_t caseNumber, std::string& out) {
                           out);
 }
 
+namespace {
+
+// The pipeline's output and the source behind its reader. Before each read, which may wait for
+// a pipe or a terminal, the rows so far go out: they follow their lines as the input arrives,
+// and in blocks of about kBatchOutputBlock bytes when it is all there.
+struct Pipeline {
+    ByteSource source;
+    void* sourceContext;
+    ByteSink sink;
+    void* sinkContext;
+    std::string out;   // rows not yet handed to the sink
+    bool writeFailed;  // the sink failed; the reader was told the input has ended
+};
+
+bool Flush(Pipeline& pipeline) {
+    if (pipeline.out.empty() || pipeline.writeFailed)
+        return !pipeline.writeFailed;
+    if (!pipeline.sink(pipeline.sinkContext, pipeline.out.data(), pipeline.out.size())) {
+        pipeline.writeFailed = true;
+        return false;
+    }
+    pipeline.out.clear();
+    return true;
+}
+
+std::ptrdiff_t ReadAfterWriting(void* context, char* buffer, std::size_t size) {
+    Pipeline& pipeline = *static_cast<Pipeline*>(context);
+    if (!Flush(pipeline))
+        return 0;
+    return pipeline.source(pipeline.sourceContext, buffer, size);
+}
+
+}  // namespace
+
 BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink sink,
                              void* sinkContext, ProgressHook progress, void* progressContext) {
     BatchTotals totals{};
+    Pipeline pipeline{source, sourceContext, sink, sinkContext, {}, false};
     BatchLineReader reader;
-    OpenLineReader(reader, source, sourceContext);
-    std::string out, message;
+    OpenLineReader(reader, ReadAfterWriting, &pipeline);
+    std::string& out = pipeline.out;
+    std::string message;
     // A block, and the rows of one more line: at most four point rows or one with a message.
     out.reserve(2 * kBatchOutputBlock);
     out += kBatchHeader;
     for (;;) {
         std::string_view line;
         const LineRead read = NextBatchLine(reader, line);
+        if (pipeline.writeFailed)
+            break;
         if (read == LineRead::End)
             break;
         if (read == LineRead::ReadError) {
@@ -141,18 +179,13 @@ BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink si
         } else if (AppendCaseRows(totals.lines, line, out, message) == CaseRows::BadInput) {
             ++totals.bad;
         }
-        if (out.size() >= kBatchOutputBlock) {
-            if (!sink(sinkContext, out.data(), out.size())) {
-                totals.writeFailed = true;
-                return totals;
-            }
-            out.clear();
-        }
+        if (out.size() >= kBatchOutputBlock && !Flush(pipeline))
+            break;
         if (progress != nullptr && totals.lines % kProgressStride == 0)
             progress(progressContext, totals.lines);
     }
-    if (!out.empty() && !sink(sinkContext, out.data(), out.size()))
-        totals.writeFailed = true;
+    Flush(pipeline);
+    totals.writeFailed = pipeline.writeFailed;
     return totals;
 }
 
@@ -166,12 +199,10 @@ struct InputState {
 
 std::ptrdiff_t ReadInput(void* context, char* buffer, std::size_t size) {
     InputState& state = *static_cast<InputState*>(context);
-    const std::size_t got = std::fread(buffer, 1, size, state.file);
-    if (got == 0 && std::ferror(state.file)) {
+    const std::ptrdiff_t got = PlatformReadSome(state.file, buffer, size);
+    if (got < 0)
         state.error = errno;
-        return -1;
-    }
-    return static_cast<std::ptrdiff_t>(got);
+    return got;
 }
 
 // How writing to standard output went.
@@ -182,7 +213,8 @@ struct OutputState {
 
 bool WriteOutput(void* context, const char* data, std::size_t size) {
     OutputState& state = *static_cast<OutputState*>(context);
-    if (std::fwrite(data, 1, size, stdout) == size)
+    // Each block goes out at once: the pipeline hands one over before it may wait for input.
+    if (std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0)
         return true;
     state.error = errno;
     state.brokenPipe = errno == EPIPE;

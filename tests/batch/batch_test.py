@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -123,6 +124,35 @@ class Batch(unittest.TestCase):
         self.assertTrue(one_line(result.stderr), result.stderr)
         self.assertIn(b"writing to standard output failed", result.stderr)
 
+    def test_rows_follow_their_lines_through_a_pipe(self):
+        process = subprocess.Popen([PROGRAM, "--batch"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            received = b""
+            for line, rows in ((EXAMPLE, 2), (b"1 2 3\n", 1), (EXAMPLE, 2)):
+                process.stdin.write(line)
+                process.stdin.flush()
+                # The input stays open: the rows must come while the program waits for more.
+                expected = received.count(b"\n") + rows + (1 if not received else 0)
+                while received.count(b"\n") < expected:
+                    ready, _, _ = select.select([process.stdout], [], [], TIMEOUT)
+                    self.assertTrue(ready, "no rows while the input is open")
+                    chunk = os.read(process.stdout.fileno(), 65536)
+                    self.assertTrue(chunk)
+                    received += chunk
+            self.assertTrue(received.startswith(HEADER))
+            self.assertEqual(re.findall(rb"^(\d+),(\w+),", received, re.M),
+                             [(b"1", b"ok"), (b"1", b"ok"), (b"2", b"bad_input"),
+                              (b"3", b"ok"), (b"3", b"ok")])
+        finally:
+            process.stdin.close()
+            process.stdout.close()
+            error = process.stderr.read()
+            process.stderr.close()
+            process.wait(timeout=TIMEOUT)
+        self.assertEqual(error, b"")
+        self.assertEqual(process.returncode, 1)
+
     def big_input(self, directory):
         path = os.path.join(directory, "big.txt")
         with open(path, "wb") as big:
@@ -152,14 +182,19 @@ class Batch(unittest.TestCase):
         process = subprocess.Popen([PROGRAM, "--batch"], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=slave)
         os.close(slave)
+        # Rows come while the input is still fed: they are taken as they come.
+        collected = []
+        reader = threading.Thread(target=lambda: collected.append(process.stdout.read()))
+        reader.start()
         for part, pause in feed:
             process.stdin.write(part)
             process.stdin.flush()
             time.sleep(pause)
         process.stdin.close()
-        output = process.stdout.read()
+        reader.join(TIMEOUT)
         process.stdout.close()
         process.wait(timeout=TIMEOUT)
+        output = collected[0]
         error = b""
         while True:
             ready, _, _ = select.select([master], [], [], 1.0)
