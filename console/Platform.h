@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // The console's width as the program uses it. The screens are laid out for 80
 // columns: a wider console is used as one of 80, its first 80 columns showing
@@ -73,3 +74,14 @@ void PlatformRestoreConsole();
 
 // Ends the program with the given exit status, after PlatformRestoreConsole.
 [[noreturn]] void PlatformExit(int status);
+
+// For the batch mode, which uses no console: standard input and output as plain byte streams
+// (binary mode where the system has a text mode, so that output lines end in LF alone).
+void PlatformSetBinaryStreams();
+
+// Reads at most size bytes of the stream into buffer, waiting only until some are there (a line
+// typed at a terminal, what a pipe holds): the count, 0 at its end, or −1 with errno set.
+std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size);
+
+// True when standard error is a terminal (a console), where a progress line may be shown.
+bool PlatformErrorIsTerminal();

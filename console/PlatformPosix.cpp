@@ -366,3 +366,18 @@ void PlatformExit(int status) {
     PlatformRestoreConsole();
     std::exit(status);
 }
+
+void PlatformSetBinaryStreams() {}
+
+std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(::fileno(stream), buffer, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got;
+    }
+}
+
+bool PlatformErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}

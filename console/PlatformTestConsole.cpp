@@ -321,3 +321,14 @@ void PlatformExit(int status) {
     PlatformRestoreConsole();
     throw TestConsoleExit{status};
 }
+
+void PlatformSetBinaryStreams() {}
+
+std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size) {
+    const std::size_t got = std::fread(buffer, 1, size, stream);
+    return got == 0 && std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(got);
+}
+
+bool PlatformErrorIsTerminal() {
+    return false;
+}

@@ -233,3 +233,19 @@ void PlatformExit(int status) {
     PlatformRestoreConsole();
     std::exit(status);
 }
+
+void PlatformSetBinaryStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size) {
+    // A read is at most one chunk of the batch's reader, far below the unsigned range.
+    return _read(_fileno(stream), buffer, static_cast<unsigned>(size));
+}
+
+// _isatty also says yes for NUL and other character devices; a console has a console mode.
+bool PlatformErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}

@@ -15,6 +15,10 @@ struct StreamState {
     bool betweenLines;          // no character of the next typed line has been read
 };
 
+// Said after "standard output is not a console"; empty for none. Kept apart from the stream
+// state, which each opening of the input starts afresh: it is the program's, set once.
+std::string NotAConsoleHint;
+
 StreamState Streams{};
 
 [[noreturn]] void StopWithIoError(std::uint32_t errorCode, const char* circumstance) {
@@ -60,11 +64,19 @@ void SetPendingConsoleError(std::uint32_t errorCode) {
     Streams.pendingCode = errorCode;
 }
 
+void SetNotAConsoleHint(std::string_view hint) {
+    NotAConsoleHint = hint;
+}
+
 void WriteText(std::string_view text) {
     // An error left pending by the console's start-up fails the write before
     // anything reaches the stream, and the check after it reports that error.
-    if (Streams.consoleErrorPending)
-        StopWithIoError(Streams.pendingCode, "standard output is not a console");
+    if (Streams.consoleErrorPending) {
+        std::string circumstance = "standard output is not a console";
+        if (!NotAConsoleHint.empty())
+            circumstance += "; " + NotAConsoleHint;
+        StopWithIoError(Streams.pendingCode, circumstance.c_str());
+    }
     std::uint32_t errorCode = 0;
     if (!PlatformWriteOutput(text.data(), text.size(), errorCode))
         StopWithIoError(errorCode, "writing to standard output failed");

@@ -21,6 +21,10 @@ void OpenStandardError();
 // output is not a console.
 void SetPendingConsoleError(std::uint32_t errorCode);
 
+// A text that the message for an output that is not a console adds, after a
+// "; ", to say how the program works without one. The program sets it at start.
+void SetNotAConsoleHint(std::string_view hint);
+
 // Writes text at the console's cursor, flushes it and checks the stream.
 void WriteText(std::string_view text);
 

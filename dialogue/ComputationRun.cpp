@@ -12,8 +12,6 @@
 #include "geometry/Needs.h"
 
 RunInputsRecord RunInputs{};
-SectionEllipse RunSection{};
-ResultPoints RunResults{};
 
 namespace {
 
@@ -35,15 +33,20 @@ bool CheckCompleteness() {
     return true;
 }
 
+void BindValues(const double* values, RunInputsRecord& inputs) {
+    // Variable k is values[k - 1].
+    const double* value = values - 1;
+    inputs.F1 = Vec4{1.0, value[1], value[2], value[3]};
+    inputs.F2 = Vec4{1.0, value[4], value[5], value[6]};
+    inputs.a = value[7];
+    inputs.u = Vec4{0.0, value[8], value[9], value[10]};
+    inputs.fi = value[11];
+    inputs.ag = value[12];
+    inputs.bg = value[13];
+}
+
 void BindInputs() {
-    const double* value = VariableTable.value;
-    RunInputs.F1 = Vec4{1.0, value[1], value[2], value[3]};
-    RunInputs.F2 = Vec4{1.0, value[4], value[5], value[6]};
-    RunInputs.a = value[7];
-    RunInputs.u = Vec4{0.0, value[8], value[9], value[10]};
-    RunInputs.fi = value[11];
-    RunInputs.ag = value[12];
-    RunInputs.bg = value[13];
+    BindValues(VariableTable.value + 1, RunInputs);
 }
 
 std::string_view CheckRunInputs(const RunInputsRecord& inputs) {
@@ -76,6 +79,27 @@ std::string_view CheckRunInputs(const RunInputsRecord& inputs) {
     return {};
 }
 
+void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
+    result = CaseResult{};
+    result.refusal = CheckRunInputs(inputs);
+    if (!result.refusal.empty()) {
+        result.status = CaseStatus::InputsRefused;
+        return;
+    }
+    ComputeSection(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, result.section);
+    IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
+    ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
+                       result.control);
+    // Inputs near the ends of the double range can carry a point or a control
+    // value beyond it; no such number is shown.
+    if (!ControlDataAreFinite(result.points, result.control)) {
+        result.status = CaseStatus::OutOfRange;
+        result.refusal = kOutOfRangeMessage;
+        return;
+    }
+    result.status = CaseStatus::Computed;
+}
+
 void RunComputation() {
     // An incomplete table is not computed with: its message stays on the
     // screen, and the values entered so far are kept for the next visit.
@@ -84,21 +108,19 @@ void RunComputation() {
         return;
     }
     BindInputs();
-    if (std::string_view refusal = CheckRunInputs(RunInputs); !refusal.empty()) {
-        WriteText(refusal);
+    // The computation writes nothing, so it may come before the clearing.
+    CaseResult result;
+    ComputeCase(RunInputs, result);
+    if (result.status == CaseStatus::InputsRefused) {
+        WriteText(result.refusal);
         WaitForOneEntry();
         return;
     }
     ClearScreen();
-    ComputeSection(RunInputs.F1, RunInputs.F2, RunInputs.a, RunInputs.u, RunInputs.fi, RunSection);
-    IntersectWithGeoid(RunSection, RunInputs.ag, RunInputs.bg, RunResults);
-    // Inputs near the ends of the double range can carry a point or a control
-    // value beyond it; the screen shows no such number.
-    if (!ResultsAreFinite(RunResults, RunInputs.F1, RunInputs.F2, RunInputs.u, RunInputs.ag,
-                          RunInputs.bg)) {
-        WriteText(kOutOfRangeMessage);
+    if (result.status == CaseStatus::OutOfRange) {
+        WriteText(result.refusal);
         FinishProgram();
     }
-    ShowResults(RunResults, RunInputs.F1, RunInputs.F2, RunInputs.u, RunInputs.ag, RunInputs.bg);
+    ShowResults(result.points, result.control);
     FinishProgram();
 }

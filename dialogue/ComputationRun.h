@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "geometry/ControlData.h"
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
@@ -22,9 +23,6 @@ struct RunInputsRecord {
 };
 
 extern RunInputsRecord RunInputs;
-// The section of the last run, and its intersection points.
-extern SectionEllipse RunSection;
-extern ResultPoints RunResults;
 
 // Texts of the run's refusals, each on one line at the cursor.
 inline constexpr std::string_view kUnassignedMessage = "nema prirazenu hodnotu.";
@@ -58,9 +56,35 @@ bool CheckCompleteness();
 // Fills RunInputs from the variable table.
 void BindInputs();
 
+// The run's inputs from the thirteen values of variables 1 to 13, at values[0] to values[12]:
+// the binding of BindInputs, for the batch as well.
+void BindValues(const double* values, RunInputsRecord& inputs);
+
 // The message for inputs that break a need of the section, of the geoid or of
 // the control data; empty when they meet them all.
 std::string_view CheckRunInputs(const RunInputsRecord& inputs);
+
+// How one case came out.
+enum class CaseStatus {
+    Computed,       // points (if any) and their control data are set
+    InputsRefused,  // the inputs break a need: nothing was computed
+    OutOfRange,     // a reported point or control value is not a finite number
+};
+
+// One case from the inputs to the points and their control data.
+struct CaseResult {
+    CaseStatus status;
+    std::string_view refusal;  // the message of a refusal; empty when computed
+    SectionEllipse section;    // set unless the inputs were refused
+    ResultPoints points;       // likewise
+    ControlData control;       // likewise, in the points' layout
+};
+
+// The one path from a case's inputs to what the results screen and the batch
+// show, so that the two cannot differ: the run's refusals, the section, the
+// intersection and the control data. Replaces inputs.u by its unit vector
+// when the inputs are not refused.
+void ComputeCase(RunInputsRecord& inputs, CaseResult& result);
 
 // The whole run. Returns to the main menu only when it computed nothing: with
 // an incomplete table or inputs it refuses, after showing why and waiting for

@@ -7,8 +7,6 @@
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
 #include "dialogue/DialogueOperations.h"
-#include "geometry/Extended.h"
-#include "geometry/Scalar.h"
 
 namespace {
 
@@ -62,58 +60,7 @@ std::string FormatReal(double v) {
     return formatted;
 }
 
-void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const Vec4& u, double ag,
-                          double bg, ControlValues& values) {
-    Distance3(F1, P, values.PF1);
-    Distance3(P, F2, values.PF2);
-    values.sum = static_cast<double>(Extended(values.PF1) + values.PF2);
-
-    Vec4 fromApex;
-    Combine(P, F1, 1.0, -1.0, fromApex);
-    double dot = 0, apexDistance = 0, axisLength = 0;
-    Dot3(fromApex, u, dot);
-    Norm3(fromApex, apexDistance);
-    Norm3(u, axisLength);
-    Extended lengths = Extended(apexDistance) * axisLength;
-    // A point at the apex has no direction; the inputs' checks keep every
-    // point of the section away from F1, so this only guards the division.
-    double cosine = lengths != 0 ? static_cast<double>(dot / lengths) : 1.0;
-    // Along the axis rounding can carry the cosine just beyond ±1: the angle
-    // is then 0 or 180.
-    if (cosine > 1.0)
-        cosine = 1.0;
-    if (cosine < -1.0)
-        cosine = -1.0;
-    double arc = ArcCos(cosine);
-    values.angle = static_cast<double>((180 * Extended(arc)) / kPi);
-
-    const Extended x = P.x, y = P.y, z = P.z;
-    values.residual =
-        static_cast<double>(((x * x) / (Extended(ag) * ag) + (y * y) / (Extended(ag) * ag)) +
-                            (z * z) / (Extended(bg) * bg) - 1);
-}
-
-bool ResultsAreFinite(const ResultPoints& points, const Vec4& F1, const Vec4& F2, const Vec4& u,
-                      double ag, double bg) {
-    if (!points.linesFound)
-        return true;
-    for (const ResultLine& line : points.line) {
-        if (!line.valid)
-            continue;
-        for (const Vec4& P : line.point) {
-            ControlValues values{};
-            ComputeControlValues(P, F1, F2, u, ag, bg, values);
-            for (double shown :
-                 {P.x, P.y, P.z, values.PF1, values.PF2, values.sum, values.angle, values.residual})
-                if (!std::isfinite(shown))
-                    return false;
-        }
-    }
-    return true;
-}
-
-void ShowResults(const ResultPoints& points, const Vec4& F1, const Vec4& F2, const Vec4& u,
-                 double ag, double bg) {
+void ShowResults(const ResultPoints& points, const ControlData& control) {
     if (points.linesFound) {
         ClearScreen();
         WriteBlankLine();
@@ -141,10 +88,7 @@ void ShowResults(const ResultPoints& points, const Vec4& F1, const Vec4& F2, con
         const ResultLine& line = points.line[i - 1];
         if (!line.valid)
             continue;
-        for (int j = 1; j <= 2; ++j) {
-            ControlValues values{};
-            ComputeControlValues(line.point[j - 1], F1, F2, u, ag, bg, values);
-            WriteControlLines(i, j, values);
-        }
+        for (int j = 1; j <= 2; ++j)
+            WriteControlLines(i, j, control.point[i - 1][j - 1]);
     }
 }

@@ -150,6 +150,15 @@ TEST(ConsoleCrt, AStandardOutputThatIsNoConsoleStopsTheFirstWrite) {
     EXPECT_EQ(TestConsoleOutput(), "");
     EXPECT_EQ(TestConsoleErrorOutput(),
               "prunik: I/O error 25 (test console error): standard output is not a console\n");
+
+    // The program's hint on how to work without a console follows the reason.
+    SetNotAConsoleHint("try the other way");
+    StartConsole(80, 25, kNotATerminal);
+    EXPECT_THROW(WriteText("P R O G R A M"), TestConsoleExit);
+    EXPECT_EQ(TestConsoleErrorOutput(),
+              "prunik: I/O error 25 (test console error): standard output is not a console; try "
+              "the other way\n");
+    SetNotAConsoleHint("");
 }
 
 TEST(ConsoleCrt, AFailedWriteStopsTheProgramWithItsCode) {

@@ -372,8 +372,9 @@ private:
         ResultPoints points{};
         ComputeSection(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, section);
         IntersectWithGeoid(section, inputs.ag, inputs.bg, points);
-        expected_.outOfRange =
-            !ResultsAreFinite(points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg);
+        ControlData control{};
+        ComputeControlData(points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg, control);
+        expected_.outOfRange = !ControlDataAreFinite(points, control);
         if (!expected_.outOfRange && points.linesFound) {
             for (int i = 1; i <= 2; ++i) {
                 const ResultLine& line = points.line[i - 1];

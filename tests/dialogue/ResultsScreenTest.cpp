@@ -1,5 +1,5 @@
-// The real-number text form, the control values and the layout of the results
-// screen, on the test console.
+// The real-number text form and the layout of the results screen, on the test
+// console.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "console/ConsoleCrt.h"
 #include "console/TestConsole.h"
 #include "dialogue/ResultsScreen.h"
-#include "geometry/Extended.h"
 #include "tests/dialogue/SessionFixture.h"
 
 namespace {
@@ -84,6 +83,13 @@ const char* kTwo = " 2.00000000000000E+0000";
 const char* kRoot17 = " 4.12310562561766E+0000";
 const char* kOnePlusRoot17 = " 5.12310562561766E+0000";
 
+// The screen of the points, with their control data computed as the run does.
+void Show(const ResultPoints& points) {
+    ControlData control;
+    ComputeControlData(points, kF1, kF2, kAxis, kAg, kBg, control);
+    ShowResults(points, control);
+}
+
 void StartResultsConsole(int height) {
     TestConsoleReset(80, height);
     InitConsole();
@@ -95,7 +101,7 @@ void StartResultsConsole(int height) {
 
 TEST(ShowResults, BothLinesValidShowFourPointsThenEightControlLines) {
     StartResultsConsole(60);
-    ShowResults(FourKnownPoints(), kF1, kF2, kAxis, kAg, kBg);
+    Show(FourKnownPoints());
     const std::string points =
         PointLine("1,1", kZero.c_str(), kZero.c_str(), kTwo) +
         PointLine("1,2", kOne, kZero.c_str(), kZero.c_str()) +
@@ -125,7 +131,7 @@ TEST(ShowResults, AnInvalidLineIsLeftOutAndTheOtherKeepsItsNumber) {
     StartResultsConsole(60);
     ResultPoints points = FourKnownPoints();
     points.line[0].valid = false;
-    ShowResults(points, kF1, kF2, kAxis, kAg, kBg);
+    Show(points);
     const std::string output = TestConsoleOutputSinceMark();
     EXPECT_EQ(output.find("P(1,"), std::string::npos);
     EXPECT_EQ(output.find("P1"), std::string::npos);
@@ -134,7 +140,7 @@ TEST(ShowResults, AnInvalidLineIsLeftOutAndTheOtherKeepsItsNumber) {
     // Both lines invalid: the two headings only.
     StartResultsConsole(60);
     points.line[1].valid = false;
-    ShowResults(points, kF1, kF2, kAxis, kAg, kBg);
+    Show(points);
     EXPECT_EQ(TestConsoleOutputSinceMark(),
               kBlank + "V Y S L E D K Y \n" + kBlank + kBlank + kControlHeading + kBlank);
 }
@@ -142,39 +148,11 @@ TEST(ShowResults, AnInvalidLineIsLeftOutAndTheOtherKeepsItsNumber) {
 TEST(ShowResults, WithoutLinesOnlyTheControlHeadingFollowsTheRunsClear) {
     StartResultsConsole(25);
     ResultPoints none{};
-    ShowResults(none, kF1, kF2, kAxis, kAg, kBg);
+    Show(none);
     EXPECT_EQ(TestConsoleOutputSinceMark(), kBlank + kControlHeading + kBlank);
     ExpectedScreen screen;
     screen.Put(1, 2, kControlHeading).Write(kBlank);
     ExpectScreen(screen);
-}
-
-TEST(ControlValues, ACosineRoundedBeyondOneGivesTheAngleZeroOr180) {
-    // Points along the unit axis (1, 1, 1)/√3 as doubles: in extended
-    // arithmetic their cosines can come out a hair beyond ±1.
-    const double third = 1 / std::sqrt(3.0);
-    const Vec4 axis{0, third, third, third};
-    int beyond = 0;
-    for (int step = 1; step <= 200; ++step) {
-        for (double side : {1.0, -1.0}) {
-            const double t = side * step * 0.37;
-            const Vec4 P{1, t, t, t};
-            // The cosine as the control data form it, before any clamp.
-            Vec4 fromApex{0, t, t, t};
-            double dot = 0, apexDistance = 0, axisLength = 0;
-            Dot3(fromApex, axis, dot);
-            Norm3(fromApex, apexDistance);
-            Norm3(axis, axisLength);
-            double cosine = static_cast<double>(dot / (Extended(apexDistance) * axisLength));
-            if (std::fabs(cosine) > 1.0)
-                ++beyond;
-            ControlValues values{};
-            ComputeControlValues(P, Vec4{1, 0, 0, 0}, Vec4{1, 1, 0, 0}, axis, 1, 1, values);
-            ASSERT_EQ(values.angle, side > 0 ? 0.0 : 180.0) << "t = " << t;
-        }
-    }
-    // The table reaches the rounding it guards against.
-    EXPECT_GT(beyond, 0);
 }
 
 }  // namespace

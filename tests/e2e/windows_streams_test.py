@@ -24,7 +24,8 @@ from tmux_screen import Terminal
 
 DEADLINE = 60.0
 NOT_A_CONSOLE = re.compile(
-    rb"\Aprunik: I/O error 6 \([^\r\n]+\): standard output is not a console\r\n\Z")
+    rb"\Aprunik: I/O error 6 \([^\r\n]+\): standard output is not a console; "
+    rb"to compute without a console, use prunik --batch \[FILE\]\r\n\Z")
 
 
 def output_cases():

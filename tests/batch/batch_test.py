@@ -1,0 +1,230 @@
+"""prunik's command line and its batch mode as a user runs them: options,
+exit statuses, files and pipes, a reader that goes away, a full disk, and the
+progress line on a terminal.
+
+    batch_test.py <program> <cases file>
+"""
+
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROGRAM = None
+CASES = None
+HEADER = b"case,status,i,j,x,y,z,PF1,PF2,sum,angle,residual,latitude,longitude,message\n"
+EXAMPLE = b"2 0 7 4 0 7 8 1 0 -1 60 6 5\n"
+# A hang is a failure, not a wait.
+TIMEOUT = 60
+
+
+def run(*args, **kwargs):
+    kwargs.setdefault("stdin", subprocess.DEVNULL)
+    return subprocess.run([PROGRAM, *args], capture_output=True, timeout=TIMEOUT, **kwargs)
+
+
+def one_line(text):
+    return text.count(b"\n") == 1 and text.endswith(b"\n")
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_and_version_go_to_standard_output(self):
+        for option in ("--help", "-h"):
+            result = run(option)
+            self.assertEqual(result.returncode, 0, option)
+            self.assertEqual(result.stderr, b"", option)
+            self.assertIn(b"Usage: prunik", result.stdout, option)
+            self.assertIn(b"--batch", result.stdout, option)
+        result = run("--version")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        self.assertRegex(result.stdout, rb"\Aprunik \d+\.\d+\.\d+\n\Z")
+
+    def test_usage_errors_are_one_line_on_standard_error_and_status_2(self):
+        missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
+        for args, said in (
+            (["--bogus"], b"--bogus"),
+            (["-x"], b"-x"),
+            (["cases.txt"], b"cases.txt"),
+            (["--batch", CASES, CASES], CASES.encode()),
+            (["--batch", missing], missing.encode()),
+        ):
+            result = run(*args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertEqual(result.stdout, b"", args)
+            self.assertTrue(one_line(result.stderr), (args, result.stderr))
+            self.assertTrue(result.stderr.startswith(b"prunik: "), args)
+            self.assertIn(said, result.stderr, args)
+
+    def test_the_interactive_program_points_to_batch_without_a_console(self):
+        result = run()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(b"standard output is not a console", result.stderr)
+        self.assertIn(b"prunik --batch", result.stderr)
+
+
+class Batch(unittest.TestCase):
+    def test_a_file_standard_input_and_dash_give_the_same_output(self):
+        from_file = run("--batch", CASES)
+        with open(CASES, "rb") as cases:
+            from_stdin = run("--batch", stdin=cases)
+        with open(CASES, "rb") as cases:
+            from_dash = run("--batch", "-", stdin=cases)
+        with open(CASES, "rb") as cases:
+            from_equals = run("--batch=" + CASES, stdin=cases)
+        for result in (from_file, from_stdin, from_dash, from_equals):
+            self.assertEqual(result.stdout, from_file.stdout)
+            self.assertEqual(result.stderr, b"")
+            # The cases hold bad lines: every line is still written.
+            self.assertEqual(result.returncode, 1)
+        self.assertTrue(from_file.stdout.startswith(HEADER))
+        self.assertNotIn(b"\r", from_file.stdout)
+        statuses = re.findall(rb"^\d+,(\w+),", from_file.stdout, re.M)
+        for status in (b"ok", b"none", b"refused", b"bad_input"):
+            self.assertIn(status, statuses)
+
+    def test_exit_status_0_when_no_line_is_bad_even_for_refused_and_none(self):
+        lines = EXAMPLE + b"# comment\n\n2 0 7 2 0 7 8 1 0 -1 60 6 5\n2 0 7 4 0 7 8 1 0 -1 60 1000 1000\n"
+        result = run("--batch", input=lines, stdin=None)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(re.findall(rb"^(\d+),(\w+),", result.stdout, re.M),
+                         [(b"1", b"ok"), (b"1", b"ok"), (b"4", b"refused"), (b"5", b"none")])
+        empty = run("--batch", input=b"", stdin=None)
+        self.assertEqual((empty.returncode, empty.stdout, empty.stderr), (0, HEADER, b""))
+
+    def test_needs_no_terminal_at_all(self):
+        # A session of its own has no controlling terminal to fall back on.
+        with open(CASES, "rb") as cases:
+            result = subprocess.run([PROGRAM, "--batch"], stdin=cases, capture_output=True,
+                                    start_new_session=True, timeout=TIMEOUT)
+        self.assertEqual(result.stdout, run("--batch", CASES).stdout)
+        self.assertEqual(result.stderr, b"")
+
+    def test_input_that_cannot_be_read_is_status_2(self):
+        with tempfile.TemporaryDirectory() as directory:
+            result = run("--batch", directory)
+        self.assertEqual(result.returncode, 2)
+        self.assertTrue(one_line(result.stderr), result.stderr)
+        self.assertIn(directory.encode(), result.stderr)
+
+    def test_a_full_disk_is_a_message_and_a_nonzero_status(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([PROGRAM, "--batch", CASES], stdout=full,
+                                    stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual(result.returncode, 3)
+        self.assertTrue(one_line(result.stderr), result.stderr)
+        self.assertIn(b"writing to standard output failed", result.stderr)
+
+    def test_rows_follow_their_lines_through_a_pipe(self):
+        process = subprocess.Popen([PROGRAM, "--batch"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            received = b""
+            for line, rows in ((EXAMPLE, 2), (b"1 2 3\n", 1), (EXAMPLE, 2)):
+                process.stdin.write(line)
+                process.stdin.flush()
+                # The input stays open: the rows must come while the program waits for more.
+                expected = received.count(b"\n") + rows + (1 if not received else 0)
+                while received.count(b"\n") < expected:
+                    ready, _, _ = select.select([process.stdout], [], [], TIMEOUT)
+                    self.assertTrue(ready, "no rows while the input is open")
+                    chunk = os.read(process.stdout.fileno(), 65536)
+                    self.assertTrue(chunk)
+                    received += chunk
+            self.assertTrue(received.startswith(HEADER))
+            self.assertEqual(re.findall(rb"^(\d+),(\w+),", received, re.M),
+                             [(b"1", b"ok"), (b"1", b"ok"), (b"2", b"bad_input"),
+                              (b"3", b"ok"), (b"3", b"ok")])
+        finally:
+            process.stdin.close()
+            process.stdout.close()
+            error = process.stderr.read()
+            process.stderr.close()
+            process.wait(timeout=TIMEOUT)
+        self.assertEqual(error, b"")
+        self.assertEqual(process.returncode, 1)
+
+    def big_input(self, directory):
+        path = os.path.join(directory, "big.txt")
+        with open(path, "wb") as big:
+            big.write(EXAMPLE * 200000)
+        return path
+
+    def test_a_reader_that_goes_away_ends_the_run_quietly(self):
+        with tempfile.TemporaryDirectory() as directory:
+            big = self.big_input(directory)
+            # SIGPIPE as a shell leaves it, and ignored, when the write says EPIPE instead.
+            for ignore in (False, True):
+                def child():
+                    if ignore:
+                        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                process = subprocess.Popen([PROGRAM, "--batch", big], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, preexec_fn=child)
+                self.assertEqual(process.stdout.read(len(HEADER)), HEADER)
+                process.stdout.close()
+                _, error = process.communicate(timeout=TIMEOUT)
+                self.assertEqual(error, b"", ignore)
+                self.assertIn(process.returncode, (-signal.SIGPIPE, 3), ignore)
+                self.assertEqual(process.returncode, 3 if ignore else -signal.SIGPIPE)
+
+    def run_with_terminal_stderr(self, feed, terminal):
+        """Runs the batch over bytes fed in parts with pauses; returns stdout and stderr."""
+        master, slave = pty.openpty() if terminal else os.pipe()
+        process = subprocess.Popen([PROGRAM, "--batch"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        # Rows come while the input is still fed: they are taken as they come.
+        collected = []
+        reader = threading.Thread(target=lambda: collected.append(process.stdout.read()))
+        reader.start()
+        for part, pause in feed:
+            process.stdin.write(part)
+            process.stdin.flush()
+            time.sleep(pause)
+        process.stdin.close()
+        reader.join(TIMEOUT)
+        process.stdout.close()
+        process.wait(timeout=TIMEOUT)
+        output = collected[0]
+        error = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 1.0)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            error += chunk
+        os.close(master)
+        return output, error
+
+    def test_a_progress_line_only_on_a_terminal_and_cleared_at_the_end(self):
+        # The run lasts beyond a second whatever the machine's speed: its input pauses.
+        feed = [(EXAMPLE * 3000, 1.5), (EXAMPLE * 3000, 0)]
+        output, error = self.run_with_terminal_stderr(feed, terminal=True)
+        self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
+        self.assertRegex(error, rb"\rprunik: \d+ pripadu, \d+ pripadu/s")
+        # The last thing written blanks the line and returns to its start.
+        last = error.rsplit(b"\r", 2)
+        self.assertEqual(last[-1], b"")
+        self.assertEqual(last[-2].strip(b" "), b"")
+        output, error = self.run_with_terminal_stderr(feed, terminal=False)
+        self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
+        self.assertEqual(error, b"")
+
+
+if __name__ == "__main__":
+    PROGRAM, CASES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,495 @@
+// The batch mode in memory: the line reader over sources that deliver any chunking, the parsing
+// of a case line, the rows of each case against the interactive results screen, and the whole
+// pipeline's counts and failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/TestConsole.h"
+#include "dialogue/Batch.h"
+#include "dialogue/BatchLines.h"
+#include "dialogue/ComputationRun.h"
+#include "dialogue/InputDialog.h"
+#include "dialogue/NumberReading.h"
+#include "dialogue/ResultsScreen.h"
+#include "tests/dialogue/SessionFixture.h"
+
+namespace {
+
+// Bytes delivered at most chunk at a time; failing (−1) once failAt bytes are given, if set.
+struct MemorySource {
+    std::string_view bytes;
+    std::size_t chunk;
+    std::size_t position = 0;
+    std::size_t failAt = std::string_view::npos;
+};
+
+std::ptrdiff_t ReadMemory(void* context, char* buffer, std::size_t size) {
+    MemorySource& source = *static_cast<MemorySource*>(context);
+    if (source.position >= source.failAt)
+        return -1;
+    std::size_t n = std::min({size, source.chunk, source.bytes.size() - source.position,
+                              source.failAt - source.position});
+    std::copy_n(source.bytes.data() + source.position, n, buffer);
+    source.position += n;
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+struct ReadLine {
+    LineRead read;
+    std::string text;
+    bool operator==(const ReadLine&) const = default;
+};
+
+std::vector<ReadLine> ReadAll(MemorySource source) {
+    BatchLineReader reader;
+    OpenLineReader(reader, ReadMemory, &source);
+    std::vector<ReadLine> lines;
+    for (;;) {
+        std::string_view line;
+        LineRead read = NextBatchLine(reader, line);
+        lines.push_back({read, read == LineRead::Line ? std::string(line) : std::string()});
+        if (read == LineRead::End || read == LineRead::ReadError)
+            return lines;
+    }
+}
+
+constexpr LineRead kLine = LineRead::Line, kTooLong = LineRead::TooLong, kEnd = LineRead::End;
+
+TEST(BatchLineReader, SplitsAtLfAndCrlfInAnyChunking) {
+    struct Case {
+        std::string bytes;
+        std::vector<ReadLine> lines;
+    };
+    const Case cases[] = {
+        {"", {{kEnd, ""}}},
+        {"a\nb\n", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
+        {"a\r\nb\r\n", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
+        // A last line without a line end is a line; a CR alone is no line end.
+        {"a\nb", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
+        {"a\rb\r\r\n", {{kLine, "a\rb\r"}, {kEnd, ""}}},
+        {"\n\r\n\n", {{kLine, ""}, {kLine, ""}, {kLine, ""}, {kEnd, ""}}},
+        {"x\r", {{kLine, "x"}, {kEnd, ""}}},
+        {std::string("n\0ul\n", 5), {{kLine, std::string("n\0ul", 4)}, {kEnd, ""}}},
+    };
+    for (const Case& row : cases) {
+        for (std::size_t chunk : {1, 2, 3, 7, 1 << 20}) {
+            EXPECT_EQ(ReadAll({row.bytes, chunk}), row.lines)
+                << "bytes of size " << row.bytes.size() << ", chunk " << chunk;
+        }
+    }
+}
+
+TEST(BatchLineReader, ALineLongerThan64KiBIsReportedAndSkippedToItsEnd) {
+    const std::string longest(kMaxBatchLineLength, '7');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<ReadLine> lines;
+    };
+    const Case cases[] = {
+        {"the longest line", longest + "\n", {{kLine, longest}, {kEnd, ""}}},
+        {"the longest with CRLF", longest + "\r\nb", {{kLine, longest}, {kLine, "b"}, {kEnd, ""}}},
+        {"one byte more", longest + "7\nb\n", {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
+        {"one byte more at the end", longest + "7", {{kTooLong, ""}, {kEnd, ""}}},
+        {"a megabyte",
+         "a\n" + std::string(1 << 20, 'x') + "\nb",
+         {{kLine, "a"}, {kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
+        {"a megabyte without an end", std::string(1 << 20, 'x'), {{kTooLong, ""}, {kEnd, ""}}},
+        {"two long lines in a row",
+         std::string(200000, 'x') + "\n" + std::string(70000, 'y') + "\n",
+         {{kTooLong, ""}, {kTooLong, ""}, {kEnd, ""}}},
+    };
+    for (const Case& row : cases)
+        for (std::size_t chunk : {1000, 65536, 1 << 22})
+            EXPECT_EQ(ReadAll({row.bytes, chunk}), row.lines) << row.name << ", chunk " << chunk;
+}
+
+TEST(BatchLineReader, AFailingSourceEndsTheLines) {
+    MemorySource source{"a\nb\nccc", 1};
+    source.failAt = 5;
+    EXPECT_EQ(ReadAll(source),
+              (std::vector<ReadLine>{{kLine, "a"}, {kLine, "b"}, {LineRead::ReadError, ""}}));
+}
+
+constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
+
+TEST(BatchLine, ValuesSeparatedByBlanksTabsAndCommas) {
+    struct Case {
+        const char* line;
+        LineContent content;
+    };
+    const Case cases[] = {
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5", LineContent::Values},
+        {"2,0,7,4,0,7,8,1,0,-1,60,6,5", LineContent::Values},
+        {"  2\t0 , 7,  4 ,0\t,\t7 8 1 0 -1 60 6 5 \t", LineContent::Values},
+        {"2.0 0 7e0 +4 -0.0e+0 70E-1 8. 1 .0 -1 6e1 006 5", LineContent::Values},
+        {"", LineContent::Skipped},
+        {" \t ", LineContent::Skipped},
+        {"# 2 0 7", LineContent::Skipped},
+        {"   #", LineContent::Skipped},
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5 # a comment", LineContent::Bad},
+    };
+    for (const Case& row : cases) {
+        double values[13] = {};
+        std::string message;
+        EXPECT_EQ(ParseBatchLine(row.line, values, message), row.content) << row.line;
+        if (row.content != LineContent::Values)
+            continue;
+        for (int k = 0; k < 13; ++k) {
+            EXPECT_EQ(values[k], kExample[k]) << row.line << ", value " << k + 1;
+        }
+    }
+}
+
+TEST(BatchLine, ABadLineSaysWhatIsWrongAndWhere) {
+    struct Case {
+        std::string line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 2 3", "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg)"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12", "pocet hodnot je 12, ma byt 13: chybi pole 13 (bg)"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14", "pocet hodnot je 14, ma byt 13"},
+        {"1 2 x 4 5 6 7 8 9 10 11 12 13", "pole 3 (F1[3]) neni konecne realne cislo: 'x'"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 1e999", "pole 13 (bg) neni konecne realne cislo: '1e999'"},
+        {"1 2 3 4 5 6 7 8 9 10 inf 12 13", "pole 11 (fi) neni konecne realne cislo: 'inf'"},
+        {"1 2 3 4 5 6 7 0x8 9 10 11 12 13", "pole 8 (u1) neni konecne realne cislo: '0x8'"},
+        {"1,,3", "pole 2 (F1[2]) je prazdne: chybi hodnota pred carkou nebo za ni"},
+        {",1", "pole 1 (F1[1]) je prazdne: chybi hodnota pred carkou nebo za ni"},
+        {"1, 2 ,", "pole 3 (F1[3]) je prazdne: za posledni carkou neni hodnota"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13,", "pole 14 je prazdne: za posledni carkou neni hodnota"},
+        {"1 2\x01 3", "pole 2 (F1[2]) neni konecne realne cislo: '2\\x01'"},
+        {"1 \xc3\xa9 3", "pole 2 (F1[2]) neni konecne realne cislo: '\\xC3\\xA9'"},
+        {"1 2\"3", "pole 2 (F1[2]) neni konecne realne cislo: '2\"3'"},
+        {"1 " + std::string(65, '1'),
+         "pole 2 (F1[2]) je delsi nez 64 znaku: '1111111111111111111111111111111111111111...'"},
+    };
+    for (const Case& row : cases) {
+        double values[13];
+        std::string message = "left over";
+        EXPECT_EQ(ParseBatchLine(row.line, values, message), LineContent::Bad) << row.line;
+        EXPECT_EQ(message, row.message) << row.line;
+    }
+}
+
+// The dialog's verdict on one value entry: whether variable 7 took it, and its value.
+bool DialogAccepts(const std::string& token, double& value) {
+    RunSession({"1", "1", "7", token, "2", "3"});
+    value = VariableTable.value[7];
+    return VariableTable.assigned[7];
+}
+
+TEST(BatchLine, EachValueIsWhatTheInputDialogAccepts) {
+    const std::string tokens[] = {
+        "8",
+        "-8",
+        "+8",
+        "8.",
+        ".5",
+        "-.5e-3",
+        "1e308",
+        "1.8e308",
+        "1e-400",
+        "-1e-400",
+        "0x10",
+        "$10",
+        "1,5",
+        "1e",
+        "e5",
+        ".",
+        "-",
+        "+-1",
+        "nan",
+        "inf",
+        "1e+",
+        "00000000000000000001",
+        // 64 characters the dialog takes as one token, and 65 that it cuts in two.
+        std::string(63, '0') + "9",
+        std::string(64, '0') + "9",
+    };
+    for (const std::string& token : tokens) {
+        double dialogValue = 0;
+        const bool dialog = DialogAccepts(token, dialogValue);
+        std::string line;
+        for (int k = 1; k <= 13; ++k)
+            line += (k == 7 ? token : std::string("1")) + " ";
+        double values[13];
+        std::string message;
+        const bool batch = ParseBatchLine(line, values, message) == LineContent::Values;
+        // A token with a comma splits into two values in the batch: a count error, not a value.
+        if (token.find(',') != std::string::npos) {
+            EXPECT_FALSE(batch) << token;
+            continue;
+        }
+        // The dialog cuts a longer token after kRealTokenLength characters and takes the rest as
+        // the next entry; it never takes the whole as one value, and the batch doesn't either.
+        if (token.size() > static_cast<std::size_t>(kRealTokenLength)) {
+            EXPECT_FALSE(batch) << token;
+            EXPECT_EQ(dialogValue, 0) << token;
+            continue;
+        }
+        EXPECT_EQ(batch, dialog) << token;
+        if (batch && dialog) {
+            EXPECT_EQ(std::signbit(values[6]), std::signbit(dialogValue)) << token;
+            EXPECT_EQ(values[6], dialogValue) << token;
+        }
+    }
+}
+
+// One CSV record split into its fields, RFC 4180 quotes undone.
+std::vector<std::string> Fields(std::string_view record) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < record.size() && record[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < csv.size()) {
+        const std::size_t end = csv.find('\n', start);
+        rows.push_back(Fields(std::string_view(csv).substr(start, end - start)));
+        start = end + 1;
+    }
+    return rows;
+}
+
+// A CSV number, checked to be the shortest text that reads back as itself.
+double Number(const std::string& text) {
+    double v = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;
+    char shortest[32];
+    auto written = std::to_chars(shortest, shortest + sizeof shortest, v);
+    EXPECT_EQ(std::string(shortest, written.ptr), text);
+    return v;
+}
+
+std::string LineOf(const double (&values)[13]) {
+    std::string line;
+    for (double v : values) {
+        char text[32];
+        auto written = std::to_chars(text, text + sizeof text, v);
+        line += std::string(text, written.ptr) + " ";
+    }
+    return line;
+}
+
+// What the interactive run wrote after the main menu's last prompt.
+std::string ScreenOutput(const double (&values)[13]) {
+    RunSession([&] {
+        std::vector<std::string> lines = EnterValues(values);
+        lines.push_back("2");
+        return lines;
+    }());
+    const std::string& output = TestConsoleOutput();
+    return output.substr(output.rfind("Zvolena moznost:") + 16);
+}
+
+// The results screen and control data as ShowResults lays them out, from the batch's ok rows.
+std::string ScreenFromRows(const std::vector<std::vector<std::string>>& rows) {
+    const std::string blank(80, ' ');
+    std::string points, controls;
+    for (const auto& row : rows) {
+        const std::string index = row[2] + "," + row[3];
+        points += "      P(" + index + ")=[" + FormatReal(Number(row[4])) + "," +
+                  FormatReal(Number(row[5])) + "," + FormatReal(Number(row[6])) + "]\n";
+        controls += "P" + row[2] + row[3] + ")Pruvodice:PF1=" + FormatReal(Number(row[7])) +
+                    ",PF2=" + FormatReal(Number(row[8])) + "Suma=" + FormatReal(Number(row[9])) +
+                    "    Odchylka vektoru P-F1 a u:" + FormatReal(Number(row[10])) + " stupnu.\n" +
+                    "   Dosazenim do l.str.rovnice x2/a2+y2/a2+z2/b2-1=0 dostaneme " +
+                    FormatReal(Number(row[11])) + "\n";
+    }
+    return blank + "V Y S L E D K Y \n" + blank + points + blank +
+           "                K o n t r o l n i    u d a j e: \n" + blank + controls;
+}
+
+TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
+    struct Case {
+        const char* name;
+        double values[13];
+        const char* status;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"the worked example: two points", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "ok", 2},
+        {"four points", {0, 1, -1, -1, 1, 3, 5, -1, 2, -1, 120, 3, 6}, "ok", 4},
+        {"two points of a flat geoid", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 9, 4}, "ok", 2},
+        {"no pair of lines", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1000, 1000}, "none", 1},
+        {"lines that miss the circle", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 30, 10}, "none", 1},
+        {"F1 = F2", {2, 0, 7, 2, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "refused", 1},
+        {"a too short", {2, 0, 7, 4, 0, 7, 1, 1, 0, -1, 60, 6, 5}, "refused", 1},
+        {"u zero", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, "refused", 1},
+        {"u along F1F2", {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5}, "refused", 1},
+        {"fi 180", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 180, 6, 5}, "refused", 1},
+        {"bg zero", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0}, "refused", 1},
+        {"results out of range", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1e-100, 5}, "refused", 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string csv, message;
+        const std::string line = LineOf(row.values);
+        AppendCaseRows(42, line, csv, message);
+        const auto rows = Rows(csv);
+        ASSERT_EQ(rows.size(), row.rows);
+        for (const auto& fields : rows) {
+            ASSERT_EQ(fields.size(), 15u);
+            EXPECT_EQ(fields[0], "42");
+            EXPECT_EQ(fields[1], row.status);
+        }
+        const std::string screen = ScreenOutput(row.values);
+        const std::string status = row.status;
+        if (status == "ok") {
+            EXPECT_EQ(screen, ScreenFromRows(rows));
+            for (const auto& fields : rows)
+                EXPECT_EQ(fields[14], "");
+        } else if (status == "none") {
+            EXPECT_EQ(screen.find("P("), std::string::npos);
+            EXPECT_EQ(screen.find("Pruvodice"), std::string::npos);
+            EXPECT_NE(screen.find("K o n t r o l n i"), std::string::npos);
+            for (int k = 2; k < 15; ++k)
+                EXPECT_EQ(rows[0][k], "") << k;
+        } else {
+            // The run shows its refusal and nothing else.
+            EXPECT_EQ(screen.substr(screen.find_first_not_of("\n")), rows[0][14]);
+            for (int k = 2; k < 14; ++k)
+                EXPECT_EQ(rows[0][k], "") << k;
+        }
+    }
+}
+
+TEST(BatchRows, OkRowsCarryTheGeodeticCoordinatesOfTheirPoints) {
+    std::string csv, message;
+    ASSERT_EQ(AppendCaseRows(1, LineOf(kExample), csv, message), CaseRows::Ok);
+    for (const auto& fields : Rows(csv)) {
+        const Vec4 P{1, Number(fields[4]), Number(fields[5]), Number(fields[6])};
+        // tan φ = ag²·z / (bg²·√(x² + y²)) with ag = 6, bg = 5; λ = atan2(y, x).
+        const double phi =
+            std::atan(36 * P.z / (25 * std::hypot(P.x, P.y))) * 180 / std::numbers::pi;
+        const double lambda = std::atan2(P.y, P.x) * 180 / std::numbers::pi;
+        EXPECT_NEAR(Number(fields[12]), phi, 1e-12);
+        EXPECT_NEAR(Number(fields[13]), lambda, 1e-12);
+    }
+}
+
+// Collects the output.
+bool Keep(void* context, const char* data, std::size_t size) {
+    static_cast<std::string*>(context)->append(data, size);
+    return true;
+}
+
+std::string RunOver(const std::string& input, BatchTotals& totals) {
+    MemorySource source{input, 4096};
+    std::string out;
+    totals = RunBatchPipeline(ReadMemory, &source, Keep, &out, nullptr, nullptr);
+    return out;
+}
+
+TEST(BatchPipeline, TheHeaderThenOneStatusALineNumberedByEveryLine) {
+    const std::string input = "# cases\r\n" + LineOf(kExample) + "\r\n\n1 2 3\r\n" +
+                              "2 0 7 4 0 7 8 1 0 0 60 6 5\n" + std::string(70000, ' ') + "\n" +
+                              "1 \"2\" 3";
+    BatchTotals totals{};
+    const std::string out = RunOver(input, totals);
+    EXPECT_EQ(totals.lines, 7u);
+    EXPECT_EQ(totals.bad, 3u);
+    EXPECT_FALSE(totals.readFailed);
+    EXPECT_FALSE(totals.writeFailed);
+    ASSERT_EQ(out.substr(0, kBatchHeader.size()), kBatchHeader);
+    EXPECT_EQ(kBatchHeader,
+              "case,status,i,j,x,y,z,PF1,PF2,sum,angle,residual,latitude,longitude,message\n");
+    std::string rest = out.substr(kBatchHeader.size());
+    std::vector<std::string> records;
+    for (std::size_t start = 0; start < rest.size();) {
+        std::size_t end = rest.find('\n', start);
+        records.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[0].substr(0, 9), "2,ok,2,1,");
+    EXPECT_EQ(records[1].substr(0, 9), "2,ok,2,2,");
+    EXPECT_EQ(records[2],
+              "4,bad_input,,,,,,,,,,,,,\"pocet hodnot je 3, ma byt 13: chybi pole 4 "
+              "(F2[1]) az 13 (bg)\"");
+    EXPECT_EQ(records[3],
+              "5,refused,,,,,,,,,,,,,\"Osa u je rovnobezna se spojnici ohnisek: zmente "
+              "u1,u2,u3 (8 az 10) nebo F1, F2.\"");
+    EXPECT_EQ(records[4], "6,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu");
+    EXPECT_EQ(records[5],
+              "7,bad_input,,,,,,,,,,,,,\"pole 2 (F1[2]) neni konecne realne cislo: '\"\"2\"\"'\"");
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+TEST(BatchPipeline, AFailedReadOrWriteEndsTheRun) {
+    std::string many;
+    for (int n = 0; n < 3000; ++n)
+        many += LineOf(kExample) + "\n";
+    // The source fails after the first 100 lines' bytes: those are written, then the run ends.
+    MemorySource failing{many, 512};
+    failing.failAt = 100 * (LineOf(kExample).size() + 1);
+    std::string out;
+    BatchTotals totals = RunBatchPipeline(ReadMemory, &failing, Keep, &out, nullptr, nullptr);
+    EXPECT_TRUE(totals.readFailed);
+    EXPECT_EQ(totals.lines, 100u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 200);
+
+    // A sink that fails at its first block: nothing more is computed.
+    MemorySource source{many, 1 << 20};
+    int calls = 0;
+    totals = RunBatchPipeline(
+        ReadMemory, &source,
+        [](void* context, const char*, std::size_t) {
+            ++*static_cast<int*>(context);
+            return false;
+        },
+        &calls, nullptr, nullptr);
+    EXPECT_TRUE(totals.writeFailed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(totals.lines, 3000u);
+}
+
+TEST(BatchPipeline, OutputGoesOutInBlocksOfBoundedSize) {
+    std::string many;
+    for (int n = 0; n < 5000; ++n)
+        many += LineOf(kExample) + "\n";
+    MemorySource source{many, 1 << 20};
+    std::vector<std::size_t> blocks;
+    RunBatchPipeline(
+        ReadMemory, &source,
+        [](void* context, const char*, std::size_t size) {
+            static_cast<std::vector<std::size_t>*>(context)->push_back(size);
+            return true;
+        },
+        &blocks, nullptr, nullptr);
+    ASSERT_GT(blocks.size(), 2u);
+    for (std::size_t size : blocks)
+        EXPECT_LT(size, kBatchOutputBlock + 2048);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "tests/fuzz/BatchCheck.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "dialogue/Batch.h"
+#include "tests/fuzz/NumberOracle.h"
+
+namespace {
+
+// The longest line taken and the number of values, as the batch's users are told them.
+constexpr std::size_t kLongestLine = 65536;
+constexpr std::size_t kValues = 13;
+
+struct ChunkedSource {
+    std::string_view bytes;
+    std::size_t chunk;
+    std::size_t position;
+};
+
+std::ptrdiff_t ReadChunk(void* context, char* buffer, std::size_t size) {
+    ChunkedSource& source = *static_cast<ChunkedSource*>(context);
+    const std::size_t n = std::min({size, source.chunk, source.bytes.size() - source.position});
+    std::copy_n(source.bytes.data() + source.position, n, buffer);
+    source.position += n;
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+bool Keep(void* context, const char* data, std::size_t size) {
+    static_cast<std::string*>(context)->append(data, size);
+    return true;
+}
+
+// What the model expects of one input line.
+enum class Expect { Nothing, BadInput, Computed };
+
+bool Blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The line as whitespace-separated tokens, each comma a token of its own.
+std::vector<std::string> Tokens(std::string_view line) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char c : line) {
+        if (Blank(c) || c == ',') {
+            if (!current.empty())
+                tokens.push_back(current);
+            current.clear();
+            if (c == ',')
+                tokens.emplace_back(",");
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        tokens.push_back(current);
+    return tokens;
+}
+
+Expect Model(std::string_view line) {
+    if (line.size() > kLongestLine)
+        return Expect::BadInput;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#')
+        return Expect::Nothing;
+    // Values with at most one comma between two of them, none first or last.
+    const std::vector<std::string> tokens = Tokens(line);
+    std::size_t values = 0;
+    bool commaAllowed = false;
+    for (const std::string& token : tokens) {
+        if (token == ",") {
+            if (!commaAllowed)
+                return Expect::BadInput;
+            commaAllowed = false;
+            continue;
+        }
+        double value = 0;
+        if (token.size() > kOracleRealLength || !OracleRealToken(token, value))
+            return Expect::BadInput;
+        ++values;
+        commaAllowed = true;
+    }
+    if (!commaAllowed || values != kValues)
+        return Expect::BadInput;
+    return Expect::Computed;
+}
+
+std::vector<std::string> Fields(std::string_view record, bool& wellQuoted) {
+    std::vector<std::string> fields(1);
+    wellQuoted = true;
+    std::size_t i = 0;
+    for (;;) {
+        std::string& field = fields.back();
+        if (i < record.size() && record[i] == '"') {
+            ++i;
+            for (;;) {
+                if (i >= record.size()) {
+                    wellQuoted = false;
+                    return fields;
+                }
+                if (record[i] == '"') {
+                    if (i + 1 < record.size() && record[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += record[i++];
+            }
+            // A quoted field is quoted for a reason, and ends at a comma or the record's end.
+            if (field.find_first_of(",\"") == std::string::npos)
+                wellQuoted = false;
+        } else {
+            while (i < record.size() && record[i] != ',') {
+                if (record[i] == '"' || record[i] == '\r')
+                    wellQuoted = false;
+                field += record[i++];
+            }
+        }
+        if (i == record.size())
+            return fields;
+        if (record[i] != ',') {
+            wellQuoted = false;
+            return fields;
+        }
+        ++i;
+        fields.emplace_back();
+    }
+}
+
+bool FiniteNumber(const std::string& text) {
+    double v = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return error == std::errc{} && end == text.data() + text.size() && std::isfinite(v);
+}
+
+// Checks the rows of one computed line: ok rows with their points, or one none or refused row.
+std::string CheckComputed(const std::vector<std::vector<std::string>>& rows) {
+    const std::string& status = rows[0][1];
+    if (status == "ok") {
+        if (rows.size() != 2 && rows.size() != 4)
+            return std::to_string(rows.size()) + " ok rows";
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            if (row[1] != "ok")
+                return "mixed statuses in one case";
+            if (row[3] != (r % 2 == 0 ? "1" : "2") || (row[2] != "1" && row[2] != "2") ||
+                (r % 2 == 1 && row[2] != rows[r - 1][2]) ||
+                (rows.size() == 4 && row[2] != (r < 2 ? "1" : "2")))
+                return "points out of order: P(" + row[2] + "," + row[3] + ")";
+            for (int k = 4; k <= 13; ++k)
+                if (!FiniteNumber(row[k]))
+                    return "field " + std::to_string(k + 1) + " is no finite number: " + row[k];
+            if (!row[14].empty())
+                return "an ok row with a message";
+        }
+        return {};
+    }
+    if (rows.size() != 1)
+        return std::to_string(rows.size()) + " rows for one " + status;
+    if (status != "none" && status != "refused")
+        return "status " + status + " for 13 valid numbers";
+    for (int k = 2; k <= 13; ++k)
+        if (!rows[0][k].empty())
+            return "a point field in a " + status + " row";
+    if ((status == "none") != rows[0][14].empty())
+        return "the message of a " + status + " row";
+    return {};
+}
+
+}  // namespace
+
+std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    ChunkedSource source{bytes, size > 0 ? 1 + (data[0] * 257u) % 70000u : 1, 0};
+    std::string out;
+    const BatchTotals totals = RunBatchPipeline(ReadChunk, &source, Keep, &out, nullptr, nullptr);
+    if (totals.readFailed || totals.writeFailed)
+        return "the run failed";
+    if (out.compare(0, kBatchHeader.size(), kBatchHeader) != 0)
+        return "no header";
+    if (out.back() != '\n')
+        return "the output does not end with a line end";
+
+    // The output's records, grouped by case.
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t start = kBatchHeader.size(); start < out.size();) {
+        const std::size_t end = out.find('\n', start);
+        bool wellQuoted = false;
+        rows.push_back(Fields(std::string_view(out).substr(start, end - start), wellQuoted));
+        if (!wellQuoted)
+            return "a badly quoted record: " + out.substr(start, end - start);
+        if (rows.back().size() != 15)
+            return std::to_string(rows.back().size()) + " fields in " +
+                   out.substr(start, end - start);
+        start = end + 1;
+    }
+
+    // The input's lines, split here at each LF; what follows the last one is one more line.
+    std::size_t next = 0, lineNumber = 0, bad = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const Expect expect = Model(line);
+        const std::string number = std::to_string(lineNumber);
+        std::vector<std::vector<std::string>> mine;
+        while (next < rows.size() && rows[next][0] == number)
+            mine.push_back(rows[next++]);
+        if (expect == Expect::Nothing) {
+            if (!mine.empty())
+                return "rows for skipped line " + number;
+            continue;
+        }
+        if (mine.empty())
+            return "no row for line " + number;
+        if (expect == Expect::BadInput) {
+            ++bad;
+            if (mine.size() != 1 || mine[0][1] != "bad_input" || mine[0][14].empty())
+                return "line " + number + " is bad input, the batch says " + mine[0][1];
+            continue;
+        }
+        if (std::string problem = CheckComputed(mine); !problem.empty())
+            return "line " + number + ": " + problem;
+    }
+    if (next != rows.size())
+        return "a row for no line: case " + rows[next][0];
+    if (totals.lines != lineNumber || totals.bad != bad)
+        return "the totals say " + std::to_string(totals.lines) + " lines, " +
+               std::to_string(totals.bad) + " bad";
+    return {};
+}

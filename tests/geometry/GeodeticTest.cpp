@@ -1,0 +1,78 @@
+// The geodetic coordinates of points on three geoids (the Earth's ellipsoid in metres, a small
+// oblate one and a small prolate one) against GeographicLib's Geocentric::Reverse.
+#include <gtest/gtest.h>
+
+#include <GeographicLib/Geocentric.hpp>
+#include <cmath>
+
+#include "geometry/Extended.h"
+#include "geometry/Geodetic.h"
+
+namespace {
+
+constexpr double kToleranceDegrees = 1e-12;
+
+struct Geoid {
+    const char* name;
+    double ag, bg;
+};
+
+const Geoid kGeoids[] = {
+    {"WGS84 in metres", 6378137.0, 6356752.314245179},
+    {"small oblate", 1.0, 0.5},
+    {"small prolate", 2.0, 3.0},
+};
+
+// Parametric (reduced) latitude β and longitude λ, degrees: the point
+// (ag·cos β·cos λ, ag·cos β·sin λ, bg·sin β) lies on the geoid to rounding.
+struct Place {
+    double beta, lambda;
+};
+
+const Place kPlaces[] = {
+    {0, 0},      {0, 90},        {0, -90},   {0, 179.999},  {0, -179.999},    {45, 30},
+    {-45, -150}, {60, 135},      {-60, -45}, {89.9999, 10}, {-89.9999, -170}, {10, 1e-9},
+    {1e-9, 200}, {-30.5, 359.5}, {75, -100}, {5, 175},
+};
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+TEST(GeodeticCoordinates, AgreeWithGeographicLib) {
+    for (const Geoid& geoid : kGeoids) {
+        const GeographicLib::Geocentric reference(geoid.ag, (geoid.ag - geoid.bg) / geoid.ag);
+        for (const Place& place : kPlaces) {
+            const double b = place.beta * kDegree, l = place.lambda * kDegree;
+            const Vec4 P{1, geoid.ag * std::cos(b) * std::cos(l),
+                         geoid.ag * std::cos(b) * std::sin(l), geoid.bg * std::sin(b)};
+            double latitude = 0, longitude = 0;
+            GeodeticCoordinates(P, geoid.ag, geoid.bg, latitude, longitude);
+            double expectedLatitude = 0, expectedLongitude = 0, height = 0;
+            reference.Reverse(P.x, P.y, P.z, expectedLatitude, expectedLongitude, height);
+            SCOPED_TRACE(testing::Message() << geoid.name << ", beta " << place.beta << ", lambda "
+                                            << place.lambda << ", height " << height);
+            // The point is on the geoid, so its foot point is itself.
+            EXPECT_LT(std::fabs(height), 1e-14 * geoid.ag);
+            EXPECT_NEAR(latitude, expectedLatitude, kToleranceDegrees);
+            EXPECT_NEAR(longitude, expectedLongitude, kToleranceDegrees);
+        }
+    }
+}
+
+TEST(GeodeticCoordinates, PolesAndEquatorExactly) {
+    struct Case {
+        Vec4 P;
+        double ag, bg, latitude, longitude;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 5}, 6, 5, 90, 0}, {{1, 0, 0, -5}, 6, 5, -90, 0}, {{1, 6, 0, 0}, 6, 5, 0, 0},
+        {{1, 0, 6, 0}, 6, 5, 0, 90}, {{1, -6, 0, 0}, 6, 5, 0, 180}, {{1, 0, -6, 0}, 6, 5, 0, -90},
+    };
+    for (const Case& row : cases) {
+        double latitude = 1, longitude = 1;
+        GeodeticCoordinates(row.P, row.ag, row.bg, latitude, longitude);
+        EXPECT_EQ(latitude, row.latitude) << row.P.x << " " << row.P.y << " " << row.P.z;
+        EXPECT_EQ(longitude, row.longitude) << row.P.x << " " << row.P.y << " " << row.P.z;
+    }
+}
+
+}  // namespace
