@@ -5,9 +5,17 @@ program is in the terminal's own colours and starts at column 1 of a fresh
 row, and the exit status is the conventional one.
 
     terminal_restore_test.py posix|windows <command starting the program>
+
+On POSIX the mark after the program is written by after_exit.py, as a shell's
+prompt would be. A Windows program's console is wine's, which shows a colour
+on the terminal only when it writes in it: after the closing read the mark is
+written through the same console, by cmd's echo, as the next command of a
+Command Prompt would be. Ctrl+C ends cmd too, so there after_exit.py writes
+it, after the line end that the program's end writes in the console.
 """
 
 import os
+import re
 import shlex
 import signal
 import sys
@@ -56,13 +64,24 @@ def sent(signal_number):
 
 def cases(platform):
     if platform == "posix":
-        return [("the closing read", closing_read, 0, "Zvolena moznost:"),
-                ("the end of the input", end_of_input, 0, "Zvolena moznost:"),
-                ("Ctrl+C", ctrl_c, 128 + signal.SIGINT, "S e z n a m"),
-                ("SIGTERM", sent(signal.SIGTERM), 128 + signal.SIGTERM, "Zvolena moznost:"),
-                ("SIGHUP", sent(signal.SIGHUP), 128 + signal.SIGHUP, "Zvolena moznost:")]
-    return [("the closing read", closing_read, 0, "Zvolena moznost:"),
-            ("Ctrl+C", ctrl_c, WINDOWS_CTRL_C_STATUS, "S e z n a m")]
+        return [("the closing read", closing_read, 0, "Zvolena moznost:", "wrapper"),
+                ("the end of the input", end_of_input, 0, "Zvolena moznost:", "wrapper"),
+                ("Ctrl+C", ctrl_c, 128 + signal.SIGINT, "S e z n a m", "wrapper"),
+                ("SIGTERM", sent(signal.SIGTERM), 128 + signal.SIGTERM, "Zvolena moznost:",
+                 "wrapper"),
+                ("SIGHUP", sent(signal.SIGHUP), 128 + signal.SIGHUP, "Zvolena moznost:",
+                 "wrapper")]
+    return [("the closing read", closing_read, 0, "Zvolena moznost:", "cmd"),
+            ("Ctrl+C", ctrl_c, WINDOWS_CTRL_C_STATUS, "S e z n a m", "wrapper")]
+
+
+def cmd_command(command):
+    """The Windows program started by cmd, which then echoes the mark and the
+    program's exit status: "wine Z:\\...\\prunik.exe" for "wine /.../prunik.exe"."""
+    *wine, program = shlex.split(command)
+    windows_path = "Z:" + os.path.abspath(program).replace("/", "\\")
+    script = "%s & echo %s !errorlevel!" % (windows_path, MARK)
+    return " ".join(shlex.quote(part) for part in wine + ["cmd", "/v:on", "/c", script])
 
 
 def read_when_there(path, timeout=30.0):
@@ -77,19 +96,29 @@ def read_when_there(path, timeout=30.0):
     raise AssertionError("%s was not written" % path)
 
 
-def run_case(command, name, end, expected_status, last_screen):
+def run_case(command, name, end, expected_status, last_screen, launcher):
     folder = tempfile.mkdtemp(prefix="prunik-restore-")
     status_file = os.path.join(folder, "status")
     pid_file = os.path.join(folder, "pid")
-    wrapper = "%s %s %s %s %s" % (shlex.quote(sys.executable),
-                                  shlex.quote(os.path.join(HERE, "after_exit.py")),
-                                  status_file, pid_file, command)
-    terminal = Terminal(wrapper)
+    if launcher == "wrapper":
+        started = "%s %s %s %s %s" % (shlex.quote(sys.executable),
+                                      shlex.quote(os.path.join(HERE, "after_exit.py")),
+                                      status_file, pid_file, command)
+    else:
+        started = cmd_command(command)
+    terminal = Terminal(started)
     try:
         end(terminal, lambda: int(read_when_there(pid_file)))
-        status = int(read_when_there(status_file))
         terminal.wait_until(lambda: any(MARK in line for line in terminal.text()),
                             what="the mark after the program")
+        if launcher == "wrapper":
+            status = int(read_when_there(status_file))
+        else:
+            terminal.wait_until(lambda: any(re.search(MARK + r" \d+", line)
+                                            for line in terminal.text()),
+                                what="the exit status after the mark")
+            status = int(next(re.search(MARK + r" (\d+)", line).group(1)
+                              for line in terminal.text() if re.search(MARK + r" \d+", line)))
         # tmux may report the newest cells before their colours settle: the
         # screen is read once it no longer changes.
         previous = None
@@ -121,8 +150,8 @@ def run_case(command, name, end, expected_status, last_screen):
 
 def main(platform, command):
     ok = True
-    for name, end, status, last_screen in cases(platform):
-        ok &= run_case(command, name, end, status, last_screen)
+    for name, end, status, last_screen, launcher in cases(platform):
+        ok &= run_case(command, name, end, status, last_screen, launcher)
     return ok
 
 
