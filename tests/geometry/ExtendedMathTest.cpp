@@ -349,6 +349,34 @@ TEST(ExtendedMath, MatchesMpfrAtTheHardPlaces) {
     ExpectAllMatch(kAtan, LogUniform(60, 16383, kSamples / 20, true), "large");
 }
 
+// The fast stage's rounding test on pairs next to a midpoint: it must refuse every pair whose
+// value lies within the allowed error 2^-86 of one, and may accept those well clear of it.
+TEST(ExtendedMath, RoundingTestRefusesPairsNearAMidpoint) {
+    struct Row {
+        const char* what;
+        Ext2 y;
+        bool accepted;
+    };
+    // Above 1 the gap is 2^-63, so the midpoint is 1 + 2^-64; below 1 it is 1 − 2^-65.
+    const Row rows[] = {
+        {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
+        {"2^-96 below the midpoint above 1", {1, 0x1p-64L - 0x1p-96L}, false},
+        {"2^-90 below the midpoint above 1", {1, 0x1p-64L - 0x1p-90L}, false},
+        {"2^-87.5 below the midpoint above 1", {1, 0x1p-64L - 0x1.6a09e667f3bcc9p-88L}, false},
+        {"2^-96 beyond the midpoint below 1", {1, -0x1p-65L + 0x1p-96L}, false},
+        {"2^-88 beyond the midpoint below 1", {1, -0x1p-65L + 0x1p-88L}, false},
+        {"2^-70 inside the midpoint above 1", {1, 0x1p-64L - 0x1p-70L}, true},
+        {"2^-72 inside the midpoint below 1", {1, -0x1p-65L + 0x1p-72L}, true},
+        {"a quarter gap above 1.5", {1.5L, 0x1p-65L}, true},
+        {"2^-96 of 1.5 below the midpoint above it", {1.5L, 0x1p-64L - 0x1p-96L}, false},
+        {"negative, 2^-90 below the midpoint", {-1.25L, -0x1p-64L + 0x1p-90L}, false},
+        {"no low part", {0.7L, 0}, true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(extended_math_fast::RoundsSurely(row.y), row.accepted) << row.what;
+    }
+}
+
 // The table whose bits the Windows build must reproduce: correctly rounded here, so there too.
 TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
     const Function functions[] = {kExp, kLog, kAtan, kSin, kCos};
