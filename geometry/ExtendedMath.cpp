@@ -2,11 +2,14 @@
 // unevaluated sums of two Extendeds with a rounding test, and the exact stage of
 // ExtendedMathExact.cpp for the rare arguments that the test cannot decide.
 //
-// Error of the fast stage (relative to the result, the bound kFastStageErrorBound = 2^-86 is what
-// the rounding test allows for): the reductions are exact or err below 2^-118, the truncated
-// series below 2^-105, each Ext2 product or sum below 2^-123 and each Extended rounding of a
-// series' tail below 2^-96, all on results that the sums never cancel by more than a factor 4; the
-// total stays below 2^-92, and the test against MPFR at 160 bits measures it.
+// Error of the fast stage, relative to the result (the rounding test allows for
+// kFastStageErrorBound = 2^-86): the reductions are exact or err below 2^-118 and the truncated
+// series below 2^-101; the leading terms are exact products or pairs (below 2^-120), and what is
+// left to plain Extended (the series' tails and the low parts) is small enough that its rounding
+// stays below about 2^-93 of the result, 2^-90.5 for the logarithm next to 1 where the result is
+// as small as r. The estimates, by function: exp 2^-92, log 2^-90, atan 2^-95, sin and cos
+// 2^-96. ExtendedMathTest measures the worst error against MPFR at 192 bits and holds it to the
+// bound.
 #include "geometry/ExtendedMath.h"
 
 #include <cmath>
@@ -55,7 +58,7 @@ constexpr Extended kExpUnderflowArgument = -11400;
 constexpr Extended kAtanTinyArgument = 0x1p-33L;
 constexpr Extended kSinTinyArgument = 0x1p-32L;
 constexpr Extended kCosTinyArgument = 0x1p-33L;
-// 1/x carries a 64-bit relative error from here on, which is below 2^-128 of π/2.
+// From here on atan x = π/2 − d with d = 1/x below 2^-64: rounding d costs below 2^-128 of π/2.
 constexpr Extended kAtanHugeArgument = 0x1p64L;
 
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
@@ -240,29 +243,35 @@ struct TrigTerms {
 [[gnu::always_inline]] inline Ext2 AtanApproximation(Extended x) {
     const bool negative = x < 0;
     const Extended ax = std::fabs(x);
-    // atan x = π/2 − atan(1/x) for x > 1; a = 1/x as a pair, from the remainder 1 − q·x.
-    Ext2 a = {ax, 0};
-    if (ax > 1) {
-        const Extended q = 1 / ax;
-        a = {q, 0};
-        if (ax < kAtanHugeArgument) {
-            const Ext2 qx = TwoProduct(q, ax);
-            a = FastTwoSum(q, ((1 - qx.hi) - qx.lo) / ax);  // 1 − qx.hi is exact
-        }
-    }
-    // atan a = atan c + atan d, c = i/128, d = (a − c)/(1 + a·c), |d| <= 2^-8.
-    const int i = static_cast<int>(ToInteger(NearestInteger(a.hi * 128)));
+    const bool large = ax > 1;
+    // atan a = atan c + atan d with c = i/128 next to a and d = (a − c)/(1 + a·c), |d| <= 2^-8;
+    // a = |x|, or a = 1/|x| for |x| > 1 (atan |x| = π/2 − atan a), where d = (1 − c·|x|)/(|x| + c)
+    // needs no pair for 1/|x|.
+    const int i = static_cast<int>(ToInteger(NearestInteger((large ? 1 / ax : ax) * 128)));
     const Extended c = Extended(i) / 128;
-    const Ext2 numerator = TwoSum(a.hi - c, a.lo);  // a.hi − c is exact by Sterbenz's lemma
-    const Ext2 ac = TwoProduct(a.hi, c);
-    const Ext2 denominator = FastTwoSum(1, ac.hi);  // 1 >= a·c
-    const Extended denominatorLo = denominator.lo + (ac.lo + a.lo * c);
-    // d = numerator / denominator: the quotient, then the quotient of the remainder.
+    Ext2 numerator;
+    Ext2 denominator;
+    if (!large) {
+        numerator = {ax - c, 0};  // exact by Sterbenz's lemma
+        const Ext2 ac = TwoProduct(ax, c);
+        denominator = FastTwoSum(1, ac.hi);  // 1 >= a·c
+        denominator.lo += ac.lo;
+    } else {
+        // c·|x| is in [2/3, 2] for i >= 1, so 1 − c·|x| is exact (Sterbenz); 1 for i = 0.
+        const Ext2 cx = ax < kAtanHugeArgument ? TwoProduct(c, ax) : Ext2{0, 0};
+        numerator = TwoSum(1 - cx.hi, -cx.lo);
+        denominator = TwoSum(ax, c);
+    }
+    // d = numerator / denominator: the quotient, then the quotient of the remainder. Beyond
+    // kAtanHugeArgument d = 1/|x| < 2^-64, whose 64-bit rounding is below 2^-128 of π/2.
     const Extended q1 = numerator.hi / denominator.hi;
-    const Ext2 back = TwoProduct(q1, denominator.hi);
-    const Extended remainder =
-        (((numerator.hi - back.hi) - back.lo) - q1 * denominatorLo) + numerator.lo;
-    const Ext2 d = FastTwoSum(q1, remainder / denominator.hi);
+    Ext2 d = {q1, 0};
+    if (ax < kAtanHugeArgument) {
+        const Ext2 back = TwoProduct(q1, denominator.hi);
+        const Extended remainder =
+            (((numerator.hi - back.hi) - back.lo) - q1 * denominator.lo) + numerator.lo;
+        d = FastTwoSum(q1, remainder / denominator.hi);
+    }
     // atan d = d − d³/3 + tail, the tail d⁵/5 − … + d^13/13 (below 2^-42) in Extended; the
     // remainder is below 2^-115.
     const Ext2 d2 = TwoProduct(d.hi, d.hi);
@@ -278,7 +287,7 @@ struct TrigTerms {
     const Ext2& T = tables::kAtanOfStep[i];
     Ext2 y = TwoSum(T.hi, s.hi);
     y = FastTwoSum(y.hi, y.lo + (T.lo + atanDLo));
-    if (ax > 1) {
+    if (large) {
         const Ext2 w = FastTwoSum(tables::kPio2.hi, -y.hi);  // π/2 > π/4 >= y
         y = FastTwoSum(w.hi, w.lo + (tables::kPio2.lo - y.lo));
     }
