@@ -168,36 +168,52 @@ struct TrigTerms {
     return y.hi + y.lo * kRoundingTestFactor == y.hi;
 }
 
-[[gnu::always_inline]] inline Ext2 ExpApproximation(Extended x, int& scale) {
-    // x = (256m + j) ln2/256 + r, |r| <= ln2/512 (a little more from the rounded n):
-    // exp x = 2^m · 2^(j/256) · exp r.
-    const Extended n = NearestInteger(x * tables::k256OverLn2);
+// x = (256m + j) ln2/256 + r, |r| <= ln2/512 (a little more from the rounded n), so that
+// exp x = 2^m · 2^(j/256) · exp r; −x has −n and −r. The powers of r that both signs share.
+struct ExpReduced {
+    Extended n;          // 256m + j
+    Extended h, l;       // r = h + l
+    Ext2 h2;             // h² exactly
+    Extended odd, even;  // the tail's odd and even parts, below
+};
+
+[[gnu::always_inline]] inline ExpReduced ReduceExp(Extended x) {
+    ExpReduced e;
+    e.n = NearestInteger(x * tables::k256OverLn2);
     // n·A and n·B are exact (41-bit parts, |n| < 2^23); x − n·A is exact by Sterbenz's lemma.
-    const Extended t = x - n * tables::kLn2By256A;
-    const Ext2 r0 = TwoSum(t, -(n * tables::kLn2By256B));
-    const Ext2 r = TwoSum(r0.hi, r0.lo - n * tables::kLn2By256C);
-    const std::int64_t ni = ToInteger(n);
+    const Extended t = x - e.n * tables::kLn2By256A;
+    const Ext2 r0 = TwoSum(t, -(e.n * tables::kLn2By256B));
+    const Ext2 r = TwoSum(r0.hi, r0.lo - e.n * tables::kLn2By256C);
+    e.h = r.hi;
+    e.l = r.lo;
+    e.h2 = TwoProduct(e.h, e.h);
+    // exp r − 1 = r + r²/2 + tail, the tail r³/6 + … + r^9/9! (below 2^-28.6) in Extended as
+    // odd + even, its error below 2^-93; the remainder after r^9 is below 2^-104.
+    const Extended z = e.h2.hi;
+    e.odd = e.h * z * (1.0L / 6 + z * (1.0 / 120 + z * (1.0 / 5040 + z * (1.0 / 362880))));
+    e.even = z * z * (1.0L / 24 + z * (1.0 / 720 + z * (1.0 / 40320)));
+    return e;
+}
+
+// exp(sign·x) from the reduction of x, sign = ±1, as the value to be scaled by 2^scale.
+[[gnu::always_inline]] inline Ext2 ExpOfReduced(const ExpReduced& e, Extended sign, int& scale) {
+    const std::int64_t ni = ToInteger(sign * e.n);
     const auto j = static_cast<int>(ni & 255);
     scale = static_cast<int>((ni - j) / 256);
-
-    // exp r − 1 = r + r²/2 + tail, the tail r³/6 + … + r^9/9! (below 2^-28.6) in Extended, its
-    // error below 2^-93; the remainder after r^9 is below 2^-104.
-    const Extended h = r.hi;
-    const Ext2 h2 = TwoProduct(h, h);
-    const Extended tail =
-        h * h2.hi *
-        (1.0L / 6 +
-         h * (1.0L / 24 +
-              h * (1.0 / 120 +
-                   h * (1.0 / 720 + h * (1.0 / 5040 + h * (1.0 / 40320 + h * (1.0 / 362880)))))));
+    const Extended h = sign * e.h;
+    const Extended l = sign * e.l;
     // p = s.hi + pLo: h dominates h²/2.
-    const Ext2 s = FastTwoSum(h, 0.5L * h2.hi);
-    const Extended pLo = s.lo + (r.lo + ((0.5L * h2.lo + h * r.lo) + tail));
+    const Ext2 s = FastTwoSum(h, 0.5L * e.h2.hi);
+    const Extended pLo = s.lo + (l + ((0.5L * e.h2.lo + h * l) + (sign * e.odd + e.even)));
     // 2^(j/256) · (1 + p) = T.hi + T.hi·s.hi + (T.lo + T.hi·pLo + T.lo·s.hi).
     const Ext2& T = tables::kExp2By256[j];
     const Ext2 ts = TwoProduct(T.hi, s.hi);
     const Ext2 y = FastTwoSum(T.hi, ts.hi);
     return FastTwoSum(y.hi, y.lo + (ts.lo + (T.lo + (T.hi * pLo + T.lo * s.hi))));
+}
+
+[[gnu::always_inline]] inline Ext2 ExpApproximation(Extended x, int& scale) {
+    return ExpOfReduced(ReduceExp(x), 1, scale);
 }
 
 [[gnu::always_inline]] inline Ext2 LogApproximation(Extended x) {
@@ -356,6 +372,21 @@ Extended ExtendedExp(Extended x) {
         return std::ldexp(y.hi, scale);
     }
     return extended_math_exact::Exp(x);
+}
+
+void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
+    // Both signs on the fast stage's domain share its reduction; elsewhere each goes its own way.
+    if (!(std::fabs(x) <= -kExpNormalArgument) || std::fabs(x) < kExpTinyArgument) {
+        plus = ExtendedExp(x);
+        minus = ExtendedExp(-x);
+        return;
+    }
+    const ExpReduced e = ReduceExp(x);
+    int scale = 0;
+    const Ext2 y = ExpOfReduced(e, 1, scale);
+    plus = RoundsSurely(y) ? std::ldexp(y.hi, scale) : extended_math_exact::Exp(x);
+    const Ext2 z = ExpOfReduced(e, -1, scale);
+    minus = RoundsSurely(z) ? std::ldexp(z.hi, scale) : extended_math_exact::Exp(-x);
 }
 
 Extended ExtendedLog(Extended x) {

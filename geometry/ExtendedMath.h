@@ -11,6 +11,8 @@
 // to +∞ (the geometry needs |x| <= 711, where SinH and CosH are finite). Below −11355 the results
 // are subnormal and always take the slow exact stage. A NaN gives a NaN.
 Extended ExtendedExp(Extended x);
+// exp(x) and exp(−x) at once, as ExtendedExp gives them, sharing the work on x.
+void ExtendedExpPair(Extended x, Extended& plus, Extended& minus);
 
 // Domain: x > 0, normal or subnormal, and +∞ (giving +∞). ln 0 = −∞; x < 0 and NaN give a NaN.
 Extended ExtendedLog(Extended x);

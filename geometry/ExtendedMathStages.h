@@ -12,9 +12,9 @@ inline constexpr Extended kFastStageErrorBound = 0x1p-86L;
 
 namespace extended_math_fast {
 
-// The fast stage's approximations, for arguments of the domain away from its special cases
-// (exp: |x| >= 2^-66; log: x > 0 finite; atan: |x| >= 2^-33 finite; sin and cos: 2^-32 <= |x|
-// <= 8). Exp returns the value to be scaled by 2^scale.
+// The fast stage's approximations, for arguments of the domain away from its special cases:
+// exp for 2^-66 <= |x| and −11355 <= x <= 11357, log for finite x > 0, atan for finite
+// |x| >= 2^-33, sin and cos for 2^-32 <= |x| <= 8. Exp returns the value to be scaled by 2^scale.
 Ext2 ExpApproximation(Extended x, int& scale);
 Ext2 LogApproximation(Extended x);
 Ext2 AtanApproximation(Extended x);

@@ -36,11 +36,17 @@ double ArcCos(double x) {
 }
 
 double SinH(double x) {
-    return (ExtendedExp(Extended(x)) - ExtendedExp(-Extended(x))) / 2;
+    Extended expX;
+    Extended expMinusX;
+    ExtendedExpPair(x, expX, expMinusX);
+    return (expX - expMinusX) / 2;
 }
 
 double CosH(double x) {
-    return (ExtendedExp(Extended(x)) + ExtendedExp(-Extended(x))) / 2;
+    Extended expX;
+    Extended expMinusX;
+    ExtendedExpPair(x, expX, expMinusX);
+    return (expX + expMinusX) / 2;
 }
 
 double ArSinH(double x) {

@@ -308,6 +308,15 @@ TEST(ExtendedMath, MatchesMpfrOnTheArgumentsOfTheCubicSolver) {
     ExpectAllMatch(kCos, coss, "SolveCubic: ArcCos(rho)/3");
     ExpectAllMatch(kLog, logs, "ArSinH, ArCosH, CubeRoot");
     ExpectAllMatch(kExp, exps, "SinH, CosH, CubeRoot");
+    // SinH and CosH take both signs from ExtendedExpPair: the same bits as ExtendedExp apart.
+    long differences = 0;
+    for (Extended x : exps) {
+        Extended plus = 0;
+        Extended minus = 0;
+        ExtendedExpPair(x, plus, minus);
+        differences += SameBits(plus, ExtendedExp(x)) && SameBits(minus, ExtendedExp(-x)) ? 0 : 1;
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 // Where rounding is hardest or the reductions cancel.
