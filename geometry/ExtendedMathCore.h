@@ -1,8 +1,8 @@
 // Exact transformations of Extended values, the building blocks of the correctly rounded functions
 // in ExtendedMath.cpp: a value is carried as an unevaluated sum hi + lo of two Extendeds.
 // Accuracy contract: TwoSum, FastTwoSum and TwoProduct are exact (no overflow or underflow in
-// their operands' ranges); the Ext2 operations carry about 124 bits, each rounding stated where
-// it is done. Valid only with a 64-bit significand, rounding to nearest and no fused multiply-add.
+// their operands' ranges); Multiply carries about 124 bits. Valid only with a 64-bit significand,
+// rounding to nearest and no fused multiply-add.
 #pragma once
 
 #include "geometry/Extended.h"
@@ -55,22 +55,6 @@ inline Ext2 TwoProduct(Extended a, Extended b) {
 inline Ext2 Multiply(Ext2 a, Ext2 b) {
     const Ext2 p = TwoProduct(a.hi, b.hi);
     return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-
-inline Ext2 Multiply(Ext2 a, Extended b) {
-    const Ext2 p = TwoProduct(a.hi, b);
-    return FastTwoSum(p.hi, p.lo + a.lo * b);
-}
-
-// a + b to about 2^-124 relative to |a| + |b|: used where the operands do not cancel.
-inline Ext2 Add(Ext2 a, Ext2 b) {
-    const Ext2 s = TwoSum(a.hi, b.hi);
-    return FastTwoSum(s.hi, s.lo + (a.lo + b.lo));
-}
-
-inline Ext2 Add(Ext2 a, Extended b) {
-    const Ext2 s = TwoSum(a.hi, b);
-    return FastTwoSum(s.hi, s.lo + a.lo);
 }
 
 inline Ext2 Negate(Ext2 a) {
