@@ -1,11 +1,16 @@
 // The fixed costs inside one run of the geometry: the extended cosine and sine of the cone's angle
 // that ComputeSection forms, and SolveCubic on each of its branches. They bound from below what
-// any rework of the pencil's own arithmetic can save.
+// any rework of the pencil's own arithmetic can save. Beside them, each correctly rounded function
+// of ExtendedMath.h and the platform's own on the same arguments.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
+#include <random>
+#include <vector>
 
 #include "geometry/Extended.h"
+#include "geometry/ExtendedMath.h"
 #include "geometry/Scalar.h"
 
 namespace {
@@ -17,8 +22,11 @@ void ExtendedCosineAndSine(benchmark::State& state) {
     double phi = kConeAngle;
     for (auto _ : state) {
         benchmark::DoNotOptimize(phi);
-        const double cosPhi = std::cos(Extended(phi));
-        const double sinPhi = std::sin(Extended(phi));
+        Extended sinExtended;
+        Extended cosExtended;
+        ExtendedSinCos(phi, sinExtended, cosExtended);
+        const double cosPhi = cosExtended;
+        const double sinPhi = sinExtended;
         benchmark::DoNotOptimize(cosPhi);
         benchmark::DoNotOptimize(sinPhi);
     }
@@ -48,5 +56,67 @@ void SolveCubicOneRealRoot(benchmark::State& state) {
     }
 }
 BENCHMARK(SolveCubicOneRealRoot);
+
+// The arguments of one function: uniform over the range that the geometry uses it on.
+std::vector<Extended> Arguments(Extended lo, Extended hi) {
+    constexpr std::size_t kCount = 1024;
+    std::mt19937_64 generator(20261222);
+    std::uniform_real_distribution<Extended> uniform(lo, hi);
+    std::vector<Extended> arguments(kCount);
+    for (Extended& x : arguments) {
+        x = uniform(generator);
+    }
+    return arguments;
+}
+
+// Both sides are called through a pointer, so that neither is inlined into the loop.
+void OnArguments(benchmark::State& state, Extended (*f)(Extended), Extended lo, Extended hi) {
+    const std::vector<Extended> arguments = Arguments(lo, hi);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f(arguments[i]));
+        i = (i + 1) % arguments.size();
+    }
+}
+
+Extended PlatformExp(Extended x) {
+    return std::exp(x);
+}
+Extended PlatformLog(Extended x) {
+    return std::log(x);
+}
+Extended PlatformAtan(Extended x) {
+    return std::atan(x);
+}
+Extended PlatformSin(Extended x) {
+    return std::sin(x);
+}
+Extended PlatformCos(Extended x) {
+    return std::cos(x);
+}
+
+// SinH and CosH of ArSinH(ρ)/3 and ArCosH(ρ)/3; the cube root's ln|x|/3.
+constexpr Extended kExpLo = -240;
+constexpr Extended kExpHi = 240;
+// ArSinH, ArCosH and the cube root: from just above 1 to far beyond.
+constexpr Extended kLogLo = 1;
+constexpr Extended kLogHi = 1e6;
+// ArcCos: √(1 − x²)/x over x in (0, 1].
+constexpr Extended kAtanLo = 0;
+constexpr Extended kAtanHi = 50;
+// φ within a turn.
+constexpr Extended kTrigLo = -6.2831853071795864769L;
+constexpr Extended kTrigHi = 6.2831853071795864769L;
+
+BENCHMARK_CAPTURE(OnArguments, ExtendedExp, ExtendedExp, kExpLo, kExpHi);
+BENCHMARK_CAPTURE(OnArguments, PlatformExp, PlatformExp, kExpLo, kExpHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedLog, ExtendedLog, kLogLo, kLogHi);
+BENCHMARK_CAPTURE(OnArguments, PlatformLog, PlatformLog, kLogLo, kLogHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedAtan, ExtendedAtan, kAtanLo, kAtanHi);
+BENCHMARK_CAPTURE(OnArguments, PlatformAtan, PlatformAtan, kAtanLo, kAtanHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedSin, ExtendedSin, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, PlatformSin, PlatformSin, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedCos, ExtendedCos, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, PlatformCos, PlatformCos, kTrigLo, kTrigHi);
 
 }  // namespace

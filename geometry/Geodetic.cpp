@@ -3,12 +3,24 @@
 #include <cmath>
 
 #include "geometry/Extended.h"
+#include "geometry/ExtendedMath.h"
 
 namespace {
 
-// The one call of the arc tangent here, so that another implementation can take its place.
+// The angle of (x, y) in (−π, π], from the project's own arc tangent, so that every build gives
+// the same bits: the quotient of the smaller coordinate by the larger keeps the argument in
+// [−1, 1], and the quadrant adds or subtracts π/2 or π (kPi and its half, both exact).
 Extended ArcTan2(Extended y, Extended x) {
-    return std::atan2(y, x);
+    if (x == 0 && y == 0)
+        return std::signbit(x) ? std::copysign(kPi, y) : y;
+    if (std::fabs(y) <= std::fabs(x)) {
+        const Extended t = ExtendedAtan(y / x);
+        if (x > 0)
+            return t;
+        return std::signbit(y) ? t - kPi : t + kPi;
+    }
+    const Extended halfTurn = std::copysign(kPi / 2, y);
+    return halfTurn - ExtendedAtan(x / y);
 }
 
 }  // namespace

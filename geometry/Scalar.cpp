@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/Extended.h"
+#include "geometry/ExtendedMath.h"
 
 int Sign(double x) {
     if (x < 0.0) {
@@ -20,34 +21,40 @@ double CubeRoot(double x) {
         return 0.0;
     }
     // The real branch: the root of |x| carries the sign of x.
-    return Sign(x) * std::exp(std::log(std::fabs(Extended(x))) / 3);
+    return Sign(x) * ExtendedExp(ExtendedLog(std::fabs(Extended(x))) / 3);
 }
 
 double ArcCos(double x) {
     if (x > 0.0) {
-        return std::atan(std::sqrt(1 - Extended(x) * x) / x);
+        return ExtendedAtan(std::sqrt(1 - Extended(x) * x) / x);
     }
     if (x < 0.0) {
         // The arc tangent is negative here; adding π lifts it into (π/2, π].
-        return std::atan(std::sqrt(1 - Extended(x) * x) / x) + kPi;
+        return ExtendedAtan(std::sqrt(1 - Extended(x) * x) / x) + kPi;
     }
     return kPi / 2;
 }
 
 double SinH(double x) {
-    return (std::exp(Extended(x)) - std::exp(-Extended(x))) / 2;
+    Extended expX;
+    Extended expMinusX;
+    ExtendedExpPair(x, expX, expMinusX);
+    return (expX - expMinusX) / 2;
 }
 
 double CosH(double x) {
-    return (std::exp(Extended(x)) + std::exp(-Extended(x))) / 2;
+    Extended expX;
+    Extended expMinusX;
+    ExtendedExpPair(x, expX, expMinusX);
+    return (expX + expMinusX) / 2;
 }
 
 double ArSinH(double x) {
-    return std::log(x + std::sqrt(Extended(x) * x + 1));
+    return ExtendedLog(x + std::sqrt(Extended(x) * x + 1));
 }
 
 double ArCosH(double x) {
-    return std::log(x + std::sqrt(Extended(x) * x - 1));
+    return ExtendedLog(x + std::sqrt(Extended(x) * x - 1));
 }
 
 void SolveCubic(double c2, double c1, double c0, double& x) {
@@ -71,7 +78,7 @@ void SolveCubic(double c2, double c1, double c0, double& x) {
         const double rho = std::fabs(Extended(q)) / (std::fabs(Extended(p)) * s);
         if (p < -kSolverTolerance && std::fabs(Extended(q)) <= -Extended(p) * s) {
             // Three real roots; this is the one farthest from −c2/3.
-            t = -2 * Extended(R) * std::cos(Extended(ArcCos(rho)) / 3);
+            t = -2 * Extended(R) * ExtendedCos(Extended(ArcCos(rho)) / 3);
         } else if (p < -kSolverTolerance) {
             t = -2 * Extended(R) * CosH(Extended(ArCosH(rho)) / 3);
         } else {

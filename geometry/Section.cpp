@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/Extended.h"
+#include "geometry/ExtendedMath.h"
 
 namespace {
 
@@ -45,13 +46,15 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
     Cross3(e1, e2, e3);
 
     // Whole turns of the cone's angle change nothing but the rounding. fmod is exact and leaves
-    // |fi| < 360 as it is; it keeps φ within ±2π, where the extended sine and cosine agree on
-    // every platform. For φ of 1e8 rad and more the platforms' argument reductions disagree,
-    // and beyond about 1e16 degrees the rounded φ holds no angle at all.
+    // |fi| < 360 as it is; it keeps φ within ±2π, inside the domain of the extended sine and
+    // cosine. Beyond about 1e16 degrees the rounded φ would hold no angle at all.
     const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
     const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
-    const double cosPhi = std::cos(Extended(phi));
-    const double sinPhi = std::sin(Extended(phi));
+    Extended sinPhiExtended;
+    Extended cosPhiExtended;
+    ExtendedSinCos(phi, sinPhiExtended, cosPhiExtended);
+    const double cosPhi = cosPhiExtended;
+    const double sinPhi = sinPhiExtended;
 
     // The two generatrices in the plane of e1 and u, at α + φ and α − φ from e1; the angles
     // themselves are never formed, only their cosines and sines by the addition formulas.

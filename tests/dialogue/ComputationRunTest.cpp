@@ -2,7 +2,9 @@
 // the incomplete table, and the inputs that the run refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -66,6 +68,25 @@ TEST(ComputationRun, TheWorkedExampleDigitForDigit) {
     end = RunSession(Then(EnterValues(kExample), {"2", "0"}), ScriptEnd::EndOfInput);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
+}
+
+// The worked example at cone angles where the platforms' own extended cosine and sine once gave
+// different last digits: the correctly rounded ones give the reference model's.
+TEST(ComputationRun, TheWorkedExampleAtOtherAnglesDigitForDigit) {
+    struct Row {
+        double fi;
+        const char* fixture;
+    };
+    const Row rows[] = {{41.1496, "results_fi_41_1496.txt"}, {33.3928, "results_fi_33_3928.txt"}};
+    for (const Row& row : rows) {
+        double values[13];
+        std::copy(std::begin(kExample), std::end(kExample), values);
+        values[10] = row.fi;
+        ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting) << row.fi;
+        const std::string expected = ReadFixture(row.fixture);
+        ASSERT_FALSE(expected.empty()) << row.fixture;
+        EXPECT_EQ(RunOutput(), expected) << "fi = " << row.fi;
+    }
 }
 
 TEST(ComputationRun, FourPointsDigitForDigit) {

@@ -7,9 +7,13 @@ every stage of the session.
 
 The sessions are menu_dialog (the main menu, the input dialog and one entry),
 results (the worked example through to its results screen), four_points (a
-results screen of four points, which scrolls the screen by several rows) and
+results screen of four points, which scrolls the screen by several rows),
 no_lines (a geoid far larger than the section, so that no pair of lines is
-found and the control data keep only their heading).
+found and the control data keep only their heading) and angles0 ... angles3
+(the worked example at other cone angles, each group's sessions run side by
+side and compared at their results screens: fi = 41.1496 and 33.3928, where
+the platforms' own extended cosine and sine gave different last digits, more
+of such angles near 90 degrees, and a few ordinary ones).
 
 The two consoles draw the same screens in different ways, and the comparison
 allows for exactly these differences:
@@ -53,6 +57,16 @@ FOUR_POINTS = ["0", "1", "-1", "-1", "1", "3", "5", "-1", "2", "-1", "120", "3",
 # The worked example with a geoid of semi-axes 1000 around a section a few
 # units across: the geoid's conic has no point on the section's circle.
 NO_LINES = EXAMPLE[:11] + ["1000", "1000"]
+
+
+# Cone angles (variable 11) for the worked example, each giving two points as at fi = 60. All but
+# the last five are angles at which the extended cosine or sine of mingw-w64's library and the
+# correctly rounded one differ after rounding to double.
+ANGLES = ["41.1496", "33.3928", "47.1947", "69.9140", "84.7484", "88.2149", "89.1604",
+          "89.7967", "89.9401", "89.9861", "89.9965", "89.9991", "90.0004", "90.0033",
+          "90.0245", "90.0654", "90.1804", "90.4671", "90.7950", "91.4868", "96.0096",
+          "99.2176", "30", "45", "52.5", "75.25", "100"]
+ANGLE_GROUPS = 4
 
 
 def background(blank):
@@ -260,6 +274,41 @@ def no_lines(session):
     session.wait_for_exits()
 
 
+def angles(sessions, fis):
+    """The worked example at the cone angles fis, one pair of programs each, driven side by side:
+    every step is typed into all of them before any is waited for. Only the results screens are
+    compared; the screens before them are those of the results session."""
+    for session in sessions:
+        session.wait(60, 20, "Zvolena moznost:", START_TIMEOUT)
+
+    def step(entry, column, row, text):
+        for session in sessions:
+            session.type_line(entry)
+        for session in sessions:
+            session.wait(column, row, text)
+
+    step("1", 65, 22, "S e z n a m")
+    for number in range(1, len(EXAMPLE) + 1):
+        step("1", 29, 21, "Cislo promenne:")
+        for session in sessions:
+            session.type_line(str(number))
+        for session in sessions:
+            session.wait(15 if number <= 7 else 52, number + 12 if number <= 7 else number + 5,
+                         "Hodnota")
+        for session, fi in zip(sessions, fis):
+            session.type_line(fi if number == 11 else EXAMPLE[number - 1])
+        for session in sessions:
+            session.wait(65, 22, "Moznosti: 1.")
+    step("2", 60, 20, "Zvolena moznost:")
+    step("2", 1, 20, "K o n t r o l n i")
+    for session, fi in zip(sessions, fis):
+        session.check("results screen at fi = %s" % fi)
+    for session in sessions:
+        session.type_line("5")
+    for session in sessions:
+        session.wait_for_exits()
+
+
 SESSIONS = {"menu_dialog": menu_dialog, "results": results, "four_points": four_points,
             "no_lines": no_lines}
 
@@ -269,6 +318,17 @@ def run(posix_program, windows_command, name):
         print("the POSIX program %s is not there: build it first "
               "(cmake --preset dev && cmake --build build)" % posix_program)
         return False
+    if name.startswith("angles"):
+        fis = ANGLES[int(name[len("angles"):])::ANGLE_GROUPS]
+        sessions = []
+        try:
+            for _ in fis:
+                sessions.append(Session(posix_program, windows_command))
+            angles(sessions, fis)
+            return all(session.ok for session in sessions)
+        finally:
+            for session in sessions:
+                session.close()
     session = Session(posix_program, windows_command)
     try:
         SESSIONS[name](session)

@@ -36,6 +36,45 @@ def D(x):
     return mpf(float(x))
 
 
+# The extended exponential, logarithm, arc tangent, sine and cosine are correctly rounded: the
+# exact value rounded once to 64 bits. Each is evaluated at two high precisions, which must give
+# the same 64-bit value; the rounding of a result so close to a midpoint that they disagree is
+# not guessed.
+CHECK_PRECISIONS = (256, 512)
+
+
+def correctly_rounded(f, x):
+    rounded = []
+    for precision in CHECK_PRECISIONS:
+        with mp.workprec(precision):
+            y = f(x)
+        rounded.append(+y)  # unary plus rounds to the working precision of 64 bits, to nearest
+    if rounded[0] != rounded[1]:
+        raise ArithmeticError("rounding of %s(%s) not decided at %d bits"
+                              % (f.__name__, x, CHECK_PRECISIONS[-1]))
+    return rounded[0]
+
+
+def exp(x):
+    return correctly_rounded(mp.exp, x)
+
+
+def log(x):
+    return correctly_rounded(mp.log, x)
+
+
+def atan(x):
+    return correctly_rounded(mp.atan, x)
+
+
+def sin(x):
+    return correctly_rounded(mp.sin, x)
+
+
+def cos(x):
+    return correctly_rounded(mp.cos, x)
+
+
 # Vectors are lists [w, x, y, z] of doubles; matrices lists of 9 doubles.
 
 def combine(A, B, s, t):
@@ -96,31 +135,31 @@ def sign(x):
 def cube_root(x):
     if abs(x) < CUBE_ROOT_CUTOFF:
         return mpf(0)
-    return D(sign(x) * mp.exp(mp.log(abs(x)) / 3))
+    return D(sign(x) * exp(log(abs(x)) / 3))
 
 
 def arc_cos(x):
     if x > 0:
-        return D(mp.atan(mp.sqrt(1 - x * x) / x))
+        return D(atan(mp.sqrt(1 - x * x) / x))
     if x < 0:
-        return D(mp.atan(mp.sqrt(1 - x * x) / x) + PI)
+        return D(atan(mp.sqrt(1 - x * x) / x) + PI)
     return D(PI / 2)
 
 
 def sinh(x):
-    return D((mp.exp(x) - mp.exp(-x)) / 2)
+    return D((exp(x) - exp(-x)) / 2)
 
 
 def cosh(x):
-    return D((mp.exp(x) + mp.exp(-x)) / 2)
+    return D((exp(x) + exp(-x)) / 2)
 
 
 def arsinh(x):
-    return D(mp.log(x + mp.sqrt(x * x + 1)))
+    return D(log(x + mp.sqrt(x * x + 1)))
 
 
 def arcosh(x):
-    return D(mp.log(x + mp.sqrt(x * x - 1)))
+    return D(log(x + mp.sqrt(x * x - 1)))
 
 
 def solve_cubic(c2, c1, c0):
@@ -136,7 +175,7 @@ def solve_cubic(c2, c1, c0):
         R = D(sign(q) * s)
         rho = D(abs(q) / (abs(p) * s))
         if p < -SOLVER_TOLERANCE and abs(q) <= (-p) * s:
-            t = D(-2 * R * mp.cos(arc_cos(rho) / 3))
+            t = D(-2 * R * cos(arc_cos(rho) / 3))
         elif p < -SOLVER_TOLERANCE:
             t = D(-2 * R * cosh(D(arcosh(rho) / 3)))
         else:
@@ -156,7 +195,7 @@ def compute_section(F1, F2, a, u, fi):
     e2 = normalize3(combine(u, e1, mpf(1), -cos_alpha))
     e3 = cross3(e1, e2)
     phi = D((PI * fi) / 180)
-    cos_phi, sin_phi = D(mp.cos(phi)), D(mp.sin(phi))
+    cos_phi, sin_phi = D(cos(phi)), D(sin(phi))
     cos_t1 = D(cos_phi * cos_alpha - sin_phi * sin_alpha)
     sin_t1 = D(sin_phi * cos_alpha + cos_phi * sin_alpha)
     g1 = combine(e1, e2, cos_t1, sin_t1)

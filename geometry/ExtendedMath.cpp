@@ -1,0 +1,453 @@
+// The correctly rounded elementary functions: special arguments exactly, then a fast stage in
+// unevaluated sums of two Extendeds with a rounding test, and the exact stage of
+// ExtendedMathExact.cpp for the rare arguments that the test cannot decide.
+//
+// Error of the fast stage, relative to the result (the rounding test allows for
+// kFastStageErrorBound = 2^-86): the reductions are exact or err below 2^-118 and the truncated
+// series below 2^-101; the leading terms are exact products or pairs (below 2^-120), and what is
+// left to plain Extended (the series' tails and the low parts) is small enough that its rounding
+// stays below about 2^-93 of the result, 2^-90.5 for the logarithm next to 1 where the result is
+// as small as r. The estimates, by function: exp 2^-92, log 2^-90, atan 2^-95, sin and cos
+// 2^-96. ExtendedMathTest measures the worst error against MPFR at 192 bits and holds it to the
+// bound.
+#include "geometry/ExtendedMath.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "geometry/ExtendedMathCore.h"
+#include "geometry/ExtendedMathStages.h"
+#include "geometry/ExtendedMathTables.h"
+
+namespace {
+
+using namespace extended_core;
+namespace tables = extended_math_tables;
+
+// Adding and subtracting 1.5 * 2^63 rounds an Extended of magnitude below 2^62 to an integer.
+constexpr Extended kRoundToInteger = 0x1.8p63L;
+
+Extended NearestInteger(Extended x) {
+    return (x + kRoundToInteger) - kRoundToInteger;
+}
+
+// An integral Extended below 2^53 as an integer: through double, which is exact and converts
+// without switching the x87 rounding mode as a direct conversion does.
+std::int64_t ToInteger(Extended integral) {
+    return static_cast<std::int64_t>(static_cast<double>(integral));
+}
+
+// Coefficients of the series' tails written as double (1.0 / n) carry a relative error of 2^-53,
+// which the tails' size makes negligible: each such term is below 2^-40 of the result.
+
+// hi + lo * (1 + 2^-20) rounds to hi only if |lo| stays below the half-gap next to hi by more
+// than 2^65 * 2^-86 relative: then every value within kFastStageErrorBound rounds to hi.
+constexpr Extended kRoundingTestFactor = 1 + 0x1p-20L;
+
+// exp(x) >= 1 + x and exp(x) < 1 + x + x^2: within 2^-66 of 0 the result is 1 on both sides.
+constexpr Extended kExpTinyArgument = 0x1p-66L;
+// exp(x) > LDBL_MAX from here on (ln LDBL_MAX = 11356.52...).
+constexpr Extended kExpOverflowArgument = 11357;
+// exp(x) < 2^-16446, half the smallest subnormal, below this (−16446 ln 2 = −11399.5...).
+// From kExpNormalArgument on (−16381.8 ln 2) the result is normal (at least 2^-16382).
+constexpr Extended kExpNormalArgument = -11355;
+constexpr Extended kExpUnderflowArgument = -11400;
+// For |x| < 2^-33, x^2/3 < 2^-66 < the half-gap below |x| relative: atan x rounds to x, and so
+// does sin x for |x| < 2^-32 (x^2/6 < 2^-65.6); cos x rounds to 1 (x^2/2 < 2^-67).
+constexpr Extended kAtanTinyArgument = 0x1p-33L;
+constexpr Extended kSinTinyArgument = 0x1p-32L;
+constexpr Extended kCosTinyArgument = 0x1p-33L;
+// From here on atan x = π/2 − d with d = 1/x below 2^-64: rounding d costs below 2^-128 of π/2.
+constexpr Extended kAtanHugeArgument = 0x1p64L;
+
+constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
+
+// The reduced argument r of the sine and cosine, x = kπ/2 + r, and the quadrant k mod 4.
+struct TrigReduced {
+    Ext2 r;
+    int quadrant;
+};
+
+[[gnu::always_inline]] inline TrigReduced ReduceQuarterTurns(Extended x) {
+    const Extended k = NearestInteger(x * tables::kTwoOverPi);
+    // k·A and k·B are exact (60-bit parts, |k| <= 5); x − k·A is exact because the difference is
+    // a multiple of ulp(x) no larger than |x|.
+    const Extended t = x - k * tables::kPio2A;
+    const Ext2 r0 = TwoSum(t, -(k * tables::kPio2B));
+    // |r| >= 2^-65.1 when k != 0 (the closest Extended to a multiple of π/2 in the domain), so
+    // π/2 to 2^-188 leaves r a relative error below 2^-120.
+    const Ext2 r = TwoSum(r0.hi, r0.lo - k * tables::kPio2C);
+    return {r, static_cast<int>(ToInteger(k) & 3)};
+}
+
+// With c = j/128 the table step nearest to |r| and d = |r| − c, |d| <= 2^-8, both sin |r| and
+// cos |r| are f = A + B·d − A·d²/2 − B·d³/6 + tail, (A, B) = (sin c, cos c) for the sine and
+// (cos c, −sin c) for the cosine. The first three terms are formed exactly or as pairs; the tail,
+// below 2^-36 of the result, in Extended (its error below 2^-99 of the result). Signs are carried
+// as factors ±1, exact, so that no pair is copied through memory.
+struct TrigTerms {
+    Extended dh, dl;      // d = |r| − c
+    Extended d2h, d2l;    // dh² exactly
+    Extended d36h, d36l;  // d³/6, to 2^-120 relative
+    Extended sign;        // −1 for r < 0, else 1
+    int j;                // the table step
+};
+
+[[gnu::always_inline]] inline TrigTerms TrigTermsOf(const Ext2& r) {
+    TrigTerms t;
+    t.sign = r.hi < 0 ? -1 : 1;
+    const Extended ah = r.hi * t.sign;
+    t.j = static_cast<int>(ToInteger(NearestInteger(ah * 128)));
+    // Exact: ah is within 1/256 of j/128, so for j >= 1 within a factor 2 (Sterbenz).
+    const Ext2 d = TwoSum(ah - Extended(t.j) / 128, r.lo * t.sign);
+    t.dh = d.hi;
+    t.dl = d.lo;
+    const Ext2 d2 = TwoProduct(t.dh, t.dh);
+    t.d2h = d2.hi;
+    t.d2l = d2.lo;
+    const Ext2 cube = TwoProduct(t.d2h, t.dh);
+    // d³ = dh³ + 3 dh² dl + …, dh³ = cube + d2l·dh.
+    const Ext2 d36 =
+        Multiply(Ext2{cube.hi, cube.lo + (t.d2l * t.dh + 3 * t.d2h * t.dl)}, tables::kOneSixth);
+    t.d36h = d36.hi;
+    t.d36l = d36.lo;
+    return t;
+}
+
+// f for (A, B) = (ah + al, bh + bl); Taylor's series to d^10: the remainder is below 2^-101 of
+// the result.
+[[gnu::always_inline]] inline Ext2 TrigSum(const TrigTerms& t, Extended ah, Extended al,
+                                           Extended bh, Extended bl) {
+    const Extended z = t.d2h;
+    // A·d^4/24 − A·d^6/720 + A·d^8/40320 − A·d^10/3628800 + B·(d^5/120 − d^7/5040 + d^9/362880).
+    const Extended evenTail =
+        z * z * (1.0L / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800))));
+    const Extended oddTail = z * z * t.dh * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880)));
+    const Extended tail = ah * evenTail + bh * oddTail;
+    // B·d, A·d²/2 and B·d³/6 from their exact leading products; the rest of each below 2^-120.
+    const Ext2 bd = TwoProduct(bh, t.dh);
+    const Ext2 ad2 = TwoProduct(ah, t.d2h);
+    const Ext2 bd3 = TwoProduct(bh, t.d36h);
+    const Extended small = (bd.lo + (bh * t.dl + bl * t.dh)) -
+                           0.5L * (ad2.lo + (ah * (t.d2l + 2 * t.dh * t.dl) + al * t.d2h)) -
+                           (bd3.lo + (bh * t.d36l + bl * t.d36h)) + tail;
+    // A + B·d − A·d²/2 − B·d³/6, summed exactly by magnitude: A dominates, or A = 0 and B·d does.
+    const Ext2 s = TwoSum(ah, bd.hi);
+    const Ext2 u = TwoSum(s.hi, -0.5L * ad2.hi);
+    const Ext2 v = TwoSum(u.hi, -bd3.hi);
+    return FastTwoSum(v.hi, ((s.lo + u.lo) + (v.lo + al)) + small);
+}
+
+// sin(kπ/2 + r) and cos(kπ/2 + r) as ±sin |r| or ±cos |r|: sin(kπ/2 + r) = sin r, cos r, −sin r,
+// −cos r and cos(kπ/2 + r) = cos r, −sin r, −cos r, sin r for k mod 4 = 0, 1, 2, 3;
+// sin(−|r|) = −sin |r| and cos(−|r|) = cos |r|. Either or both are formed (sine, cosine).
+[[gnu::always_inline]] inline void SinCosApproximation(Extended x, Ext2* sine, Ext2* cosine) {
+    const TrigReduced reduced = ReduceQuarterTurns(x);
+    const TrigTerms t = TrigTermsOf(reduced.r);
+    const Ext2& S = tables::kSinOfStep[t.j];
+    const Ext2& C = tables::kCosOfStep[t.j];
+    const int q = reduced.quadrant;
+    const bool odd = q % 2 == 1;
+    if (sine != nullptr) {
+        const Extended sign = (q >= 2 ? -1 : 1) * (odd ? 1 : t.sign);
+        const Ext2 f =
+            odd ? TrigSum(t, C.hi, C.lo, -S.hi, -S.lo) : TrigSum(t, S.hi, S.lo, C.hi, C.lo);
+        *sine = {f.hi * sign, f.lo * sign};
+    }
+    if (cosine != nullptr) {
+        const Extended sign = (q == 1 || q == 2 ? -1 : 1) * (odd ? t.sign : 1);
+        const Ext2 f =
+            odd ? TrigSum(t, S.hi, S.lo, C.hi, C.lo) : TrigSum(t, C.hi, C.lo, -S.hi, -S.lo);
+        *cosine = {f.hi * sign, f.lo * sign};
+    }
+}
+
+[[gnu::always_inline]] inline bool RoundsSurely(const Ext2& y) {
+    return y.hi + y.lo * kRoundingTestFactor == y.hi;
+}
+
+// x = (256m + j) ln2/256 + r, |r| <= ln2/512 (a little more from the rounded n), so that
+// exp x = 2^m · 2^(j/256) · exp r; −x has −n and −r. The powers of r that both signs share.
+struct ExpReduced {
+    Extended n;          // 256m + j
+    Extended h, l;       // r = h + l
+    Ext2 h2;             // h² exactly
+    Extended odd, even;  // the tail's odd and even parts, below
+};
+
+[[gnu::always_inline]] inline ExpReduced ReduceExp(Extended x) {
+    ExpReduced e;
+    e.n = NearestInteger(x * tables::k256OverLn2);
+    // n·A and n·B are exact (41-bit parts, |n| < 2^23); x − n·A is exact by Sterbenz's lemma.
+    const Extended t = x - e.n * tables::kLn2By256A;
+    const Ext2 r0 = TwoSum(t, -(e.n * tables::kLn2By256B));
+    const Ext2 r = TwoSum(r0.hi, r0.lo - e.n * tables::kLn2By256C);
+    e.h = r.hi;
+    e.l = r.lo;
+    e.h2 = TwoProduct(e.h, e.h);
+    // exp r − 1 = r + r²/2 + tail, the tail r³/6 + … + r^9/9! (below 2^-28.6) in Extended as
+    // odd + even, its error below 2^-93; the remainder after r^9 is below 2^-104.
+    const Extended z = e.h2.hi;
+    e.odd = e.h * z * (1.0L / 6 + z * (1.0 / 120 + z * (1.0 / 5040 + z * (1.0 / 362880))));
+    e.even = z * z * (1.0L / 24 + z * (1.0 / 720 + z * (1.0 / 40320)));
+    return e;
+}
+
+// exp(sign·x) from the reduction of x, sign = ±1, as the value to be scaled by 2^scale.
+[[gnu::always_inline]] inline Ext2 ExpOfReduced(const ExpReduced& e, Extended sign, int& scale) {
+    const std::int64_t ni = ToInteger(sign * e.n);
+    const auto j = static_cast<int>(ni & 255);
+    scale = static_cast<int>((ni - j) / 256);
+    const Extended h = sign * e.h;
+    const Extended l = sign * e.l;
+    // p = s.hi + pLo: h dominates h²/2.
+    const Ext2 s = FastTwoSum(h, 0.5L * e.h2.hi);
+    const Extended pLo = s.lo + (l + ((0.5L * e.h2.lo + h * l) + (sign * e.odd + e.even)));
+    // 2^(j/256) · (1 + p) = T.hi + T.hi·s.hi + (T.lo + T.hi·pLo + T.lo·s.hi).
+    const Ext2& T = tables::kExp2By256[j];
+    const Ext2 ts = TwoProduct(T.hi, s.hi);
+    const Ext2 y = FastTwoSum(T.hi, ts.hi);
+    return FastTwoSum(y.hi, y.lo + (ts.lo + (T.lo + (T.hi * pLo + T.lo * s.hi))));
+}
+
+[[gnu::always_inline]] inline Ext2 ExpApproximation(Extended x, int& scale) {
+    return ExpOfReduced(ReduceExp(x), 1, scale);
+}
+
+[[gnu::always_inline]] inline Ext2 LogApproximation(Extended x) {
+    // x = m 2^e with m in [0.75, 1.5), so that e ln2 and ln m do not cancel near x = 1.
+    int e = 0;
+    Extended m = std::frexp(x, &e);
+    if (m < 0.75L) {
+        m *= 2;
+        --e;
+    }
+    // m·inverse = 1 + r, |r| <= 2^-8.5, with inverse ≈ 1/c_i, c_i = 0.75 + i/256.
+    const int i = static_cast<int>(ToInteger(NearestInteger((m - 0.75L) * 256)));
+    const Ext2 p = TwoProduct(m, tables::kLogInverse[i]);
+    const Ext2 r = TwoSum(p.hi - 1, p.lo);  // p.hi − 1 is exact: p.hi is near 1
+    // ln(1 + r) = r − r²/2 + r³/3 + tail, the tail −r⁴/4 + … + r^13/13 (below 2^-36) in Extended;
+    // the remainder is below 2^-115.
+    const Extended h = r.hi;
+    const Ext2 h2 = TwoProduct(h, h);
+    const Ext2 cube = TwoProduct(h2.hi, h);
+    const Ext2 third = Multiply(Ext2{cube.hi, cube.lo + h2.lo * h}, tables::kOneThird);
+    const Extended tail =
+        h2.hi * h2.hi *
+        (-0.25L +
+         h * (1.0L / 5 +
+              h * (-1.0 / 6 +
+                   h * (1.0 / 7 +
+                        h * (-1.0 / 8 +
+                             h * (1.0 / 9 +
+                                  h * (-1.0 / 10 +
+                                       h * (1.0 / 11 + h * (-1.0 / 12 + h * (1.0 / 13))))))))));
+    // r.lo enters through the derivative 1 − r + r² of the first three terms.
+    const Ext2 s = FastTwoSum(h, -0.5L * h2.hi);
+    const Ext2 u = TwoSum(s.hi, third.hi);
+    const Extended lo =
+        (s.lo + u.lo) + (((r.lo - h * r.lo + h2.hi * r.lo) - 0.5L * h2.lo) + (third.lo + tail));
+    // e ln2 + ln(1/inverse): e·A is exact (48-bit part, |e| < 2^15).
+    const Ext2& L = tables::kMinusLogOfInverse[i];
+    const Ext2 big = TwoSum(e * tables::kLn2A, L.hi);
+    const Ext2 y = TwoSum(big.hi, u.hi);
+    return FastTwoSum(y.hi, y.lo + ((big.lo + (e * tables::kLn2B + L.lo)) + lo));
+}
+
+[[gnu::always_inline]] inline Ext2 AtanApproximation(Extended x) {
+    const bool negative = x < 0;
+    const Extended ax = std::fabs(x);
+    const bool large = ax > 1;
+    // atan a = atan c + atan d with c = i/128 next to a and d = (a − c)/(1 + a·c), |d| <= 2^-8;
+    // a = |x|, or a = 1/|x| for |x| > 1 (atan |x| = π/2 − atan a), where d = (1 − c·|x|)/(|x| + c)
+    // needs no pair for 1/|x|.
+    const int i = static_cast<int>(ToInteger(NearestInteger((large ? 1 / ax : ax) * 128)));
+    const Extended c = Extended(i) / 128;
+    Ext2 numerator;
+    Ext2 denominator;
+    if (!large) {
+        numerator = {ax - c, 0};  // exact by Sterbenz's lemma
+        const Ext2 ac = TwoProduct(ax, c);
+        denominator = FastTwoSum(1, ac.hi);  // 1 >= a·c
+        denominator.lo += ac.lo;
+    } else {
+        // c·|x| is in [2/3, 2] for i >= 1, so 1 − c·|x| is exact (Sterbenz); 1 for i = 0.
+        const Ext2 cx = ax < kAtanHugeArgument ? TwoProduct(c, ax) : Ext2{0, 0};
+        numerator = TwoSum(1 - cx.hi, -cx.lo);
+        denominator = TwoSum(ax, c);
+    }
+    // d = numerator / denominator: the quotient, then the quotient of the remainder. Beyond
+    // kAtanHugeArgument d = 1/|x| < 2^-64, whose 64-bit rounding is below 2^-128 of π/2.
+    const Extended q1 = numerator.hi / denominator.hi;
+    Ext2 d = {q1, 0};
+    if (ax < kAtanHugeArgument) {
+        const Ext2 back = TwoProduct(q1, denominator.hi);
+        const Extended remainder =
+            (((numerator.hi - back.hi) - back.lo) - q1 * denominator.lo) + numerator.lo;
+        d = FastTwoSum(q1, remainder / denominator.hi);
+    }
+    // atan d = d − d³/3 + tail, the tail d⁵/5 − … + d^13/13 (below 2^-42) in Extended; the
+    // remainder is below 2^-115.
+    const Ext2 d2 = TwoProduct(d.hi, d.hi);
+    const Extended z = d2.hi;
+    const Extended tail =
+        z * z * d.hi *
+        (1.0L / 5 + z * (-1.0 / 7 + z * (1.0 / 9 + z * (-1.0 / 11 + z * (1.0 / 13)))));
+    const Ext2 cube = TwoProduct(d2.hi, d.hi);
+    const Ext2 third = Multiply(Ext2{cube.hi, cube.lo + d2.lo * d.hi}, tables::kOneThird);
+    // d.lo enters through the derivative 1 − d² of the first two terms.
+    const Ext2 s = FastTwoSum(d.hi, -third.hi);
+    const Extended atanDLo = s.lo + ((d.lo - z * d.lo) + (tail - third.lo));
+    const Ext2& T = tables::kAtanOfStep[i];
+    Ext2 y = TwoSum(T.hi, s.hi);
+    y = FastTwoSum(y.hi, y.lo + (T.lo + atanDLo));
+    if (large) {
+        const Ext2 w = FastTwoSum(tables::kPio2.hi, -y.hi);  // π/2 > π/4 >= y
+        y = FastTwoSum(w.hi, w.lo + (tables::kPio2.lo - y.lo));
+    }
+    return negative ? Negate(y) : y;
+}
+
+[[gnu::always_inline]] inline Ext2 SinApproximation(Extended x) {
+    Ext2 y;
+    SinCosApproximation(x, &y, nullptr);
+    return y;
+}
+
+[[gnu::always_inline]] inline Ext2 CosApproximation(Extended x) {
+    Ext2 y;
+    SinCosApproximation(x, nullptr, &y);
+    return y;
+}
+
+}  // namespace
+
+// The stages apart, for the tests: the same inlined code as the functions below.
+namespace extended_math_fast {
+
+Ext2 ExpApproximation(Extended x, int& scale) {
+    return ::ExpApproximation(x, scale);
+}
+Ext2 LogApproximation(Extended x) {
+    return ::LogApproximation(x);
+}
+Ext2 AtanApproximation(Extended x) {
+    return ::AtanApproximation(x);
+}
+Ext2 SinApproximation(Extended x) {
+    return ::SinApproximation(x);
+}
+Ext2 CosApproximation(Extended x) {
+    return ::CosApproximation(x);
+}
+bool RoundsSurely(const Ext2& y) {
+    return ::RoundsSurely(y);
+}
+
+}  // namespace extended_math_fast
+
+Extended ExtendedExp(Extended x) {
+    if (std::isnan(x)) {
+        return x;
+    }
+    if (x > kExpOverflowArgument) {
+        return kInfinity;
+    }
+    if (x < kExpUnderflowArgument) {
+        return 0;
+    }
+    if (x < kExpNormalArgument) {
+        return extended_math_exact::Exp(x);  // a subnormal result, rounded where it ends
+    }
+    if (std::fabs(x) < kExpTinyArgument) {
+        return 1;
+    }
+    int scale = 0;
+    const Ext2 y = ExpApproximation(x, scale);
+    // Scaling by 2^scale is exact for normal results, and overflows to +∞ exactly when the
+    // rounded result does.
+    if (RoundsSurely(y)) {
+        return std::ldexp(y.hi, scale);
+    }
+    return extended_math_exact::Exp(x);
+}
+
+void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
+    // Both signs on the fast stage's domain share its reduction; elsewhere each goes its own way.
+    if (!(std::fabs(x) <= -kExpNormalArgument) || std::fabs(x) < kExpTinyArgument) {
+        plus = ExtendedExp(x);
+        minus = ExtendedExp(-x);
+        return;
+    }
+    const ExpReduced e = ReduceExp(x);
+    int scale = 0;
+    const Ext2 y = ExpOfReduced(e, 1, scale);
+    plus = RoundsSurely(y) ? std::ldexp(y.hi, scale) : extended_math_exact::Exp(x);
+    const Ext2 z = ExpOfReduced(e, -1, scale);
+    minus = RoundsSurely(z) ? std::ldexp(z.hi, scale) : extended_math_exact::Exp(-x);
+}
+
+Extended ExtendedLog(Extended x) {
+    if (std::isnan(x) || x < 0) {
+        return kNaN;
+    }
+    if (x == 0) {
+        return -kInfinity;
+    }
+    if (x == kInfinity || x == 1) {
+        return x == 1 ? 0 : x;  // ln 1 = 0 is the one exact case
+    }
+    const Ext2 y = LogApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Log(x);
+}
+
+Extended ExtendedAtan(Extended x) {
+    if (std::isnan(x)) {
+        return x;
+    }
+    if (std::fabs(x) < kAtanTinyArgument) {
+        return x;  // keeps the sign of ±0
+    }
+    if (std::isinf(x)) {
+        return x > 0 ? extended_math_tables::kPio2.hi : -extended_math_tables::kPio2.hi;
+    }
+    const Ext2 y = AtanApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Atan(x);
+}
+
+Extended ExtendedSin(Extended x) {
+    if (!(std::fabs(x) <= kTrigMaxArgument)) {
+        return kNaN;
+    }
+    if (std::fabs(x) < kSinTinyArgument) {
+        return x;
+    }
+    const Ext2 y = SinApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Sin(x);
+}
+
+Extended ExtendedCos(Extended x) {
+    if (!(std::fabs(x) <= kTrigMaxArgument)) {
+        return kNaN;
+    }
+    if (std::fabs(x) < kCosTinyArgument) {
+        return 1;
+    }
+    const Ext2 y = CosApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Cos(x);
+}
+
+void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
+    if (!(std::fabs(x) <= kTrigMaxArgument) || std::fabs(x) < kSinTinyArgument) {
+        sine = ExtendedSin(x);
+        cosine = ExtendedCos(x);
+        return;
+    }
+    Ext2 s;
+    Ext2 c;
+    SinCosApproximation(x, &s, &c);
+    sine = RoundsSurely(s) ? s.hi : extended_math_exact::Sin(x);
+    cosine = RoundsSurely(c) ? c.hi : extended_math_exact::Cos(x);
+}

@@ -1,0 +1,130 @@
+"""Writes geometry/ExtendedMathTables.h: the constants of the fast stage of
+geometry/ExtendedMath.cpp, each an exact 64-bit value or a sum of such values,
+computed here in mpmath at 400 bits and rounded to 64 bits once.
+
+    python3 tools/extended_math_tables.py > geometry/ExtendedMathTables.h
+"""
+
+from mpmath import mp, mpf
+
+mp.prec = 400
+
+
+def round_bits(x, bits):
+    """x rounded to nearest with a significand of the given number of bits."""
+    if x == 0:
+        return mpf(0)
+    m, e = mp.frexp(x)  # x = m * 2**e, 0.5 <= |m| < 1
+    scaled = mp.ldexp(m, bits)
+    return mp.ldexp(mp.nint(scaled), e - bits)
+
+
+def literal(x):
+    """The exact value of a 64-bit x as a hexadecimal long double literal."""
+    if x == 0:
+        return "0.0L"
+    sign = "-" if x < 0 else ""
+    m, e = mp.frexp(abs(x))
+    significand = int(mp.ldexp(m, 64))
+    assert mp.ldexp(significand, e - 64) == abs(x)
+    return "%s0x%016Xp%dL" % (sign, significand, e - 64)
+
+
+def parts(x, *bits):
+    """x as a sum of parts, the k-th rounded to bits[k] significant bits."""
+    out = []
+    rest = x
+    for b in bits:
+        p = round_bits(rest, b)
+        out.append(p)
+        rest -= p
+    return out
+
+
+def ext2(x):
+    hi, lo = parts(x, 64, 64)
+    return "{%s, %s}" % (literal(hi), literal(lo))
+
+
+lines = []
+emit = lines.append
+emit("// The constants of the fast stage of ExtendedMath.cpp: written by")
+emit("// tools/extended_math_tables.py (mpmath, 400 bits, each part rounded to nearest once).")
+emit("// Do not edit by hand. Every literal is exact; a pair {hi, lo} stands for hi + lo.")
+emit("#pragma once")
+emit("")
+emit('#include "geometry/ExtendedMathCore.h"')
+emit("")
+emit("namespace extended_math_tables {")
+emit("")
+emit("// clang-format off")
+
+pio2 = mp.pi / 2
+p1, p2, p3 = parts(pio2, 60, 60, 64)
+emit("// pi/2 = kPio2A + kPio2B + kPio2C + O(2^-188); A and B have 60 bits, so k*A and k*B are exact")
+emit("// for |k| <= 16.")
+emit("inline constexpr Extended kPio2A = %s;" % literal(p1))
+emit("inline constexpr Extended kPio2B = %s;" % literal(p2))
+emit("inline constexpr Extended kPio2C = %s;" % literal(p3))
+emit("inline constexpr Extended kTwoOverPi = %s;" % literal(round_bits(2 / mp.pi, 64)))
+emit("inline constexpr Ext2 kPio2 = %s;" % ext2(pio2))
+emit("")
+
+l256 = mp.log(2) / 256
+a, b, c = parts(l256, 41, 41, 64)
+emit("// ln2/256 = kLn2By256A + kLn2By256B + kLn2By256C + O(2^-154); A and B have 41 bits, so n*A")
+emit("// and n*B are exact for |n| < 2^23.")
+emit("inline constexpr Extended kLn2By256A = %s;" % literal(a))
+emit("inline constexpr Extended kLn2By256B = %s;" % literal(b))
+emit("inline constexpr Extended kLn2By256C = %s;" % literal(c))
+emit("inline constexpr Extended k256OverLn2 = %s;" % literal(round_bits(256 / mp.log(2), 64)))
+emit("// 2^(j/256), j = 0..255.")
+emit("inline constexpr Ext2 kExp2By256[256] = {")
+for j in range(256):
+    emit("    %s," % ext2(mp.power(2, mpf(j) / 256)))
+emit("};")
+emit("")
+
+la, lb = parts(mp.log(2), 48, 64)
+emit("// ln2 = kLn2A + kLn2B + O(2^-113); A has 48 bits, so e*A is exact for |e| < 2^16.")
+emit("inline constexpr Extended kLn2A = %s;" % literal(la))
+emit("inline constexpr Extended kLn2B = %s;" % literal(lb))
+emit("// For m near c_i = 0.75 + i/256, i = 0..192: kLogInverse[i] is 1/c_i rounded to 64 bits and")
+emit("// kMinusLogOfInverse[i] = -ln(kLogInverse[i]) (exactly 1 and 0 at i = 64).")
+invs = [round_bits(1 / (mpf("0.75") + mpf(i) / 256), 64) for i in range(193)]
+emit("inline constexpr Extended kLogInverse[193] = {")
+for v in invs:
+    emit("    %s," % literal(v))
+emit("};")
+emit("inline constexpr Ext2 kMinusLogOfInverse[193] = {")
+for v in invs:
+    emit("    %s," % ext2(-mp.log(v)))
+emit("};")
+emit("")
+
+emit("// atan(i/128), i = 0..128.")
+emit("inline constexpr Ext2 kAtanOfStep[129] = {")
+for i in range(129):
+    emit("    %s," % ext2(mp.atan(mpf(i) / 128)))
+emit("};")
+emit("")
+
+emit("// sin(j/128) and cos(j/128), j = 0..101.")
+emit("inline constexpr Ext2 kSinOfStep[102] = {")
+for j in range(102):
+    emit("    %s," % ext2(mp.sin(mpf(j) / 128)))
+emit("};")
+emit("inline constexpr Ext2 kCosOfStep[102] = {")
+for j in range(102):
+    emit("    %s," % ext2(mp.cos(mpf(j) / 128)))
+emit("};")
+emit("")
+
+emit("// Reciprocals of the series: 1/n as a pair where its low part matters.")
+for name, v in [("kOneThird", mpf(1) / 3), ("kOneSixth", mpf(1) / 6), ("kOneTwentyFourth", mpf(1) / 24)]:
+    emit("inline constexpr Ext2 %s = %s;" % (name, ext2(v)))
+emit("")
+emit("// clang-format on")
+emit("")
+emit("}  // namespace extended_math_tables")
+print("\n".join(lines))
