@@ -279,11 +279,13 @@ bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& er
     // On a terminal of 80 columns its own wrap is the one wanted and the text
     // goes out as it is; the wrap is followed all the same, for the column.
     std::string wrapped;
-    WrapAtColumn(std::string_view(text, length), Terminal.width, WrapStyle::Deferred, kLineEnd,
-                 Terminal.column, wrapped);
-    if (Terminal.isTerminal && Terminal.terminalWidth > Terminal.width) {
-        text = wrapped.data();
-        length = wrapped.size();
+    if (Terminal.isTerminal) {
+        WrapAtColumn(std::string_view(text, length), Terminal.width, WrapStyle::Deferred, kLineEnd,
+                     Terminal.column, wrapped);
+        if (Terminal.terminalWidth > Terminal.width) {
+            text = wrapped.data();
+            length = wrapped.size();
+        }
     }
     while (length > 0) {
         ssize_t written = ::write(STDOUT_FILENO, text, length);
