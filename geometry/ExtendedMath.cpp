@@ -44,6 +44,8 @@ std::int64_t ToInteger(Extended integral) {
 // hi + lo * (1 + 2^-20) rounds to hi only if |lo| stays below the half-gap next to hi by more
 // than 2^65 * 2^-86 relative: then every value within kFastStageErrorBound rounds to hi.
 constexpr Extended kRoundingTestFactor = 1 + 0x1p-20L;
+// The quick stage's test, for its bound kQuickStageErrorBound = 2^-74: 2^65 * 2^-74, doubled.
+constexpr Extended kQuickRoundingTestFactor = 1 + 0x1p-8L;
 
 // exp(x) >= 1 + x and exp(x) < 1 + x + x^2: within 2^-66 of 0 the result is 1 on both sides.
 constexpr Extended kExpTinyArgument = 0x1p-66L;
@@ -166,6 +168,10 @@ struct TrigTerms {
 
 [[gnu::always_inline]] inline bool RoundsSurely(const Ext2& y) {
     return y.hi + y.lo * kRoundingTestFactor == y.hi;
+}
+
+[[gnu::always_inline]] inline bool RoundsQuickly(const Ext2& y) {
+    return y.hi + y.lo * kQuickRoundingTestFactor == y.hi;
 }
 
 // x = (256m + j) ln2/256 + r, |r| <= ln2/512 (a little more from the rounded n), so that
@@ -310,6 +316,180 @@ struct ExpReduced {
     return negative ? Negate(y) : y;
 }
 
+// The quick stage of the exponential: the reduction of ReduceExp, then 2^(j/256) · exp r with
+// only T·r formed as an exact product; exp r − 1 − r, below 2^-19.5, is left to Extended, and
+// its roundings stay below 2^-80 of the result. The series runs to r^7/7!: the remainder is below
+// 2^-90. Both signs share the reduction and the even and odd parts of the series.
+struct QuickExpReduced {
+    Extended n;          // 256m + j
+    Extended h, l;       // r = h + l
+    Extended even, odd;  // r²/2 + r⁴/4! + r⁶/6! and r³/3! + r⁵/5! + r⁷/7!
+};
+
+[[gnu::always_inline]] inline QuickExpReduced QuickReduceExp(Extended x) {
+    QuickExpReduced e;
+    e.n = NearestInteger(x * tables::k256OverLn2);
+    const Extended t = x - e.n * tables::kLn2By256A;  // exact, as in ReduceExp
+    const Ext2 r0 = TwoSum(t, -(e.n * tables::kLn2By256B));
+    const Ext2 r = TwoSum(r0.hi, r0.lo - e.n * tables::kLn2By256C);
+    e.h = r.hi;
+    e.l = r.lo;
+    const Extended z = e.h * e.h;
+    e.even = z * (0.5L + z * (1.0L / 24 + z * (1.0 / 720)));
+    e.odd = e.h * z * (1.0L / 6 + z * (1.0 / 120 + z * (1.0 / 5040)));
+    return e;
+}
+
+// exp(sign·x) from the quick reduction of x, sign = ±1, as the value to be scaled by 2^scale.
+[[gnu::always_inline]] inline Ext2 QuickExpOfReduced(const QuickExpReduced& e, Extended sign,
+                                                     int& scale) {
+    const std::int64_t ni = ToInteger(sign * e.n);
+    const auto j = static_cast<int>(ni & 255);
+    scale = static_cast<int>((ni - j) / 256);
+    const Extended h = sign * e.h;
+    const Extended rest = sign * e.l + (e.even + sign * e.odd);
+    // 2^(j/256) · (1 + h + rest) = T.hi + T.hi·h + (T.lo + T.hi·rest + T.lo·h); T.hi >= 1 > |T.hi·h|.
+    const Ext2& T = tables::kExp2By256[j];
+    const Ext2 th = TwoProduct(T.hi, h);
+    const Ext2 y = FastTwoSum(T.hi, th.hi);
+    return FastTwoSum(y.hi, y.lo + (th.lo + (T.lo + (T.hi * rest + T.lo * h))));
+}
+
+[[gnu::always_inline]] inline Ext2 QuickExp(Extended x, int& scale) {
+    return QuickExpOfReduced(QuickReduceExp(x), 1, scale);
+}
+
+// The quick stage of the logarithm: the reduction of LogApproximation, with r² as an exact product
+// (next to x = 1 the result is about r, and r²/2 is 2^-9.5 of it); r³/3 − r⁴/4 + …, below 2^-18.5
+// of the result, is left to Extended, and its roundings stay below 2^-79 of the result. The
+// series runs to r^9/9: the remainder is below 2^-79.5 of the result.
+[[gnu::always_inline]] inline Ext2 QuickLog(Extended x) {
+    int e = 0;
+    Extended m = std::frexp(x, &e);
+    if (m < 0.75L) {
+        m *= 2;
+        --e;
+    }
+    const int i = static_cast<int>(ToInteger(NearestInteger((m - 0.75L) * 256)));
+    const Ext2 p = TwoProduct(m, tables::kLogInverse[i]);
+    const Ext2 r = TwoSum(p.hi - 1, p.lo);  // p.hi − 1 is exact, as in LogApproximation
+    const Extended h = r.hi;
+    const Ext2 h2 = TwoProduct(h, h);
+    const Extended tail =
+        h * h2.hi *
+        (1.0L / 3 +
+         h * (-0.25L + h * (1.0L / 5 +
+                           h * (-1.0 / 6 + h * (1.0 / 7 + h * (-1.0 / 8 + h * (1.0 / 9)))))));
+    // r.lo enters through the derivative 1 − r of the first two terms.
+    const Ext2 s = FastTwoSum(h, -0.5L * h2.hi);
+    const Extended lo = s.lo + (((r.lo - h * r.lo) - 0.5L * h2.lo) + tail);
+    const Ext2& L = tables::kMinusLogOfInverse[i];
+    const Ext2 big = TwoSum(e * tables::kLn2A, L.hi);
+    const Ext2 y = TwoSum(big.hi, s.hi);
+    return FastTwoSum(y.hi, y.lo + ((big.lo + (e * tables::kLn2B + L.lo)) + lo));
+}
+
+// The quick stage of the arc tangent: the reduction of AtanApproximation, whose d must be a pair
+// (d is as large as the result for small steps), then atan d = d − d³/3 + … with d³/3, below
+// 2^-17.5 of the result, left to Extended; its roundings stay below 2^-77 of the result. The
+// series runs to d^9/9: the remainder is below 2^-83 of the result.
+[[gnu::always_inline]] inline Ext2 QuickAtan(Extended x) {
+    const bool negative = x < 0;
+    const Extended ax = std::fabs(x);
+    const bool large = ax > 1;
+    // c from the rounded step itself, so that the arithmetic need not wait for the index.
+    const Extended step = NearestInteger((large ? 1 / ax : ax) * 128);
+    const int i = static_cast<int>(ToInteger(step));
+    const Extended c = step / 128;
+    Ext2 numerator;
+    Ext2 denominator;
+    if (!large) {
+        numerator = {ax - c, 0};
+        const Ext2 ac = TwoProduct(ax, c);
+        denominator = FastTwoSum(1, ac.hi);
+        denominator.lo += ac.lo;
+    } else {
+        const Ext2 cx = ax < kAtanHugeArgument ? TwoProduct(c, ax) : Ext2{0, 0};
+        numerator = TwoSum(1 - cx.hi, -cx.lo);
+        denominator = TwoSum(ax, c);
+    }
+    // d from one division: the quotient through the reciprocal, within a few units of 2^-64, and
+    // the quotient of its remainder, exact to 2^-64 of itself.
+    const Extended reciprocal = 1 / denominator.hi;
+    const Extended q1 = numerator.hi * reciprocal;
+    Ext2 d = {q1, 0};
+    if (ax < kAtanHugeArgument) {
+        // q1·denominator.hi is within a factor 2 of numerator.hi: the first difference is exact.
+        const Ext2 back = TwoProduct(q1, denominator.hi);
+        const Extended remainder =
+            (((numerator.hi - back.hi) - back.lo) - q1 * denominator.lo) + numerator.lo;
+        d = FastTwoSum(q1, remainder * reciprocal);
+    }
+    // The series in halves (z = d², z2 = d⁴), for a short chain of dependent roundings.
+    const Extended z = d.hi * d.hi;
+    const Extended z2 = z * z;
+    const Extended series =
+        d.hi * z * ((-1.0L / 3 + z * (1.0L / 5)) + z2 * (-1.0 / 7 + z * (1.0 / 9)));
+    const Ext2& T = tables::kAtanOfStep[i];
+    Ext2 y = TwoSum(T.hi, d.hi);
+    y = FastTwoSum(y.hi, y.lo + (T.lo + (d.lo + series)));
+    if (large) {
+        const Ext2 w = FastTwoSum(tables::kPio2.hi, -y.hi);
+        y = FastTwoSum(w.hi, w.lo + (tables::kPio2.lo - y.lo));
+    }
+    return negative ? Negate(y) : y;
+}
+
+// The quick stage of the sine and cosine: f = A + B·d − A·d²/2 − … as in TrigSum, but only B·d
+// is formed as an exact product; the rest, below 2^-15.5 of the result, is left to Extended, whose
+// roundings (about a dozen of 2^-64 each on terms of that size) stay below 2^-76 of the result.
+// The series runs to A·d^8/8! and B·d^7/7!: the remainder is below 2^-82 of the result.
+[[gnu::always_inline]] inline Ext2 QuickTrigSum(Extended dh, Extended dl, Extended z, Extended z2,
+                                                Extended ah, Extended al, Extended bh, Extended bl) {
+    // The series in halves (z = d², z2 = d⁴), for a short chain of dependent roundings.
+    const Extended even =
+        z * (-0.5L + z * (1.0L / 24)) + z2 * z * (-1.0 / 720 + z * (1.0 / 40320));
+    const Extended odd = dh * z * ((-1.0L / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
+    const Ext2 bd = TwoProduct(bh, dh);
+    const Extended small = (al + bd.lo) + (bl * dh + bh * dl);
+    // A dominates B·d, or A = 0 and the sum is B·d itself.
+    const Ext2 s = TwoSum(ah, bd.hi);
+    return FastTwoSum(s.hi, s.lo + (small + (ah * even + bh * odd)));
+}
+
+// The quick stage of SinCosApproximation: the same reduction and signs, the step taken from the
+// reduction's first, exact difference t (within 2^-57 of r), so that the table's values load
+// while r is formed. Where t and r differ in sign, |r| < 2^-57 and the step is 0 either way;
+// elsewhere |r| is within 2^-8 + 2^-57 of the step, and r.hi − c stays exact.
+[[gnu::always_inline]] inline void QuickSinCos(Extended x, Ext2* sine, Ext2* cosine) {
+    const Extended k = NearestInteger(x * tables::kTwoOverPi);
+    const Extended t = x - k * tables::kPio2A;  // exact, as in ReduceQuarterTurns
+    const Extended sign = t < 0 ? -1 : 1;
+    const Extended step = NearestInteger(t * sign * 128);
+    const int j = static_cast<int>(ToInteger(step));
+    const Ext2 r0 = TwoSum(t, -(k * tables::kPio2B));
+    const Ext2 r = TwoSum(r0.hi, r0.lo - k * tables::kPio2C);
+    const Ext2 d = TwoSum(r.hi * sign - step / 128, r.lo * sign);
+    const int q = static_cast<int>(ToInteger(k) & 3);
+    const Extended z = d.hi * d.hi;
+    const Extended z2 = z * z;
+    const Ext2& S = tables::kSinOfStep[j];
+    const Ext2& C = tables::kCosOfStep[j];
+    const bool odd = q % 2 == 1;
+    if (sine != nullptr) {
+        const Extended sineSign = (q >= 2 ? -1 : 1) * (odd ? 1 : sign);
+        const Ext2 f = odd ? QuickTrigSum(d.hi, d.lo, z, z2, C.hi, C.lo, -S.hi, -S.lo)
+                           : QuickTrigSum(d.hi, d.lo, z, z2, S.hi, S.lo, C.hi, C.lo);
+        *sine = {f.hi * sineSign, f.lo * sineSign};
+    }
+    if (cosine != nullptr) {
+        const Extended cosineSign = (q == 1 || q == 2 ? -1 : 1) * (odd ? sign : 1);
+        const Ext2 f = odd ? QuickTrigSum(d.hi, d.lo, z, z2, S.hi, S.lo, C.hi, C.lo)
+                           : QuickTrigSum(d.hi, d.lo, z, z2, C.hi, C.lo, -S.hi, -S.lo);
+        *cosine = {f.hi * cosineSign, f.lo * cosineSign};
+    }
+}
+
 [[gnu::always_inline]] inline Ext2 SinApproximation(Extended x) {
     Ext2 y;
     SinCosApproximation(x, &y, nullptr);
@@ -348,6 +528,39 @@ bool RoundsSurely(const Ext2& y) {
 
 }  // namespace extended_math_fast
 
+namespace {
+
+// The fast and exact stages, for the few arguments that the quick stage leaves undecided; kept
+// out of line so that the quick path stays small.
+// For a normal result, x in [kExpNormalArgument, kExpOverflowArgument], |x| >= kExpTinyArgument.
+[[gnu::noinline]] Extended ExpBeyondQuickStage(Extended x) {
+    int scale = 0;
+    const Ext2 y = ExpApproximation(x, scale);
+    return RoundsSurely(y) ? std::ldexp(y.hi, scale) : extended_math_exact::Exp(x);
+}
+
+[[gnu::noinline]] Extended LogBeyondQuickStage(Extended x) {
+    const Ext2 y = LogApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Log(x);
+}
+
+[[gnu::noinline]] Extended AtanBeyondQuickStage(Extended x) {
+    const Ext2 y = AtanApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Atan(x);
+}
+
+[[gnu::noinline]] Extended SinBeyondQuickStage(Extended x) {
+    const Ext2 y = SinApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Sin(x);
+}
+
+[[gnu::noinline]] Extended CosBeyondQuickStage(Extended x) {
+    const Ext2 y = CosApproximation(x);
+    return RoundsSurely(y) ? y.hi : extended_math_exact::Cos(x);
+}
+
+}  // namespace
+
 Extended ExtendedExp(Extended x) {
     if (std::isnan(x)) {
         return x;
@@ -365,13 +578,10 @@ Extended ExtendedExp(Extended x) {
         return 1;
     }
     int scale = 0;
-    const Ext2 y = ExpApproximation(x, scale);
+    const Ext2 y = QuickExp(x, scale);
     // Scaling by 2^scale is exact for normal results, and overflows to +∞ exactly when the
     // rounded result does.
-    if (RoundsSurely(y)) {
-        return std::ldexp(y.hi, scale);
-    }
-    return extended_math_exact::Exp(x);
+    return RoundsQuickly(y) ? std::ldexp(y.hi, scale) : ExpBeyondQuickStage(x);
 }
 
 void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
@@ -381,12 +591,12 @@ void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
         minus = ExtendedExp(-x);
         return;
     }
-    const ExpReduced e = ReduceExp(x);
+    const QuickExpReduced e = QuickReduceExp(x);
     int scale = 0;
-    const Ext2 y = ExpOfReduced(e, 1, scale);
-    plus = RoundsSurely(y) ? std::ldexp(y.hi, scale) : extended_math_exact::Exp(x);
-    const Ext2 z = ExpOfReduced(e, -1, scale);
-    minus = RoundsSurely(z) ? std::ldexp(z.hi, scale) : extended_math_exact::Exp(-x);
+    const Ext2 y = QuickExpOfReduced(e, 1, scale);
+    plus = RoundsQuickly(y) ? std::ldexp(y.hi, scale) : ExpBeyondQuickStage(x);
+    const Ext2 z = QuickExpOfReduced(e, -1, scale);
+    minus = RoundsQuickly(z) ? std::ldexp(z.hi, scale) : ExpBeyondQuickStage(-x);
 }
 
 Extended ExtendedLog(Extended x) {
@@ -399,8 +609,8 @@ Extended ExtendedLog(Extended x) {
     if (x == kInfinity || x == 1) {
         return x == 1 ? 0 : x;  // ln 1 = 0 is the one exact case
     }
-    const Ext2 y = LogApproximation(x);
-    return RoundsSurely(y) ? y.hi : extended_math_exact::Log(x);
+    const Ext2 y = QuickLog(x);
+    return RoundsQuickly(y) ? y.hi : LogBeyondQuickStage(x);
 }
 
 Extended ExtendedAtan(Extended x) {
@@ -413,9 +623,10 @@ Extended ExtendedAtan(Extended x) {
     if (std::isinf(x)) {
         return x > 0 ? extended_math_tables::kPio2.hi : -extended_math_tables::kPio2.hi;
     }
-    const Ext2 y = AtanApproximation(x);
-    return RoundsSurely(y) ? y.hi : extended_math_exact::Atan(x);
+    const Ext2 y = QuickAtan(x);
+    return RoundsQuickly(y) ? y.hi : AtanBeyondQuickStage(x);
 }
+
 
 Extended ExtendedSin(Extended x) {
     if (!(std::fabs(x) <= kTrigMaxArgument)) {
@@ -424,8 +635,9 @@ Extended ExtendedSin(Extended x) {
     if (std::fabs(x) < kSinTinyArgument) {
         return x;
     }
-    const Ext2 y = SinApproximation(x);
-    return RoundsSurely(y) ? y.hi : extended_math_exact::Sin(x);
+    Ext2 y;
+    QuickSinCos(x, &y, nullptr);
+    return RoundsQuickly(y) ? y.hi : SinBeyondQuickStage(x);
 }
 
 Extended ExtendedCos(Extended x) {
@@ -435,8 +647,9 @@ Extended ExtendedCos(Extended x) {
     if (std::fabs(x) < kCosTinyArgument) {
         return 1;
     }
-    const Ext2 y = CosApproximation(x);
-    return RoundsSurely(y) ? y.hi : extended_math_exact::Cos(x);
+    Ext2 y;
+    QuickSinCos(x, nullptr, &y);
+    return RoundsQuickly(y) ? y.hi : CosBeyondQuickStage(x);
 }
 
 void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
@@ -447,7 +660,7 @@ void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
     }
     Ext2 s;
     Ext2 c;
-    SinCosApproximation(x, &s, &c);
-    sine = RoundsSurely(s) ? s.hi : extended_math_exact::Sin(x);
-    cosine = RoundsSurely(c) ? c.hi : extended_math_exact::Cos(x);
+    QuickSinCos(x, &s, &c);
+    sine = RoundsQuickly(s) ? s.hi : SinBeyondQuickStage(x);
+    cosine = RoundsQuickly(c) ? c.hi : CosBeyondQuickStage(x);
 }
