@@ -1,15 +1,22 @@
-// The correctly rounded elementary functions: special arguments exactly, then a fast stage in
-// unevaluated sums of two Extendeds with a rounding test, and the exact stage of
-// ExtendedMathExact.cpp for the rare arguments that the test cannot decide.
+// The correctly rounded elementary functions: special arguments exactly, then a quick stage and
+// a fast stage in unevaluated sums of two Extendeds, each with a rounding test, and the exact
+// stage of ExtendedMathExact.cpp for the rare arguments that neither test can decide.
 //
-// Error of the fast stage, relative to the result (the rounding test allows for
-// kFastStageErrorBound = 2^-86): the reductions are exact or err below 2^-118 and the truncated
-// series below 2^-101; the leading terms are exact products or pairs (below 2^-120), and what is
-// left to plain Extended (the series' tails and the low parts) is small enough that its rounding
-// stays below about 2^-93 of the result, 2^-90.5 for the logarithm next to 1 where the result is
-// as small as r. The estimates, by function: exp 2^-92, log 2^-90, atan 2^-95, sin and cos
-// 2^-96. ExtendedMathTest measures the worst error against MPFR at 192 bits and holds it to the
-// bound.
+// Error of the quick stage, relative to the result (its test allows for kQuickStageErrorBound =
+// 2^-74): the reductions are those of the fast stage; the leading term beyond the table's value
+// is an exact product, and everything smaller (at most 2^-15.5 of the result) is left to plain
+// Extended, whose roundings stay below about 2^-76. The estimates, by function: exp 2^-80, log
+// 2^-79, atan 2^-77, sin and cos 2^-76.
+//
+// Error of the fast stage (its test allows for kFastStageErrorBound = 2^-86): the reductions are
+// exact or err below 2^-118 and the truncated series below 2^-101; the leading terms are exact
+// products or pairs (below 2^-120), and what is left to plain Extended (the series' tails and the
+// low parts) is small enough that its rounding stays below about 2^-93 of the result, 2^-90.5 for
+// the logarithm next to 1 where the result is as small as r. The estimates, by function: exp
+// 2^-92, log 2^-90, atan 2^-95, sin and cos 2^-96.
+//
+// ExtendedMathTest measures the worst error of both stages against MPFR at 192 bits and holds
+// each to its bound.
 #include "geometry/ExtendedMath.h"
 
 #include <cmath>
@@ -505,6 +512,33 @@ struct QuickExpReduced {
 }  // namespace
 
 // The stages apart, for the tests: the same inlined code as the functions below.
+namespace extended_math_quick {
+
+Ext2 ExpApproximation(Extended x, int& scale) {
+    return QuickExp(x, scale);
+}
+Ext2 LogApproximation(Extended x) {
+    return QuickLog(x);
+}
+Ext2 AtanApproximation(Extended x) {
+    return QuickAtan(x);
+}
+Ext2 SinApproximation(Extended x) {
+    Ext2 y;
+    QuickSinCos(x, &y, nullptr);
+    return y;
+}
+Ext2 CosApproximation(Extended x) {
+    Ext2 y;
+    QuickSinCos(x, nullptr, &y);
+    return y;
+}
+bool RoundsQuickly(const Ext2& y) {
+    return ::RoundsQuickly(y);
+}
+
+}  // namespace extended_math_quick
+
 namespace extended_math_fast {
 
 Ext2 ExpApproximation(Extended x, int& scale) {

@@ -1,14 +1,33 @@
-// The two stages of the functions of ExtendedMath.h, apart, for their tests. The fast stage
-// approximates f(x) by hi + lo with a relative error below kFastStageErrorBound and accepts hi
-// only when the rounding test proves hi = f(x) rounded; the exact stage decides every case by
-// interval arithmetic at growing precision (Ziv's strategy).
+// The three stages of the functions of ExtendedMath.h, apart, for their tests. The quick stage
+// approximates f(x) by hi + lo with a relative error below kQuickStageErrorBound, and the fast
+// stage below kFastStageErrorBound; each accepts hi only when its rounding test proves hi = f(x)
+// rounded, and hands the argument on otherwise. The exact stage decides every case by interval
+// arithmetic at growing precision (Ziv's strategy).
 #pragma once
 
 #include "geometry/Extended.h"
 #include "geometry/ExtendedMathCore.h"
 
-// 2^-86: the relative error that the rounding test of the fast stage allows for.
+// The relative errors that the rounding tests of the quick and the fast stage allow for. The
+// quick one leaves about 2^-8 of the arguments to the fast stage, which leaves about 2^-20 of
+// those to the exact one.
+inline constexpr Extended kQuickStageErrorBound = 0x1p-74L;
 inline constexpr Extended kFastStageErrorBound = 0x1p-86L;
+
+namespace extended_math_quick {
+
+// The quick stage's approximations, on the arguments of the fast stage's below.
+Ext2 ExpApproximation(Extended x, int& scale);
+Ext2 LogApproximation(Extended x);
+Ext2 AtanApproximation(Extended x);
+Ext2 SinApproximation(Extended x);
+Ext2 CosApproximation(Extended x);
+
+// True when hi is y.hi + y.lo rounded to 64 bits for every value within kQuickStageErrorBound of
+// y.hi + y.lo, relatively.
+bool RoundsQuickly(const Ext2& y);
+
+}  // namespace extended_math_quick
 
 namespace extended_math_fast {
 

@@ -1,4 +1,4 @@
-// The constants of the fast stage of ExtendedMath.cpp: written by
+// The constants of the quick and fast stages of ExtendedMath.cpp: written by
 // tools/extended_math_tables.py (mpmath, 400 bits, each part rounded to nearest once).
 // Do not edit by hand. Every literal is exact; a pair {hi, lo} stands for hi + lo.
 #pragma once

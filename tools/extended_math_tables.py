@@ -1,4 +1,4 @@
-"""Writes geometry/ExtendedMathTables.h: the constants of the fast stage of
+"""Writes geometry/ExtendedMathTables.h: the constants of the quick and fast stages of
 geometry/ExtendedMath.cpp, each an exact 64-bit value or a sum of such values,
 computed here in mpmath at 400 bits and rounded to 64 bits once.
 
@@ -48,7 +48,7 @@ def ext2(x):
 
 lines = []
 emit = lines.append
-emit("// The constants of the fast stage of ExtendedMath.cpp: written by")
+emit("// The constants of the quick and fast stages of ExtendedMath.cpp: written by")
 emit("// tools/extended_math_tables.py (mpmath, 400 bits, each part rounded to nearest once).")
 emit("// Do not edit by hand. Every literal is exact; a pair {hi, lo} stands for hi + lo.")
 emit("#pragma once")

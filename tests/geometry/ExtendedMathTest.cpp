@@ -1,7 +1,8 @@
 // The correctly rounded functions of ExtendedMath.h against GNU MPFR (mpfr_exp, mpfr_log,
 // mpfr_atan, mpfr_sin, mpfr_cos at 64 bits, rounded to nearest), bit for bit: random arguments
-// over each domain, the arguments the geometry really produces and the hard places. Both stages
-// are also checked alone: the fast stage's error bound, and the exact stage's rounding.
+// over each domain, the arguments the geometry really produces and the hard places. The stages
+// are also checked alone: the error bounds of the quick and the fast stage, and the exact stage's
+// rounding.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -358,16 +359,17 @@ TEST(ExtendedMath, MatchesMpfrAtTheHardPlaces) {
     ExpectAllMatch(kAtan, LogUniform(60, 16383, kSamples / 20, true), "large");
 }
 
-// The fast stage's rounding test on pairs next to a midpoint: it must refuse every pair whose
-// value lies within the allowed error 2^-86 of one, and may accept those well clear of it.
-TEST(ExtendedMath, RoundingTestRefusesPairsNearAMidpoint) {
+// The rounding tests on pairs next to a midpoint: each must refuse every pair whose value lies
+// within its stage's allowed error (2^-74 quick, 2^-86 fast) of one, and may accept those well
+// clear of it.
+TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
     struct Row {
         const char* what;
         Ext2 y;
         bool accepted;
     };
     // Above 1 the gap is 2^-63, so the midpoint is 1 + 2^-64; below 1 it is 1 − 2^-65.
-    const Row rows[] = {
+    const Row fastRows[] = {
         {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
         {"2^-96 below the midpoint above 1", {1, 0x1p-64L - 0x1p-96L}, false},
         {"2^-90 below the midpoint above 1", {1, 0x1p-64L - 0x1p-90L}, false},
@@ -381,8 +383,24 @@ TEST(ExtendedMath, RoundingTestRefusesPairsNearAMidpoint) {
         {"negative, 2^-90 below the midpoint", {-1.25L, -0x1p-64L + 0x1p-90L}, false},
         {"no low part", {0.7L, 0}, true},
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(extended_math_fast::RoundsSurely(row.y), row.accepted) << row.what;
+    for (const Row& row : fastRows) {
+        EXPECT_EQ(extended_math_fast::RoundsSurely(row.y), row.accepted) << "fast: " << row.what;
+    }
+    const Row quickRows[] = {
+        {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
+        {"2^-84 below the midpoint above 1", {1, 0x1p-64L - 0x1p-84L}, false},
+        {"2^-75.5 below the midpoint above 1", {1, 0x1p-64L - 0x1.6a09e667f3bcc9p-76L}, false},
+        {"2^-74.5 beyond the midpoint below 1", {1, -0x1p-65L + 0x1.6a09e667f3bcc9p-75L}, false},
+        {"2^-76 of 1.5 below the midpoint above it", {1.5L, 0x1p-64L - 0x1p-76L}, false},
+        {"negative, 2^-75 below the midpoint", {-1.25L, -0x1p-64L + 0x1p-75L}, false},
+        {"2^-69 inside the midpoint above 1", {1, 0x1p-64L - 0x1p-69L}, true},
+        {"2^-70 inside the midpoint below 1", {1, -0x1p-65L + 0x1p-70L}, true},
+        {"a quarter gap above 1.5", {1.5L, 0x1p-65L}, true},
+        {"no low part", {0.7L, 0}, true},
+    };
+    for (const Row& row : quickRows) {
+        EXPECT_EQ(extended_math_quick::RoundsQuickly(row.y), row.accepted)
+            << "quick: " << row.what;
     }
 }
 
@@ -398,9 +416,31 @@ TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
     }
 }
 
-// The fast stage alone: its error stays below the bound that its rounding test assumes, and the
-// test leaves few arguments to the exact stage.
-TEST(ExtendedMath, FastStageKeepsItsErrorBound) {
+// The quick and the fast stage alone: each one's error stays below the bound that its rounding
+// test assumes, and the test hands few arguments on (the quick stage about 2^-8 of them, the fast
+// stage hardly any).
+TEST(ExtendedMath, QuickAndFastStagesKeepTheirErrorBounds) {
+    struct Stage {
+        const char* name;
+        Ext2 (*exp)(Extended, int&);
+        Ext2 (*log)(Extended);
+        Ext2 (*atan)(Extended);
+        Ext2 (*sin)(Extended);
+        Ext2 (*cos)(Extended);
+        bool (*rounds)(const Ext2&);
+        Extended bound;
+        double handedOnAtMost;  // the share of the arguments that the test may hand on
+    };
+    const Stage stages[] = {
+        {"quick", extended_math_quick::ExpApproximation, extended_math_quick::LogApproximation,
+         extended_math_quick::AtanApproximation, extended_math_quick::SinApproximation,
+         extended_math_quick::CosApproximation, extended_math_quick::RoundsQuickly,
+         kQuickStageErrorBound, 0x1p-6},
+        {"fast", extended_math_fast::ExpApproximation, extended_math_fast::LogApproximation,
+         extended_math_fast::AtanApproximation, extended_math_fast::SinApproximation,
+         extended_math_fast::CosApproximation, extended_math_fast::RoundsSurely,
+         kFastStageErrorBound, 0x1p-12},
+    };
     struct Row {
         const char* name;
         MpfrFunction mpfr;
@@ -409,43 +449,49 @@ TEST(ExtendedMath, FastStageKeepsItsErrorBound) {
     const long n = kSamples / 10;
     const Row rows[] = {
         {"exp", mpfr_exp, Uniform(-11355, 11356, n)},
+        {"exp near 0", mpfr_exp, LogUniform(-65, -1, n, true)},
         {"log", mpfr_log, LogUniform(-16445, 16383, n, false)},
         {"log near 1", mpfr_log, Uniform(0.99L, 1.01L, n)},
         {"atan", mpfr_atan, LogUniform(-33, 70, n, true)},
+        {"atan near 1", mpfr_atan, Uniform(0.99L, 1.01L, n)},
         {"sin", mpfr_sin, Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
         {"cos", mpfr_cos, Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
         {"sin near multiples of pi/2", mpfr_sin, Around({0xC.90FDAA22168C235p-2L}, 1000)},
+        {"cos near multiples of pi/2", mpfr_cos, Around({0xC.90FDAA22168C235p-3L}, 1000)},
     };
-    for (const Row& row : rows) {
-        Extended worst = 0;
-        long undecided = 0;
-        for (Extended x : row.arguments) {
-            int scale = 0;
-            Ext2 y{};
-            const std::string name = row.name;
-            if (name == "exp") {
-                if (std::fabs(x) < 0x1p-66L) {
-                    continue;
+    for (const Stage& stage : stages) {
+        for (const Row& row : rows) {
+            Extended worst = 0;
+            long handedOn = 0;
+            for (Extended x : row.arguments) {
+                int scale = 0;
+                Ext2 y{};
+                const std::string name = row.name;
+                if (name.rfind("exp", 0) == 0) {
+                    y = stage.exp(x, scale);
+                } else if (name.rfind("log", 0) == 0) {
+                    y = stage.log(x);
+                } else if (name.rfind("atan", 0) == 0) {
+                    y = stage.atan(x);
+                } else if (name.rfind("sin", 0) == 0) {
+                    y = stage.sin(x);
+                } else {
+                    y = stage.cos(x);
                 }
-                y = extended_math_fast::ExpApproximation(x, scale);
-            } else if (name.rfind("log", 0) == 0) {
-                y = extended_math_fast::LogApproximation(x);
-            } else if (name == "atan") {
-                y = extended_math_fast::AtanApproximation(x);
-            } else if (name.rfind("sin", 0) == 0) {
-                y = extended_math_fast::SinApproximation(x);
-            } else {
-                y = extended_math_fast::CosApproximation(x);
+                const Extended e = Mpfr().RelativeError(row.mpfr, x, y, scale);
+                worst = std::fmax(worst, e);
+                handedOn += stage.rounds(y) ? 0 : 1;
             }
-            const Extended e = Mpfr().RelativeError(row.mpfr, x, y, scale);
-            worst = std::fmax(worst, e);
-            undecided += extended_math_fast::RoundsSurely(y) ? 0 : 1;
+            EXPECT_LT(worst, stage.bound) << stage.name << ", " << row.name;
+            // A few more than the share allow for the hard cases that the rows hold on purpose.
+            EXPECT_LE(static_cast<double>(handedOn),
+                      stage.handedOnAtMost * static_cast<double>(row.arguments.size()) + 4)
+                << stage.name << ", " << row.name;
+            std::printf(
+                "%s stage, %s: worst relative error 2^%.1Lf over %zu arguments, %ld handed "
+                "on\n",
+                stage.name, row.name, std::log2(worst), row.arguments.size(), handedOn);
         }
-        EXPECT_LT(worst, kFastStageErrorBound) << row.name;
-        std::printf(
-            "fast stage, %s: worst relative error 2^%.1Lf over %zu arguments, %ld left to "
-            "the exact stage\n",
-            row.name, std::log2(worst), row.arguments.size(), undecided);
     }
 }
 
