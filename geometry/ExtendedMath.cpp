@@ -73,6 +73,49 @@ constexpr Extended kAtanHugeArgument = 0x1p64L;
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 
+// The powers of two from 2^-16384 to 2^16383 as products 2^(k mod 128) · 2^(128·⌊k/128⌋), formed
+// at compile time by exact doublings and halvings. Scaling by one is a multiplication: unlike a
+// call of ldexp it can be formed while the value to be scaled is still being computed.
+struct PowersOfTwo {
+    Extended low[128];   // 2^i
+    Extended high[256];  // 2^(128·(i − 128))
+};
+
+constexpr PowersOfTwo MakePowersOfTwo() {
+    PowersOfTwo p{};
+    Extended power = 1;
+    for (Extended& low : p.low) {
+        low = power;
+        power *= 2;
+    }
+    const Extended step = power;  // 2^128
+    p.high[128] = 1;
+    for (int i = 129; i < 256; ++i) {
+        p.high[i] = p.high[i - 1] * step;  // up to 2^16256, short of overflow
+    }
+    Extended down = 1;
+    for (int i = 127; i >= 0; --i) {
+        down /= step;  // exact down to 2^-16384, a subnormal
+        p.high[i] = down;
+    }
+    return p;
+}
+
+constexpr PowersOfTwo kPowersOfTwo = MakePowersOfTwo();
+constexpr int kMinPowerOfTwo = -16384;
+constexpr int kMaxPowerOfTwo = 16383;
+
+// 2^k for kMinPowerOfTwo <= k <= kMaxPowerOfTwo, exactly: the product of two powers of two whose
+// exponents sum to one in range.
+[[gnu::always_inline]] inline Extended PowerOfTwo(int k) {
+    return kPowersOfTwo.low[k & 127] * kPowersOfTwo.high[(k >> 7) + 128];
+}
+
+// y·2^k rounded once, as std::ldexp gives it.
+[[gnu::always_inline]] inline Extended Scale(Extended y, int k) {
+    return k >= kMinPowerOfTwo && k <= kMaxPowerOfTwo ? y * PowerOfTwo(k) : std::ldexp(y, k);
+}
+
 // The reduced argument r of the sine and cosine, x = kπ/2 + r, and the quadrant k mod 4.
 struct TrigReduced {
     Ext2 r;
@@ -615,7 +658,7 @@ Extended ExtendedExp(Extended x) {
     const Ext2 y = QuickExp(x, scale);
     // Scaling by 2^scale is exact for normal results, and overflows to +∞ exactly when the
     // rounded result does.
-    return RoundsQuickly(y) ? std::ldexp(y.hi, scale) : ExpBeyondQuickStage(x);
+    return RoundsQuickly(y) ? Scale(y.hi, scale) : ExpBeyondQuickStage(x);
 }
 
 void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
@@ -628,9 +671,9 @@ void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
     const QuickExpReduced e = QuickReduceExp(x);
     int scale = 0;
     const Ext2 y = QuickExpOfReduced(e, 1, scale);
-    plus = RoundsQuickly(y) ? std::ldexp(y.hi, scale) : ExpBeyondQuickStage(x);
+    plus = RoundsQuickly(y) ? Scale(y.hi, scale) : ExpBeyondQuickStage(x);
     const Ext2 z = QuickExpOfReduced(e, -1, scale);
-    minus = RoundsQuickly(z) ? std::ldexp(z.hi, scale) : ExpBeyondQuickStage(-x);
+    minus = RoundsQuickly(z) ? Scale(z.hi, scale) : ExpBeyondQuickStage(-x);
 }
 
 Extended ExtendedLog(Extended x) {
