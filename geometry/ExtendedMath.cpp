@@ -233,15 +233,21 @@ struct ExpReduced {
     Extended odd, even;  // the tail's odd and even parts, below
 };
 
+// n and r = h + l of x = n ln2/256 + r, for both stages.
+[[gnu::always_inline]] inline void ReduceExpArgument(Extended x, Extended& n, Extended& h,
+                                                     Extended& l) {
+    n = NearestInteger(x * tables::k256OverLn2);
+    // n·A and n·B are exact (41-bit parts, |n| < 2^23); x − n·A is exact by Sterbenz's lemma.
+    const Extended t = x - n * tables::kLn2By256A;
+    const Ext2 r0 = TwoSum(t, -(n * tables::kLn2By256B));
+    const Ext2 r = TwoSum(r0.hi, r0.lo - n * tables::kLn2By256C);
+    h = r.hi;
+    l = r.lo;
+}
+
 [[gnu::always_inline]] inline ExpReduced ReduceExp(Extended x) {
     ExpReduced e;
-    e.n = NearestInteger(x * tables::k256OverLn2);
-    // n·A and n·B are exact (41-bit parts, |n| < 2^23); x − n·A is exact by Sterbenz's lemma.
-    const Extended t = x - e.n * tables::kLn2By256A;
-    const Ext2 r0 = TwoSum(t, -(e.n * tables::kLn2By256B));
-    const Ext2 r = TwoSum(r0.hi, r0.lo - e.n * tables::kLn2By256C);
-    e.h = r.hi;
-    e.l = r.lo;
+    ReduceExpArgument(x, e.n, e.h, e.l);
     e.h2 = TwoProduct(e.h, e.h);
     // exp r − 1 = r + r²/2 + tail, the tail r³/6 + … + r^9/9! (below 2^-28.6) in Extended as
     // odd + even, its error below 2^-93; the remainder after r^9 is below 2^-104.
@@ -272,18 +278,41 @@ struct ExpReduced {
     return ExpOfReduced(ReduceExp(x), 1, scale);
 }
 
-[[gnu::always_inline]] inline Ext2 LogApproximation(Extended x) {
-    // x = m 2^e with m in [0.75, 1.5), so that e ln2 and ln m do not cancel near x = 1.
-    int e = 0;
-    Extended m = std::frexp(x, &e);
+// x = 2^e · m with m in [0.75, 1.5), so that e ln2 and ln m do not cancel near x = 1, and
+// m·inverse = 1 + r, |r| <= 2^-8.5, with inverse ≈ 1/c_i, c_i = 0.75 + i/256; both stages
+// share it, and the sum ln x = e ln2 + ln(1/inverse) + ln(1 + r) of FinishLog.
+struct LogReduced {
+    int e;
+    int i;
+    Ext2 r;
+};
+
+[[gnu::always_inline]] inline LogReduced ReduceLog(Extended x) {
+    LogReduced reduced;
+    Extended m = std::frexp(x, &reduced.e);
     if (m < 0.75L) {
         m *= 2;
-        --e;
+        --reduced.e;
     }
-    // m·inverse = 1 + r, |r| <= 2^-8.5, with inverse ≈ 1/c_i, c_i = 0.75 + i/256.
-    const int i = static_cast<int>(ToInteger(NearestInteger((m - 0.75L) * 256)));
-    const Ext2 p = TwoProduct(m, tables::kLogInverse[i]);
-    const Ext2 r = TwoSum(p.hi - 1, p.lo);  // p.hi − 1 is exact: p.hi is near 1
+    reduced.i = static_cast<int>(ToInteger(NearestInteger((m - 0.75L) * 256)));
+    const Ext2 p = TwoProduct(m, tables::kLogInverse[reduced.i]);
+    reduced.r = TwoSum(p.hi - 1, p.lo);  // p.hi − 1 is exact: p.hi is near 1
+    return reduced;
+}
+
+// e ln2 + ln(1/inverse) + (lnHi + lnLo), lnHi + lnLo = ln(1 + r): e·A is exact (48-bit part,
+// |e| < 2^15).
+[[gnu::always_inline]] inline Ext2 FinishLog(const LogReduced& reduced, Extended lnHi,
+                                            Extended lnLo) {
+    const Ext2& L = tables::kMinusLogOfInverse[reduced.i];
+    const Ext2 big = TwoSum(reduced.e * tables::kLn2A, L.hi);
+    const Ext2 y = TwoSum(big.hi, lnHi);
+    return FastTwoSum(y.hi, y.lo + ((big.lo + (reduced.e * tables::kLn2B + L.lo)) + lnLo));
+}
+
+[[gnu::always_inline]] inline Ext2 LogApproximation(Extended x) {
+    const LogReduced reduced = ReduceLog(x);
+    const Ext2& r = reduced.r;
     // ln(1 + r) = r − r²/2 + r³/3 + tail, the tail −r⁴/4 + … + r^13/13 (below 2^-36) in Extended;
     // the remainder is below 2^-115.
     const Extended h = r.hi;
@@ -305,25 +334,32 @@ struct ExpReduced {
     const Ext2 u = TwoSum(s.hi, third.hi);
     const Extended lo =
         (s.lo + u.lo) + (((r.lo - h * r.lo + h2.hi * r.lo) - 0.5L * h2.lo) + (third.lo + tail));
-    // e ln2 + ln(1/inverse): e·A is exact (48-bit part, |e| < 2^15).
-    const Ext2& L = tables::kMinusLogOfInverse[i];
-    const Ext2 big = TwoSum(e * tables::kLn2A, L.hi);
-    const Ext2 y = TwoSum(big.hi, u.hi);
-    return FastTwoSum(y.hi, y.lo + ((big.lo + (e * tables::kLn2B + L.lo)) + lo));
+    return FinishLog(reduced, u.hi, lo);
 }
 
-[[gnu::always_inline]] inline Ext2 AtanApproximation(Extended x) {
-    const bool negative = x < 0;
+// atan a = atan c + atan d with c = i/128 next to a and d = (a − c)/(1 + a·c), |d| <= 2^-8;
+// a = |x|, or a = 1/|x| for |x| > 1 (atan |x| = π/2 − atan a), where d = (1 − c·|x|)/(|x| + c)
+// needs no pair for 1/|x|. d is a pair: next to small steps it is as large as the result. Both
+// stages share it, and the sum of FinishAtan.
+struct AtanReduced {
+    bool negative;
+    bool large;
+    int i;
+    Ext2 d;
+};
+
+[[gnu::always_inline]] inline AtanReduced ReduceAtan(Extended x) {
+    AtanReduced reduced;
+    reduced.negative = x < 0;
     const Extended ax = std::fabs(x);
-    const bool large = ax > 1;
-    // atan a = atan c + atan d with c = i/128 next to a and d = (a − c)/(1 + a·c), |d| <= 2^-8;
-    // a = |x|, or a = 1/|x| for |x| > 1 (atan |x| = π/2 − atan a), where d = (1 − c·|x|)/(|x| + c)
-    // needs no pair for 1/|x|.
-    const int i = static_cast<int>(ToInteger(NearestInteger((large ? 1 / ax : ax) * 128)));
-    const Extended c = Extended(i) / 128;
+    reduced.large = ax > 1;
+    // c from the rounded step itself, so that the arithmetic need not wait for the index.
+    const Extended step = NearestInteger((reduced.large ? 1 / ax : ax) * 128);
+    reduced.i = static_cast<int>(ToInteger(step));
+    const Extended c = step / 128;
     Ext2 numerator;
     Ext2 denominator;
-    if (!large) {
+    if (!reduced.large) {
         numerator = {ax - c, 0};  // exact by Sterbenz's lemma
         const Ext2 ac = TwoProduct(ax, c);
         denominator = FastTwoSum(1, ac.hi);  // 1 >= a·c
@@ -334,16 +370,38 @@ struct ExpReduced {
         numerator = TwoSum(1 - cx.hi, -cx.lo);
         denominator = TwoSum(ax, c);
     }
-    // d = numerator / denominator: the quotient, then the quotient of the remainder. Beyond
-    // kAtanHugeArgument d = 1/|x| < 2^-64, whose 64-bit rounding is below 2^-128 of π/2.
-    const Extended q1 = numerator.hi / denominator.hi;
-    Ext2 d = {q1, 0};
+    // d from one division: the quotient through the reciprocal, within a few units of 2^-64,
+    // corrected by the quotient of its remainder, which the reciprocal gives to 2^-63 of itself.
+    // Beyond kAtanHugeArgument d = 1/|x| < 2^-64, whose rounding is below 2^-127 of π/2.
+    const Extended reciprocal = 1 / denominator.hi;
+    const Extended q1 = numerator.hi * reciprocal;
+    reduced.d = {q1, 0};
     if (ax < kAtanHugeArgument) {
+        // q1·denominator.hi is within a factor 2 of numerator.hi: the first difference is exact.
         const Ext2 back = TwoProduct(q1, denominator.hi);
         const Extended remainder =
             (((numerator.hi - back.hi) - back.lo) - q1 * denominator.lo) + numerator.lo;
-        d = FastTwoSum(q1, remainder / denominator.hi);
+        reduced.d = FastTwoSum(q1, remainder * reciprocal);
     }
+    return reduced;
+}
+
+// ±(atan c + (atanDHi + atanDLo)), or ±(π/2 − that) for |x| > 1; atanDHi + atanDLo = atan d.
+[[gnu::always_inline]] inline Ext2 FinishAtan(const AtanReduced& reduced, Extended atanDHi,
+                                             Extended atanDLo) {
+    const Ext2& T = tables::kAtanOfStep[reduced.i];
+    Ext2 y = TwoSum(T.hi, atanDHi);
+    y = FastTwoSum(y.hi, y.lo + (T.lo + atanDLo));
+    if (reduced.large) {
+        const Ext2 w = FastTwoSum(tables::kPio2.hi, -y.hi);  // π/2 > π/4 >= y
+        y = FastTwoSum(w.hi, w.lo + (tables::kPio2.lo - y.lo));
+    }
+    return reduced.negative ? Negate(y) : y;
+}
+
+[[gnu::always_inline]] inline Ext2 AtanApproximation(Extended x) {
+    const AtanReduced reduced = ReduceAtan(x);
+    const Ext2& d = reduced.d;
     // atan d = d − d³/3 + tail, the tail d⁵/5 − … + d^13/13 (below 2^-42) in Extended; the
     // remainder is below 2^-115.
     const Ext2 d2 = TwoProduct(d.hi, d.hi);
@@ -355,18 +413,10 @@ struct ExpReduced {
     const Ext2 third = Multiply(Ext2{cube.hi, cube.lo + d2.lo * d.hi}, tables::kOneThird);
     // d.lo enters through the derivative 1 − d² of the first two terms.
     const Ext2 s = FastTwoSum(d.hi, -third.hi);
-    const Extended atanDLo = s.lo + ((d.lo - z * d.lo) + (tail - third.lo));
-    const Ext2& T = tables::kAtanOfStep[i];
-    Ext2 y = TwoSum(T.hi, s.hi);
-    y = FastTwoSum(y.hi, y.lo + (T.lo + atanDLo));
-    if (large) {
-        const Ext2 w = FastTwoSum(tables::kPio2.hi, -y.hi);  // π/2 > π/4 >= y
-        y = FastTwoSum(w.hi, w.lo + (tables::kPio2.lo - y.lo));
-    }
-    return negative ? Negate(y) : y;
+    return FinishAtan(reduced, s.hi, s.lo + ((d.lo - z * d.lo) + (tail - third.lo)));
 }
 
-// The quick stage of the exponential: the reduction of ReduceExp, then 2^(j/256) · exp r with
+// The quick stage of the exponential: the reduction of ReduceExpArgument, then 2^(j/256) · exp r with
 // only T·r formed as an exact product; exp r − 1 − r, below 2^-19.5, is left to Extended, and
 // its roundings stay below 2^-80 of the result. The series runs to r^7/7!: the remainder is below
 // 2^-90. Both signs share the reduction and the even and odd parts of the series.
@@ -378,12 +428,7 @@ struct QuickExpReduced {
 
 [[gnu::always_inline]] inline QuickExpReduced QuickReduceExp(Extended x) {
     QuickExpReduced e;
-    e.n = NearestInteger(x * tables::k256OverLn2);
-    const Extended t = x - e.n * tables::kLn2By256A;  // exact, as in ReduceExp
-    const Ext2 r0 = TwoSum(t, -(e.n * tables::kLn2By256B));
-    const Ext2 r = TwoSum(r0.hi, r0.lo - e.n * tables::kLn2By256C);
-    e.h = r.hi;
-    e.l = r.lo;
+    ReduceExpArgument(x, e.n, e.h, e.l);
     const Extended z = e.h * e.h;
     e.even = z * (0.5L + z * (1.0L / 24 + z * (1.0 / 720)));
     e.odd = e.h * z * (1.0L / 6 + z * (1.0 / 120 + z * (1.0 / 5040)));
@@ -409,20 +454,13 @@ struct QuickExpReduced {
     return QuickExpOfReduced(QuickReduceExp(x), 1, scale);
 }
 
-// The quick stage of the logarithm: the reduction of LogApproximation, with r² as an exact product
+// The quick stage of the logarithm: the reduction of ReduceLog, with r² as an exact product
 // (next to x = 1 the result is about r, and r²/2 is 2^-9.5 of it); r³/3 − r⁴/4 + …, below 2^-18.5
 // of the result, is left to Extended, and its roundings stay below 2^-79 of the result. The
 // series runs to r^9/9: the remainder is below 2^-79.5 of the result.
 [[gnu::always_inline]] inline Ext2 QuickLog(Extended x) {
-    int e = 0;
-    Extended m = std::frexp(x, &e);
-    if (m < 0.75L) {
-        m *= 2;
-        --e;
-    }
-    const int i = static_cast<int>(ToInteger(NearestInteger((m - 0.75L) * 256)));
-    const Ext2 p = TwoProduct(m, tables::kLogInverse[i]);
-    const Ext2 r = TwoSum(p.hi - 1, p.lo);  // p.hi − 1 is exact, as in LogApproximation
+    const LogReduced reduced = ReduceLog(x);
+    const Ext2& r = reduced.r;
     const Extended h = r.hi;
     const Ext2 h2 = TwoProduct(h, h);
     const Extended tail =
@@ -432,62 +470,21 @@ struct QuickExpReduced {
                            h * (-1.0 / 6 + h * (1.0 / 7 + h * (-1.0 / 8 + h * (1.0 / 9)))))));
     // r.lo enters through the derivative 1 − r of the first two terms.
     const Ext2 s = FastTwoSum(h, -0.5L * h2.hi);
-    const Extended lo = s.lo + (((r.lo - h * r.lo) - 0.5L * h2.lo) + tail);
-    const Ext2& L = tables::kMinusLogOfInverse[i];
-    const Ext2 big = TwoSum(e * tables::kLn2A, L.hi);
-    const Ext2 y = TwoSum(big.hi, s.hi);
-    return FastTwoSum(y.hi, y.lo + ((big.lo + (e * tables::kLn2B + L.lo)) + lo));
+    return FinishLog(reduced, s.hi, s.lo + (((r.lo - h * r.lo) - 0.5L * h2.lo) + tail));
 }
 
-// The quick stage of the arc tangent: the reduction of AtanApproximation, whose d must be a pair
-// (d is as large as the result for small steps), then atan d = d − d³/3 + … with d³/3, below
-// 2^-17.5 of the result, left to Extended; its roundings stay below 2^-77 of the result. The
-// series runs to d^9/9: the remainder is below 2^-83 of the result.
+// The quick stage of the arc tangent: the reduction of ReduceAtan, then atan d = d − d³/3 + …
+// with d³/3, below 2^-17.5 of the result, left to Extended; its roundings stay below 2^-77 of the
+// result. The series runs to d^9/9: the remainder is below 2^-83 of the result.
 [[gnu::always_inline]] inline Ext2 QuickAtan(Extended x) {
-    const bool negative = x < 0;
-    const Extended ax = std::fabs(x);
-    const bool large = ax > 1;
-    // c from the rounded step itself, so that the arithmetic need not wait for the index.
-    const Extended step = NearestInteger((large ? 1 / ax : ax) * 128);
-    const int i = static_cast<int>(ToInteger(step));
-    const Extended c = step / 128;
-    Ext2 numerator;
-    Ext2 denominator;
-    if (!large) {
-        numerator = {ax - c, 0};
-        const Ext2 ac = TwoProduct(ax, c);
-        denominator = FastTwoSum(1, ac.hi);
-        denominator.lo += ac.lo;
-    } else {
-        const Ext2 cx = ax < kAtanHugeArgument ? TwoProduct(c, ax) : Ext2{0, 0};
-        numerator = TwoSum(1 - cx.hi, -cx.lo);
-        denominator = TwoSum(ax, c);
-    }
-    // d from one division: the quotient through the reciprocal, within a few units of 2^-64, and
-    // the quotient of its remainder, exact to 2^-64 of itself.
-    const Extended reciprocal = 1 / denominator.hi;
-    const Extended q1 = numerator.hi * reciprocal;
-    Ext2 d = {q1, 0};
-    if (ax < kAtanHugeArgument) {
-        // q1·denominator.hi is within a factor 2 of numerator.hi: the first difference is exact.
-        const Ext2 back = TwoProduct(q1, denominator.hi);
-        const Extended remainder =
-            (((numerator.hi - back.hi) - back.lo) - q1 * denominator.lo) + numerator.lo;
-        d = FastTwoSum(q1, remainder * reciprocal);
-    }
+    const AtanReduced reduced = ReduceAtan(x);
+    const Ext2& d = reduced.d;
     // The series in halves (z = d², z2 = d⁴), for a short chain of dependent roundings.
     const Extended z = d.hi * d.hi;
     const Extended z2 = z * z;
     const Extended series =
         d.hi * z * ((-1.0L / 3 + z * (1.0L / 5)) + z2 * (-1.0 / 7 + z * (1.0 / 9)));
-    const Ext2& T = tables::kAtanOfStep[i];
-    Ext2 y = TwoSum(T.hi, d.hi);
-    y = FastTwoSum(y.hi, y.lo + (T.lo + (d.lo + series)));
-    if (large) {
-        const Ext2 w = FastTwoSum(tables::kPio2.hi, -y.hi);
-        y = FastTwoSum(w.hi, w.lo + (tables::kPio2.lo - y.lo));
-    }
-    return negative ? Negate(y) : y;
+    return FinishAtan(reduced, d.hi, d.lo + series);
 }
 
 // The quick stage of the sine and cosine: f = A + B·d − A·d²/2 − … as in TrigSum, but only B·d
