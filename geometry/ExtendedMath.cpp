@@ -303,7 +303,7 @@ struct LogReduced {
 // e ln2 + ln(1/inverse) + (lnHi + lnLo), lnHi + lnLo = ln(1 + r): e·A is exact (48-bit part,
 // |e| < 2^15).
 [[gnu::always_inline]] inline Ext2 FinishLog(const LogReduced& reduced, Extended lnHi,
-                                            Extended lnLo) {
+                                             Extended lnLo) {
     const Ext2& L = tables::kMinusLogOfInverse[reduced.i];
     const Ext2 big = TwoSum(reduced.e * tables::kLn2A, L.hi);
     const Ext2 y = TwoSum(big.hi, lnHi);
@@ -388,7 +388,7 @@ struct AtanReduced {
 
 // ±(atan c + (atanDHi + atanDLo)), or ±(π/2 − that) for |x| > 1; atanDHi + atanDLo = atan d.
 [[gnu::always_inline]] inline Ext2 FinishAtan(const AtanReduced& reduced, Extended atanDHi,
-                                             Extended atanDLo) {
+                                              Extended atanDLo) {
     const Ext2& T = tables::kAtanOfStep[reduced.i];
     Ext2 y = TwoSum(T.hi, atanDHi);
     y = FastTwoSum(y.hi, y.lo + (T.lo + atanDLo));
@@ -416,10 +416,10 @@ struct AtanReduced {
     return FinishAtan(reduced, s.hi, s.lo + ((d.lo - z * d.lo) + (tail - third.lo)));
 }
 
-// The quick stage of the exponential: the reduction of ReduceExpArgument, then 2^(j/256) · exp r with
-// only T·r formed as an exact product; exp r − 1 − r, below 2^-19.5, is left to Extended, and
-// its roundings stay below 2^-80 of the result. The series runs to r^7/7!: the remainder is below
-// 2^-90. Both signs share the reduction and the even and odd parts of the series.
+// The quick stage of the exponential: the reduction of ReduceExpArgument, then 2^(j/256) · exp r
+// with only T·r formed as an exact product; exp r − 1 − r, below 2^-19.5, is left to Extended,
+// and its roundings stay below 2^-80 of the result. The series runs to r^7/7!: the remainder is
+// below 2^-90. Both signs share the reduction and the even and odd parts of the series.
 struct QuickExpReduced {
     Extended n;          // 256m + j
     Extended h, l;       // r = h + l
@@ -443,7 +443,8 @@ struct QuickExpReduced {
     scale = static_cast<int>((ni - j) / 256);
     const Extended h = sign * e.h;
     const Extended rest = sign * e.l + (e.even + sign * e.odd);
-    // 2^(j/256) · (1 + h + rest) = T.hi + T.hi·h + (T.lo + T.hi·rest + T.lo·h); T.hi >= 1 > |T.hi·h|.
+    // 2^(j/256) · (1 + h + rest) = T.hi + T.hi·h + (T.lo + T.hi·rest + T.lo·h), where
+    // T.hi >= 1 > |T.hi·h|.
     const Ext2& T = tables::kExp2By256[j];
     const Ext2 th = TwoProduct(T.hi, h);
     const Ext2 y = FastTwoSum(T.hi, th.hi);
@@ -466,8 +467,8 @@ struct QuickExpReduced {
     const Extended tail =
         h * h2.hi *
         (1.0L / 3 +
-         h * (-0.25L + h * (1.0L / 5 +
-                           h * (-1.0 / 6 + h * (1.0 / 7 + h * (-1.0 / 8 + h * (1.0 / 9)))))));
+         h * (-0.25L +
+              h * (1.0L / 5 + h * (-1.0 / 6 + h * (1.0 / 7 + h * (-1.0 / 8 + h * (1.0 / 9)))))));
     // r.lo enters through the derivative 1 − r of the first two terms.
     const Ext2 s = FastTwoSum(h, -0.5L * h2.hi);
     return FinishLog(reduced, s.hi, s.lo + (((r.lo - h * r.lo) - 0.5L * h2.lo) + tail));
@@ -492,10 +493,10 @@ struct QuickExpReduced {
 // roundings (about a dozen of 2^-64 each on terms of that size) stay below 2^-76 of the result.
 // The series runs to A·d^8/8! and B·d^7/7!: the remainder is below 2^-82 of the result.
 [[gnu::always_inline]] inline Ext2 QuickTrigSum(Extended dh, Extended dl, Extended z, Extended z2,
-                                                Extended ah, Extended al, Extended bh, Extended bl) {
+                                                Extended ah, Extended al, Extended bh,
+                                                Extended bl) {
     // The series in halves (z = d², z2 = d⁴), for a short chain of dependent roundings.
-    const Extended even =
-        z * (-0.5L + z * (1.0L / 24)) + z2 * z * (-1.0 / 720 + z * (1.0 / 40320));
+    const Extended even = z * (-0.5L + z * (1.0L / 24)) + z2 * z * (-1.0 / 720 + z * (1.0 / 40320));
     const Extended odd = dh * z * ((-1.0L / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
     const Ext2 bd = TwoProduct(bh, dh);
     const Extended small = (al + bd.lo) + (bl * dh + bh * dl);
@@ -700,7 +701,6 @@ Extended ExtendedAtan(Extended x) {
     const Ext2 y = QuickAtan(x);
     return RoundsQuickly(y) ? y.hi : AtanBeyondQuickStage(x);
 }
-
 
 Extended ExtendedSin(Extended x) {
     if (!(std::fabs(x) <= kTrigMaxArgument)) {

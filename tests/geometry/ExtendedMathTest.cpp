@@ -399,8 +399,7 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"no low part", {0.7L, 0}, true},
     };
     for (const Row& row : quickRows) {
-        EXPECT_EQ(extended_math_quick::RoundsQuickly(row.y), row.accepted)
-            << "quick: " << row.what;
+        EXPECT_EQ(extended_math_quick::RoundsQuickly(row.y), row.accepted) << "quick: " << row.what;
     }
 }
 
