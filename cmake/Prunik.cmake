@@ -69,8 +69,13 @@ function(prunik_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   prunik_target_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
   if(PRUNIK_WINE_TESTS)
+    # Under wine through run-under-wine, which tells wine's rare failures to start from the test's.
+    add_test(NAME ${name}
+             COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-under-wine ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:${name}>)
     prunik_wine_test(${name})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
 endfunction()
