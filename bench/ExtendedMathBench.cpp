@@ -95,6 +95,14 @@ Extended PlatformCos(Extended x) {
     return std::cos(x);
 }
 
+// The values rounded on to double, as ArcCos and SolveCubic take them.
+Extended AtanToDouble(Extended x) {
+    return ExtendedAtanToDouble(x, 0);
+}
+Extended CosToDouble(Extended x) {
+    return ExtendedCosToDouble(x, -2);
+}
+
 // SinH and CosH of ArSinH(ρ)/3 and ArCosH(ρ)/3; the cube root's ln|x|/3.
 constexpr Extended kExpLo = -240;
 constexpr Extended kExpHi = 240;
@@ -118,5 +126,7 @@ BENCHMARK_CAPTURE(OnArguments, ExtendedSin, ExtendedSin, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformSin, PlatformSin, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, ExtendedCos, ExtendedCos, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformCos, PlatformCos, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedAtanToDouble, AtanToDouble, kAtanLo, kAtanHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedCosToDouble, CosToDouble, kTrigLo, kTrigHi);
 
 }  // namespace

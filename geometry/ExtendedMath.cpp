@@ -550,6 +550,64 @@ struct QuickExpReduced {
     return y;
 }
 
+// The plain stage of the functions rounded to double: the reductions and series of the quick
+// stage, every step in plain Extended, each rounding at most 2^-64 of its result. None of them is
+// magnified much, so the error stays within a few of them, below kPlainStageErrorBound = 2^-61.
+//
+// The arc tangent: d errs by the roundings of a·c, 1 + a·c and the quotient; in the large branch
+// by the rounding of c·|x| (at most 2^-63) divided by |x| + c >= 1, against a result of at least
+// π/4. |d| is at most the result, and the sums add two roundings, three with π/2.
+[[gnu::always_inline]] inline Extended PlainAtan(Extended x) {
+    const Extended ax = std::fabs(x);
+    const bool large = ax > 1;
+    const Extended step = NearestInteger((large ? 1 / ax : ax) * 128);
+    const Extended c = step / 128;
+    // c·|x| is in [2/3, 2] for a step of 1 or more, so 1 − c·|x| is exact (Sterbenz).
+    const Extended d = large ? (1 - c * ax) / (ax + c) : (ax - c) / (1 + ax * c);
+    const Extended z = d * d;
+    const Extended z2 = z * z;
+    const Extended series =
+        d * z * ((-1.0L / 3 + z * (1.0L / 5)) + z2 * (-1.0 / 7 + z * (1.0 / 9)));
+    const Ext2& T = tables::kAtanOfStep[ToInteger(step)];
+    Extended y = T.hi + (d + (series + T.lo));
+    if (large) {
+        y = tables::kPio2.hi - (y - tables::kPio2.lo);
+    }
+    return x < 0 ? -y : y;
+}
+
+// The cosine: r errs by two roundings of itself, which the result takes on at most as large
+// (sin |r| >= 0.9 |r| and cos |r| >= 0.7 for |r| <= π/4); d = |r| − c is exact, B·d and the sums
+// add three roundings, the series' tails below 2^-17 of the result hardly any.
+[[gnu::always_inline]] inline Extended PlainCos(Extended x) {
+    const Extended k = NearestInteger(x * tables::kTwoOverPi);
+    const Extended t = x - k * tables::kPio2A;  // exact, as in ReduceQuarterTurns
+    const Extended r = (t - k * tables::kPio2B) - k * tables::kPio2C;
+    const Extended sign = r < 0 ? -1 : 1;
+    const Extended ar = r * sign;
+    const Extended step = NearestInteger(ar * 128);
+    const Extended d = ar - step / 128;
+    const int j = static_cast<int>(ToInteger(step));
+    const int q = static_cast<int>(ToInteger(k) & 3);
+    const Extended z = d * d;
+    const Extended z2 = z * z;
+    const Extended even = z * (-0.5L + z * (1.0L / 24)) + z2 * z * (-1.0 / 720 + z * (1.0 / 40320));
+    const Extended odd = d * z * ((-1.0L / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
+    const Ext2& S = tables::kSinOfStep[j];
+    const Ext2& C = tables::kCosOfStep[j];
+    // cos(kπ/2 + r) = cos r, −sin r, −cos r, sin r for k mod 4 = 0, 1, 2, 3, as in
+    // SinCosApproximation.
+    const bool oddQuadrant = q % 2 == 1;
+    const Extended cosineSign = (q == 1 || q == 2 ? -1 : 1) * (oddQuadrant ? sign : 1);
+    Extended f;
+    if (oddQuadrant) {  // sin |r| = S + C·d − S·d²/2 − C·d³/6 + …
+        f = S.hi + ((C.hi * d + (S.hi * even + C.hi * odd)) + S.lo);
+    } else {  // cos |r| = C − S·d − C·d²/2 + S·d³/6 + …
+        f = C.hi + ((-S.hi * d + (C.hi * even - S.hi * odd)) + C.lo);
+    }
+    return f * cosineSign;
+}
+
 }  // namespace
 
 // The stages apart, for the tests: the same inlined code as the functions below.
@@ -579,6 +637,17 @@ bool RoundsQuickly(const Ext2& y) {
 }
 
 }  // namespace extended_math_quick
+
+namespace extended_math_plain {
+
+Extended AtanApproximation(Extended x) {
+    return PlainAtan(x);
+}
+Extended CosApproximation(Extended x) {
+    return PlainCos(x);
+}
+
+}  // namespace extended_math_plain
 
 namespace extended_math_fast {
 
@@ -737,4 +806,29 @@ void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
     QuickSinCos(x, &s, &c);
     sine = RoundsQuickly(s) ? s.hi : SinBeyondQuickStage(x);
     cosine = RoundsQuickly(c) ? c.hi : CosBeyondQuickStage(x);
+}
+
+// y within kPlainStageErrorBound of f(x) puts f(x) rounded to 64 bits between y − margin and
+// y + margin, both rounded. Every step after it (adding the offset, multiplying by the factor,
+// rounding to double) is monotonic, so when both ends give one double, so does the result.
+double ExtendedAtanToDouble(Extended x, Extended offset) {
+    if (!(std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity)) {
+        return static_cast<double>(ExtendedAtan(x) + offset);
+    }
+    const Extended y = PlainAtan(x);
+    const Extended margin = std::fabs(y) * kPlainStageMargin;
+    const double lo = static_cast<double>((y - margin) + offset);
+    const double hi = static_cast<double>((y + margin) + offset);
+    return lo == hi ? lo : static_cast<double>(ExtendedAtan(x) + offset);
+}
+
+double ExtendedCosToDouble(Extended x, Extended factor) {
+    if (!(std::fabs(x) <= kTrigMaxArgument) || std::fabs(x) < kCosTinyArgument) {
+        return static_cast<double>(factor * ExtendedCos(x));
+    }
+    const Extended y = PlainCos(x);
+    const Extended margin = std::fabs(y) * kPlainStageMargin;
+    const double lo = static_cast<double>(factor * (y - margin));
+    const double hi = static_cast<double>(factor * (y + margin));
+    return lo == hi ? lo : static_cast<double>(factor * ExtendedCos(x));
 }

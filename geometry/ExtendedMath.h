@@ -27,3 +27,10 @@ Extended ExtendedSin(Extended x);
 Extended ExtendedCos(Extended x);
 // Both at once, as ExtendedSin(x) and ExtendedCos(x) give them, sharing the work on x.
 void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine);
+
+// The values that the geometry rounds on to double at once, (double)(ExtendedAtan(x) + offset)
+// and (double)(factor * ExtendedCos(x)), with the same bits: most often from a cheaper stage whose
+// error cannot move the rounding to double, otherwise from the functions above. Domain: theirs;
+// any offset and factor.
+double ExtendedAtanToDouble(Extended x, Extended offset);
+double ExtendedCosToDouble(Extended x, Extended factor);

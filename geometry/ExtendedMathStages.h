@@ -2,7 +2,8 @@
 // approximates f(x) by hi + lo with a relative error below kQuickStageErrorBound, and the fast
 // stage below kFastStageErrorBound; each accepts hi only when its rounding test proves hi = f(x)
 // rounded, and hands the argument on otherwise. The exact stage decides every case by interval
-// arithmetic at growing precision (Ziv's strategy).
+// arithmetic at growing precision (Ziv's strategy). The plain stage serves the results that go on
+// to double at once: it approximates f(x) in plain Extended, below kPlainStageErrorBound.
 #pragma once
 
 #include "geometry/Extended.h"
@@ -13,6 +14,19 @@
 // those to the exact one.
 inline constexpr Extended kQuickStageErrorBound = 0x1p-74L;
 inline constexpr Extended kFastStageErrorBound = 0x1p-86L;
+// The plain stage's bound. Its rounding test widens the approximation by kPlainStageMargin of
+// itself, which covers this bound and the rounding to 64 bits, and hands the argument on when the
+// widened interval holds a point where the rounding to double changes: about 2^-6 of them.
+inline constexpr Extended kPlainStageErrorBound = 0x1p-61L;
+inline constexpr Extended kPlainStageMargin = 0x1p-60L;
+
+namespace extended_math_plain {
+
+// For the arc tangent, finite |x| >= 2^-33; for the cosine, 2^-33 <= |x| <= 8.
+Extended AtanApproximation(Extended x);
+Extended CosApproximation(Extended x);
+
+}  // namespace extended_math_plain
 
 namespace extended_math_quick {
 

@@ -26,11 +26,11 @@ double CubeRoot(double x) {
 
 double ArcCos(double x) {
     if (x > 0.0) {
-        return ExtendedAtan(std::sqrt(1 - Extended(x) * x) / x);
+        return ExtendedAtanToDouble(std::sqrt(1 - Extended(x) * x) / x, 0);
     }
     if (x < 0.0) {
         // The arc tangent is negative here; adding π lifts it into (π/2, π].
-        return ExtendedAtan(std::sqrt(1 - Extended(x) * x) / x) + kPi;
+        return ExtendedAtanToDouble(std::sqrt(1 - Extended(x) * x) / x, kPi);
     }
     return kPi / 2;
 }
@@ -78,7 +78,7 @@ void SolveCubic(double c2, double c1, double c0, double& x) {
         const double rho = std::fabs(Extended(q)) / (std::fabs(Extended(p)) * s);
         if (p < -kSolverTolerance && std::fabs(Extended(q)) <= -Extended(p) * s) {
             // Three real roots; this is the one farthest from −c2/3.
-            t = -2 * Extended(R) * ExtendedCos(Extended(ArcCos(rho)) / 3);
+            t = ExtendedCosToDouble(Extended(ArcCos(rho)) / 3, -2 * Extended(R));
         } else if (p < -kSolverTolerance) {
             t = -2 * Extended(R) * CosH(Extended(ArCosH(rho)) / 3);
         } else {

@@ -33,6 +33,10 @@ constexpr int kPerRegion = 400;
 
 }  // namespace
 
+Extended AtanToDoubleOffset(Extended x) {
+    return x < 0 ? kPi : 0;
+}
+
 const char* FunctionName(ExtendedFunction f) {
     switch (f) {
         case ExtendedFunction::kExp:
@@ -45,6 +49,10 @@ const char* FunctionName(ExtendedFunction f) {
             return "sin";
         case ExtendedFunction::kCos:
             return "cos";
+        case ExtendedFunction::kAtanToDouble:
+            return "atan_to_double";
+        case ExtendedFunction::kCosToDouble:
+            return "cos_to_double";
     }
     return "?";
 }
@@ -61,6 +69,10 @@ Extended Evaluate(ExtendedFunction f, Extended x) {
             return ExtendedSin(x);
         case ExtendedFunction::kCos:
             return ExtendedCos(x);
+        case ExtendedFunction::kAtanToDouble:
+            return ExtendedAtanToDouble(x, AtanToDoubleOffset(x));
+        case ExtendedFunction::kCosToDouble:
+            return ExtendedCosToDouble(x, kCosToDoubleFactor);
     }
     return 0;
 }
@@ -80,6 +92,8 @@ std::vector<ExtendedMathCase> ExtendedMathTable() {
         add(F::kAtan, Uniform(s, 0.99L, 1.01L));
         add(F::kSin, Uniform(s, -kTrigMaxArgument, kTrigMaxArgument));
         add(F::kCos, Uniform(s, -kTrigMaxArgument, kTrigMaxArgument));
+        add(F::kAtanToDouble, RandomWithExponent(s, -33 + i % 100) * ((i % 2 != 0) ? -1 : 1));
+        add(F::kCosToDouble, Uniform(s, -kTrigMaxArgument, kTrigMaxArgument));
     }
     // Next to multiples of π/2 and to 1, ulp by ulp.
     constexpr Extended kPio2 = 0xC.90FDAA22168C235p-3L;

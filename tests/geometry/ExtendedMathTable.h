@@ -8,7 +8,12 @@
 
 #include "geometry/Extended.h"
 
-enum class ExtendedFunction { kExp, kLog, kAtan, kSin, kCos };
+enum class ExtendedFunction { kExp, kLog, kAtan, kSin, kCos, kAtanToDouble, kCosToDouble };
+
+// What the two functions rounded to double take beside x: π added to the arc tangent of a negative
+// x, as ArcCos adds it, and a factor of the cosine like the cubic solver's −2R.
+Extended AtanToDoubleOffset(Extended x);
+inline constexpr Extended kCosToDoubleFactor = -2.25L;
 
 struct ExtendedMathCase {
     ExtendedFunction function;

@@ -407,12 +407,33 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
 TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
     const Function functions[] = {kExp, kLog, kAtan, kSin, kCos};
     std::vector<Extended> arguments[5];
+    long toDoubleMismatches = 0;
+    long toDoubleCount = 0;
     for (const ExtendedMathCase& c : ExtendedMathTable()) {
+        if (c.function == ExtendedFunction::kAtanToDouble ||
+            c.function == ExtendedFunction::kCosToDouble) {
+            const bool atan = c.function == ExtendedFunction::kAtanToDouble;
+            const Extended f = Mpfr().Rounded(atan ? mpfr_atan : mpfr_cos, c.argument);
+            const double expected = atan ? static_cast<double>(f + AtanToDoubleOffset(c.argument))
+                                         : static_cast<double>(kCosToDoubleFactor * f);
+            const Extended got = Evaluate(c.function, c.argument);
+            ++toDoubleCount;
+            if (!SameBits(got, expected) && ++toDoubleMismatches <= 5) {
+                ADD_FAILURE() << FunctionName(c.function) << "(" << Hex(c.argument)
+                              << ") = " << Hex(got) << " instead of " << Hex(expected);
+            }
+            continue;
+        }
         arguments[static_cast<int>(c.function)].push_back(c.argument);
     }
     for (int f = 0; f < 5; ++f) {
         ExpectAllMatch(functions[f], arguments[f], "the table of extended_math_bits");
     }
+    EXPECT_EQ(toDoubleMismatches, 0);
+    std::printf(
+        "rounded to double [the table of extended_math_bits]: %ld arguments, %ld "
+        "mismatches\n",
+        toDoubleCount, toDoubleMismatches);
 }
 
 // The quick and the fast stage alone: each one's error stays below the bound that its rounding
@@ -492,6 +513,118 @@ TEST(ExtendedMath, QuickAndFastStagesKeepTheirErrorBounds) {
                 stage.name, row.name, std::log2(worst), row.arguments.size(), handedOn);
         }
     }
+}
+
+// The plain stage alone: its error stays below the bound that the rounding test to double
+// assumes, on the arguments of both functions, the geometry's own among them.
+TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
+    struct Row {
+        const char* name;
+        Extended (*plain)(Extended);
+        MpfrFunction mpfr;
+        std::vector<Extended> arguments;
+    };
+    const long n = kSamples / 10;
+    std::vector<Extended> cubicThirds;
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (long i = 0; i < n; ++i) {
+        const double rho = unit(Generator());
+        if (rho > 0) {
+            cubicThirds.push_back(Extended(ArcCos(rho)) / 3);
+        }
+    }
+    const Row rows[] = {
+        {"atan", extended_math_plain::AtanApproximation, mpfr_atan, LogUniform(-33, 70, n, true)},
+        {"atan near 1", extended_math_plain::AtanApproximation, mpfr_atan,
+         Uniform(0.99L, 1.01L, n)},
+        {"atan large", extended_math_plain::AtanApproximation, mpfr_atan,
+         LogUniform(60, 16383, n, true)},
+        {"cos", extended_math_plain::CosApproximation, mpfr_cos,
+         Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
+        {"cos near multiples of pi/2", extended_math_plain::CosApproximation, mpfr_cos,
+         Around(
+             {0xC.90FDAA22168C235p-3L, 3 * 0xC.90FDAA22168C235p-3L, -5 * 0xC.90FDAA22168C235p-3L},
+             1000)},
+        {"cos of SolveCubic's ArcCos(rho)/3", extended_math_plain::CosApproximation, mpfr_cos,
+         cubicThirds},
+    };
+    for (const Row& row : rows) {
+        Extended worst = 0;
+        for (Extended x : row.arguments) {
+            worst = std::fmax(worst, Mpfr().RelativeError(row.mpfr, x, Ext2{row.plain(x), 0}));
+        }
+        EXPECT_LT(worst, kPlainStageErrorBound) << row.name;
+        std::printf("plain stage, %s: worst relative error 2^%.1Lf over %zu arguments\n", row.name,
+                    std::log2(worst), row.arguments.size());
+    }
+}
+
+// The functions rounded to double against MPFR's 64-bit result rounded on as they describe: on
+// random arguments, on the cubic solver's, and where the result lies next to a midpoint between
+// two doubles, so that the plain stage must hand on and rounding twice differs from rounding once.
+TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
+    struct Case {
+        Extended x;
+        Extended offsetOrFactor;
+    };
+    const auto midpointAbove = [](double d) {
+        return Extended(d) + (Extended(std::nextafter(d, HUGE_VAL)) - d) / 2;  // exact
+    };
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_real_distribution<double> factors(-64, 64);
+
+    std::vector<Case> atans;
+    for (Extended x : LogUniform(-40, 70, kSamples / 2, true)) {
+        atans.push_back({x, x < 0 ? kPi : 0});  // as ArcCos adds π to a negative one
+    }
+    std::vector<Case> coss;
+    for (Extended x : Uniform(-kTrigMaxArgument, kTrigMaxArgument, kSamples / 2)) {
+        coss.push_back({x, factors(Generator())});
+    }
+    // The cubic solver's: the cosine of ArcCos(ρ)/3 times −2R.
+    for (long i = 0; i < kSamples / 10; ++i) {
+        const double rho = unit(Generator());
+        if (rho > 0) {
+            coss.push_back({Extended(ArcCos(rho)) / 3, -2 * Extended(factors(Generator()))});
+        }
+    }
+    // Next to midpoints: x = tan m with m a midpoint in (0, π), where the result for x < 0 is
+    // atan x + π; x = acos(m / F) with m a midpoint below |F|.
+    std::vector<Case> hardAtans;
+    std::vector<Case> hardCoss;
+    for (long i = 0; i < kSamples / 10; ++i) {
+        const Extended m = midpointAbove(3.14 * unit(Generator()));
+        const Extended x = Mpfr().Rounded(mpfr_tan, m);
+        hardAtans.push_back({x, x < 0 ? kPi : 0});
+        const double factor = factors(Generator());
+        const Extended mc = midpointAbove(factor * unit(Generator()));
+        hardCoss.push_back({Mpfr().Rounded(mpfr_acos, mc / factor), factor});
+    }
+
+    const auto expectAllMatch = [](const char* name, const std::vector<Case>& cases,
+                                   double (*ours)(Extended, Extended), MpfrFunction mpfr,
+                                   bool isAtan) {
+        long mismatches = 0;
+        for (const Case& c : cases) {
+            const Extended f = Mpfr().Rounded(mpfr, c.x);
+            const double expected = isAtan ? static_cast<double>(f + c.offsetOrFactor)
+                                           : static_cast<double>(c.offsetOrFactor * f);
+            const double got = ours(c.x, c.offsetOrFactor);
+            if (!SameBits(got, expected) && ++mismatches <= 5) {
+                ADD_FAILURE() << name << "(" << Hex(c.x) << ", " << Hex(c.offsetOrFactor)
+                              << ") = " << Hex(got) << " instead of " << Hex(expected);
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << name;
+        std::printf("%s: %zu arguments, %ld mismatches\n", name, cases.size(), mismatches);
+    };
+    expectAllMatch("atan to double, random", atans, ExtendedAtanToDouble, mpfr_atan, true);
+    expectAllMatch("atan to double, next to midpoints", hardAtans, ExtendedAtanToDouble, mpfr_atan,
+                   true);
+    expectAllMatch("cos to double, random and the cubic's", coss, ExtendedCosToDouble, mpfr_cos,
+                   false);
+    expectAllMatch("cos to double, next to midpoints", hardCoss, ExtendedCosToDouble, mpfr_cos,
+                   false);
 }
 
 // The exact stage alone, on arguments that the fast stage would mostly have decided itself.
