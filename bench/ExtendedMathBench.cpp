@@ -95,12 +95,15 @@ Extended PlatformCos(Extended x) {
     return std::cos(x);
 }
 
-// The values rounded on to double, as ArcCos and SolveCubic take them.
+// The values rounded on to double, as ArcCos, SolveCubic and SinH take them.
 Extended AtanToDouble(Extended x) {
     return ExtendedAtanToDouble(x, 0);
 }
 Extended CosToDouble(Extended x) {
     return ExtendedCosToDouble(x, -2);
+}
+Extended SinHToDouble(Extended x) {
+    return ExtendedExpHalfSumToDouble(x, -1);
 }
 
 // SinH and CosH of ArSinH(ρ)/3 and ArCosH(ρ)/3; the cube root's ln|x|/3.
@@ -128,5 +131,6 @@ BENCHMARK_CAPTURE(OnArguments, ExtendedCos, ExtendedCos, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformCos, PlatformCos, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, ExtendedAtanToDouble, AtanToDouble, kAtanLo, kAtanHi);
 BENCHMARK_CAPTURE(OnArguments, ExtendedCosToDouble, CosToDouble, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedExpHalfSumToDouble, SinHToDouble, kExpLo, kExpHi);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The correctly rounded elementary functions: special arguments exactly, then a quick stage and
 // a fast stage in unevaluated sums of two Extendeds, each with a rounding test, and the exact
-// stage of ExtendedMathExact.cpp for the rare arguments that neither test can decide.
+// stage of ExtendedMathExact.cpp for the rare arguments that neither test can decide. The values
+// that go on to double at once first try a plain stage in Extended alone, which decides most of
+// them, since the rounding to double leaves eleven bits of room.
 //
 // Error of the quick stage, relative to the result (its test allows for kQuickStageErrorBound =
 // 2^-74): the reductions are those of the fast stage; the leading term beyond the table's value
@@ -608,6 +610,27 @@ struct QuickExpReduced {
     return f * cosineSign;
 }
 
+// exp(x) and exp(−x) from one reduction x = n ln2/256 + r, each 2^m · 2^(j/256) · exp(±r) with
+// the series to r^7/7! (the remainder below 2^-87); r errs by one rounding of itself, below
+// 2^-73 of the result, and the sums round twice.
+[[gnu::always_inline]] inline void PlainExpPair(Extended x, Extended& plus, Extended& minus) {
+    const Extended n = NearestInteger(x * tables::k256OverLn2);
+    const Extended t = x - n * tables::kLn2By256A;  // exact, as in ReduceExpArgument
+    const Extended r = (t - n * tables::kLn2By256B) - n * tables::kLn2By256C;
+    const Extended z = r * r;
+    const Extended even = z * (0.5L + z * (1.0L / 24 + z * (1.0 / 720)));
+    const Extended odd = z * (1.0L / 6 + z * (1.0 / 120 + z * (1.0 / 5040)));
+    const std::int64_t ni = ToInteger(n);
+    const auto jPlus = static_cast<int>(ni & 255);
+    const auto jMinus = static_cast<int>(-ni & 255);
+    const Ext2& P = tables::kExp2By256[jPlus];
+    const Ext2& M = tables::kExp2By256[jMinus];
+    plus =
+        Scale(P.hi + (P.hi * (r + (even + r * odd)) + P.lo), static_cast<int>((ni - jPlus) / 256));
+    minus = Scale(M.hi + (M.hi * (-r + (even - r * odd)) + M.lo),
+                  static_cast<int>((-ni - jMinus) / 256));
+}
+
 }  // namespace
 
 // The stages apart, for the tests: the same inlined code as the functions below.
@@ -645,6 +668,9 @@ Extended AtanApproximation(Extended x) {
 }
 Extended CosApproximation(Extended x) {
     return PlainCos(x);
+}
+void ExpPairApproximation(Extended x, Extended& plus, Extended& minus) {
+    PlainExpPair(x, plus, minus);
 }
 
 }  // namespace extended_math_plain
@@ -831,4 +857,31 @@ double ExtendedCosToDouble(Extended x, Extended factor) {
     const double lo = static_cast<double>(factor * (y - margin));
     const double hi = static_cast<double>(factor * (y + margin));
     return lo == hi ? lo : static_cast<double>(factor * ExtendedCos(x));
+}
+
+double ExtendedExpHalfSumToDouble(Extended x, Extended sign) {
+    // Below kHalfDifferenceCancellation the half difference cancels so far that the widened
+    // interval would nearly always hold a point where the rounding to double changes.
+    constexpr Extended kHalfDifferenceCancellation = 0x1p-4L;
+    const Extended ax = std::fabs(x);
+    if (!(ax <= -kExpNormalArgument) || ax < kExpTinyArgument ||
+        (sign < 0 && ax < kHalfDifferenceCancellation)) {
+        Extended plus;
+        Extended minus;
+        ExtendedExpPair(x, plus, minus);
+        return static_cast<double>((plus + sign * minus) / 2);
+    }
+    Extended plus;
+    Extended minus;
+    PlainExpPair(x, plus, minus);
+    // Increasing in exp(x), and in exp(−x) as sign is: each end takes the matching end of both.
+    const Extended plusMargin = plus * kPlainStageMargin;
+    const Extended minusMargin = sign * minus * kPlainStageMargin;
+    const double lo = static_cast<double>(((plus - plusMargin) + sign * (minus - minusMargin)) / 2);
+    const double hi = static_cast<double>(((plus + plusMargin) + sign * (minus + minusMargin)) / 2);
+    if (lo == hi) {
+        return lo;
+    }
+    ExtendedExpPair(x, plus, minus);
+    return static_cast<double>((plus + sign * minus) / 2);
 }

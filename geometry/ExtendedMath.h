@@ -34,3 +34,6 @@ void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine);
 // any offset and factor.
 double ExtendedAtanToDouble(Extended x, Extended offset);
 double ExtendedCosToDouble(Extended x, Extended factor);
+// Likewise (double)((exp(x) + sign * exp(−x)) / 2) for sign = ±1, with both exponentials as
+// ExtendedExpPair gives them: CosH and SinH.
+double ExtendedExpHalfSumToDouble(Extended x, Extended sign);

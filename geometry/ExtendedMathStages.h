@@ -22,9 +22,11 @@ inline constexpr Extended kPlainStageMargin = 0x1p-60L;
 
 namespace extended_math_plain {
 
-// For the arc tangent, finite |x| >= 2^-33; for the cosine, 2^-33 <= |x| <= 8.
+// For the arc tangent, finite |x| >= 2^-33; for the cosine, 2^-33 <= |x| <= 8; for exp(x) and
+// exp(−x), 2^-66 <= |x| <= 11355.
 Extended AtanApproximation(Extended x);
 Extended CosApproximation(Extended x);
+void ExpPairApproximation(Extended x, Extended& plus, Extended& minus);
 
 }  // namespace extended_math_plain
 

@@ -36,17 +36,11 @@ double ArcCos(double x) {
 }
 
 double SinH(double x) {
-    Extended expX;
-    Extended expMinusX;
-    ExtendedExpPair(x, expX, expMinusX);
-    return (expX - expMinusX) / 2;
+    return ExtendedExpHalfSumToDouble(x, -1);  // (eˣ − e⁻ˣ) / 2
 }
 
 double CosH(double x) {
-    Extended expX;
-    Extended expMinusX;
-    ExtendedExpPair(x, expX, expMinusX);
-    return (expX + expMinusX) / 2;
+    return ExtendedExpHalfSumToDouble(x, 1);  // (eˣ + e⁻ˣ) / 2
 }
 
 double ArSinH(double x) {

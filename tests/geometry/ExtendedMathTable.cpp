@@ -37,6 +37,10 @@ Extended AtanToDoubleOffset(Extended x) {
     return x < 0 ? kPi : 0;
 }
 
+Extended ExpHalfSumSign(Extended x) {
+    return x < 0 ? -1 : 1;
+}
+
 const char* FunctionName(ExtendedFunction f) {
     switch (f) {
         case ExtendedFunction::kExp:
@@ -53,6 +57,8 @@ const char* FunctionName(ExtendedFunction f) {
             return "atan_to_double";
         case ExtendedFunction::kCosToDouble:
             return "cos_to_double";
+        case ExtendedFunction::kExpHalfSumToDouble:
+            return "exp_half_sum_to_double";
     }
     return "?";
 }
@@ -73,6 +79,8 @@ Extended Evaluate(ExtendedFunction f, Extended x) {
             return ExtendedAtanToDouble(x, AtanToDoubleOffset(x));
         case ExtendedFunction::kCosToDouble:
             return ExtendedCosToDouble(x, kCosToDoubleFactor);
+        case ExtendedFunction::kExpHalfSumToDouble:
+            return ExtendedExpHalfSumToDouble(x, ExpHalfSumSign(x));
     }
     return 0;
 }
@@ -94,6 +102,8 @@ std::vector<ExtendedMathCase> ExtendedMathTable() {
         add(F::kCos, Uniform(s, -kTrigMaxArgument, kTrigMaxArgument));
         add(F::kAtanToDouble, RandomWithExponent(s, -33 + i % 100) * ((i % 2 != 0) ? -1 : 1));
         add(F::kCosToDouble, Uniform(s, -kTrigMaxArgument, kTrigMaxArgument));
+        add(F::kExpHalfSumToDouble, Uniform(s, -711, 711));
+        add(F::kExpHalfSumToDouble, RandomWithExponent(s, -66 + i % 70) * ((i % 2 != 0) ? -1 : 1));
     }
     // Next to multiples of π/2 and to 1, ulp by ulp.
     constexpr Extended kPio2 = 0xC.90FDAA22168C235p-3L;

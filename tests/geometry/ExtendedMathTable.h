@@ -8,12 +8,23 @@
 
 #include "geometry/Extended.h"
 
-enum class ExtendedFunction { kExp, kLog, kAtan, kSin, kCos, kAtanToDouble, kCosToDouble };
+enum class ExtendedFunction {
+    kExp,
+    kLog,
+    kAtan,
+    kSin,
+    kCos,
+    kAtanToDouble,
+    kCosToDouble,
+    kExpHalfSumToDouble,
+};
 
-// What the two functions rounded to double take beside x: π added to the arc tangent of a negative
-// x, as ArcCos adds it, and a factor of the cosine like the cubic solver's −2R.
+// What the functions rounded to double take beside x: π added to the arc tangent of a negative x,
+// as ArcCos adds it; a factor of the cosine like the cubic solver's −2R; the half difference of
+// the exponentials (SinH) for a negative x, their half sum (CosH) for the others.
 Extended AtanToDoubleOffset(Extended x);
 inline constexpr Extended kCosToDoubleFactor = -2.25L;
+Extended ExpHalfSumSign(Extended x);
 
 struct ExtendedMathCase {
     ExtendedFunction function;

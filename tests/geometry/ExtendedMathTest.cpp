@@ -1,8 +1,8 @@
 // The correctly rounded functions of ExtendedMath.h against GNU MPFR (mpfr_exp, mpfr_log,
 // mpfr_atan, mpfr_sin, mpfr_cos at 64 bits, rounded to nearest), bit for bit: random arguments
-// over each domain, the arguments the geometry really produces and the hard places. The stages
-// are also checked alone: the error bounds of the quick and the fast stage, and the exact stage's
-// rounding.
+// over each domain, the arguments the geometry really produces and the hard places; and the values
+// rounded on to double, next to midpoints between doubles too. The stages are also checked alone:
+// the error bounds of the plain, the quick and the fast stage, and the exact stage's rounding.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -403,6 +403,19 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
     }
 }
 
+// What each function rounded to double must give, from MPFR's 64-bit results rounded on as the
+// function describes; `extra` is the offset, the factor or the sign.
+double AtanPlusOffset(Extended x, Extended offset) {
+    return static_cast<double>(Mpfr().Rounded(mpfr_atan, x) + offset);
+}
+double FactorTimesCos(Extended x, Extended factor) {
+    return static_cast<double>(factor * Mpfr().Rounded(mpfr_cos, x));
+}
+double ExpHalfSum(Extended x, Extended sign) {
+    return static_cast<double>((Mpfr().Rounded(mpfr_exp, x) + sign * Mpfr().Rounded(mpfr_exp, -x)) /
+                               2);
+}
+
 // The table whose bits the Windows build must reproduce: correctly rounded here, so there too.
 TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
     const Function functions[] = {kExp, kLog, kAtan, kSin, kCos};
@@ -410,21 +423,28 @@ TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
     long toDoubleMismatches = 0;
     long toDoubleCount = 0;
     for (const ExtendedMathCase& c : ExtendedMathTable()) {
-        if (c.function == ExtendedFunction::kAtanToDouble ||
-            c.function == ExtendedFunction::kCosToDouble) {
-            const bool atan = c.function == ExtendedFunction::kAtanToDouble;
-            const Extended f = Mpfr().Rounded(atan ? mpfr_atan : mpfr_cos, c.argument);
-            const double expected = atan ? static_cast<double>(f + AtanToDoubleOffset(c.argument))
-                                         : static_cast<double>(kCosToDoubleFactor * f);
-            const Extended got = Evaluate(c.function, c.argument);
-            ++toDoubleCount;
-            if (!SameBits(got, expected) && ++toDoubleMismatches <= 5) {
-                ADD_FAILURE() << FunctionName(c.function) << "(" << Hex(c.argument)
-                              << ") = " << Hex(got) << " instead of " << Hex(expected);
-            }
-            continue;
+        const Extended x = c.argument;
+        double expected = 0;
+        switch (c.function) {
+            case ExtendedFunction::kAtanToDouble:
+                expected = AtanPlusOffset(x, AtanToDoubleOffset(x));
+                break;
+            case ExtendedFunction::kCosToDouble:
+                expected = FactorTimesCos(x, kCosToDoubleFactor);
+                break;
+            case ExtendedFunction::kExpHalfSumToDouble:
+                expected = ExpHalfSum(x, ExpHalfSumSign(x));
+                break;
+            default:
+                arguments[static_cast<int>(c.function)].push_back(x);
+                continue;
         }
-        arguments[static_cast<int>(c.function)].push_back(c.argument);
+        const Extended got = Evaluate(c.function, x);
+        ++toDoubleCount;
+        if (!SameBits(got, expected) && ++toDoubleMismatches <= 5) {
+            ADD_FAILURE() << FunctionName(c.function) << "(" << Hex(x) << ") = " << Hex(got)
+                          << " instead of " << Hex(expected);
+        }
     }
     for (int f = 0; f < 5; ++f) {
         ExpectAllMatch(functions[f], arguments[f], "the table of extended_math_bits");
@@ -515,8 +535,22 @@ TEST(ExtendedMath, QuickAndFastStagesKeepTheirErrorBounds) {
     }
 }
 
+// exp(x) from the pair of x, and from the pair of −x.
+Extended PlainExp(Extended x) {
+    Extended plus = 0;
+    Extended minus = 0;
+    extended_math_plain::ExpPairApproximation(x, plus, minus);
+    return plus;
+}
+Extended PlainExpOfMinus(Extended x) {
+    Extended plus = 0;
+    Extended minus = 0;
+    extended_math_plain::ExpPairApproximation(-x, plus, minus);
+    return minus;
+}
+
 // The plain stage alone: its error stays below the bound that the rounding test to double
-// assumes, on the arguments of both functions, the geometry's own among them.
+// assumes, on the arguments of each function, the geometry's own among them.
 TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
     struct Row {
         const char* name;
@@ -547,6 +581,10 @@ TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
              1000)},
         {"cos of SolveCubic's ArcCos(rho)/3", extended_math_plain::CosApproximation, mpfr_cos,
          cubicThirds},
+        {"exp, the pair's exp(x)", PlainExp, mpfr_exp, Uniform(-11355, 11355, n)},
+        {"exp, the pair's exp(-x)", PlainExpOfMinus, mpfr_exp, Uniform(-11355, 11355, n)},
+        {"exp near 0, the pair's exp(x)", PlainExp, mpfr_exp, LogUniform(-66, -1, n, true)},
+        {"exp near 0, the pair's exp(-x)", PlainExpOfMinus, mpfr_exp, LogUniform(-66, -1, n, true)},
     };
     for (const Row& row : rows) {
         Extended worst = 0;
@@ -559,72 +597,91 @@ TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
     }
 }
 
-// The functions rounded to double against MPFR's 64-bit result rounded on as they describe: on
-// random arguments, on the cubic solver's, and where the result lies next to a midpoint between
-// two doubles, so that the plain stage must hand on and rounding twice differs from rounding once.
+// The functions rounded to double against MPFR: on random arguments, on the cubic solver's, and
+// where the result lies next to a midpoint between two doubles, so that the plain stage must hand
+// on and rounding twice may differ from rounding once.
 TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
     struct Case {
         Extended x;
-        Extended offsetOrFactor;
+        Extended extra;
+    };
+    struct Row {
+        const char* name;
+        double (*ours)(Extended, Extended);
+        double (*expected)(Extended, Extended);
+        std::vector<Case> cases;
     };
     const auto midpointAbove = [](double d) {
         return Extended(d) + (Extended(std::nextafter(d, HUGE_VAL)) - d) / 2;  // exact
     };
     std::uniform_real_distribution<double> unit(0, 1);
     std::uniform_real_distribution<double> factors(-64, 64);
+    std::uniform_real_distribution<double> decades(-8, 12);
+    // Only for |x| of about 2 at most does x rounded stay close enough to the one whose sinh or
+    // cosh is the midpoint.
+    std::uniform_real_distribution<double> smallLogs(-6, 1);
+    const long n = kSamples / 10;
 
-    std::vector<Case> atans;
-    for (Extended x : LogUniform(-40, 70, kSamples / 2, true)) {
-        atans.push_back({x, x < 0 ? kPi : 0});  // as ArcCos adds π to a negative one
+    Row atan{"atan to double, random", ExtendedAtanToDouble, AtanPlusOffset, {}};
+    Row cos{"cos to double, random and the cubic's", ExtendedCosToDouble, FactorTimesCos, {}};
+    Row halfSum{"exp half sums to double, random and the cubic's",
+                ExtendedExpHalfSumToDouble,
+                ExpHalfSum,
+                {}};
+    Row hardAtan{"atan to double, next to midpoints", ExtendedAtanToDouble, AtanPlusOffset, {}};
+    Row hardCos{"cos to double, next to midpoints", ExtendedCosToDouble, FactorTimesCos, {}};
+    Row hardHalfSum{
+        "exp half sums to double, next to midpoints", ExtendedExpHalfSumToDouble, ExpHalfSum, {}};
+    for (Extended x : LogUniform(-40, 70, 5 * n, true)) {
+        atan.cases.push_back({x, x < 0 ? kPi : 0});  // as ArcCos adds π to a negative one
     }
-    std::vector<Case> coss;
-    for (Extended x : Uniform(-kTrigMaxArgument, kTrigMaxArgument, kSamples / 2)) {
-        coss.push_back({x, factors(Generator())});
+    for (Extended x : Uniform(-kTrigMaxArgument, kTrigMaxArgument, 5 * n)) {
+        cos.cases.push_back({x, factors(Generator())});
     }
-    // The cubic solver's: the cosine of ArcCos(ρ)/3 times −2R.
-    for (long i = 0; i < kSamples / 10; ++i) {
-        const double rho = unit(Generator());
-        if (rho > 0) {
-            coss.push_back({Extended(ArcCos(rho)) / 3, -2 * Extended(factors(Generator()))});
+    for (Extended x : Uniform(-711, 711, 2 * n)) {
+        halfSum.cases.push_back({x, (Generator()() & 1) != 0 ? 1.0L : -1.0L});
+    }
+    for (Extended x : LogUniform(-70, 3, n, true)) {
+        halfSum.cases.push_back({x, (Generator()() & 1) != 0 ? 1.0L : -1.0L});
+    }
+    for (long i = 0; i < n; ++i) {
+        // The cubic solver's, as Scalar.cpp forms them.
+        const double rhoBelowOne = unit(Generator());
+        if (rhoBelowOne > 0) {
+            cos.cases.push_back(
+                {Extended(ArcCos(rhoBelowOne)) / 3, -2 * Extended(factors(Generator()))});
         }
-    }
-    // Next to midpoints: x = tan m with m a midpoint in (0, π), where the result for x < 0 is
-    // atan x + π; x = acos(m / F) with m a midpoint below |F|.
-    std::vector<Case> hardAtans;
-    std::vector<Case> hardCoss;
-    for (long i = 0; i < kSamples / 10; ++i) {
-        const Extended m = midpointAbove(3.14 * unit(Generator()));
-        const Extended x = Mpfr().Rounded(mpfr_tan, m);
-        hardAtans.push_back({x, x < 0 ? kPi : 0});
+        const double rho = std::pow(10.0, decades(Generator()));
+        halfSum.cases.push_back({Extended(ArSinH(rho)) / 3, -1});
+        halfSum.cases.push_back({Extended(ArCosH(1 + rho)) / 3, 1});
+
+        // Next to a midpoint m: x = tan m for m in (0, π), where the result for x < 0 is atan x
+        // + π; x = acos(m / F) for m below |F|; x = asinh m and acosh m.
+        const Extended mAtan = midpointAbove(3.14 * unit(Generator()));
+        const Extended xAtan = Mpfr().Rounded(mpfr_tan, mAtan);
+        hardAtan.cases.push_back({xAtan, xAtan < 0 ? kPi : 0});
         const double factor = factors(Generator());
-        const Extended mc = midpointAbove(factor * unit(Generator()));
-        hardCoss.push_back({Mpfr().Rounded(mpfr_acos, mc / factor), factor});
+        const Extended mCos = midpointAbove(factor * unit(Generator()));
+        hardCos.cases.push_back({Mpfr().Rounded(mpfr_acos, mCos / factor), factor});
+        const double e = std::exp(smallLogs(Generator()));
+        hardHalfSum.cases.push_back({Mpfr().Rounded(mpfr_asinh, midpointAbove(e)), -1});
+        hardHalfSum.cases.push_back({Mpfr().Rounded(mpfr_acosh, midpointAbove(1 + e)), 1});
     }
 
-    const auto expectAllMatch = [](const char* name, const std::vector<Case>& cases,
-                                   double (*ours)(Extended, Extended), MpfrFunction mpfr,
-                                   bool isAtan) {
+    for (const Row* row : {&atan, &cos, &halfSum, &hardAtan, &hardCos, &hardHalfSum}) {
         long mismatches = 0;
-        for (const Case& c : cases) {
-            const Extended f = Mpfr().Rounded(mpfr, c.x);
-            const double expected = isAtan ? static_cast<double>(f + c.offsetOrFactor)
-                                           : static_cast<double>(c.offsetOrFactor * f);
-            const double got = ours(c.x, c.offsetOrFactor);
+        for (const Case& c : row->cases) {
+            const double expected = row->expected(c.x, c.extra);
+            const double got = row->ours(c.x, c.extra);
             if (!SameBits(got, expected) && ++mismatches <= 5) {
-                ADD_FAILURE() << name << "(" << Hex(c.x) << ", " << Hex(c.offsetOrFactor)
-                              << ") = " << Hex(got) << " instead of " << Hex(expected);
+                ADD_FAILURE() << row->name << ": (" << Hex(c.x) << ", " << Hex(c.extra)
+                              << ") gives " << Hex(got) << " instead of " << Hex(expected);
             }
         }
-        EXPECT_EQ(mismatches, 0) << name;
-        std::printf("%s: %zu arguments, %ld mismatches\n", name, cases.size(), mismatches);
-    };
-    expectAllMatch("atan to double, random", atans, ExtendedAtanToDouble, mpfr_atan, true);
-    expectAllMatch("atan to double, next to midpoints", hardAtans, ExtendedAtanToDouble, mpfr_atan,
-                   true);
-    expectAllMatch("cos to double, random and the cubic's", coss, ExtendedCosToDouble, mpfr_cos,
-                   false);
-    expectAllMatch("cos to double, next to midpoints", hardCoss, ExtendedCosToDouble, mpfr_cos,
-                   false);
+        EXPECT_EQ(mismatches, 0) << row->name;
+        std::printf("%s: %zu arguments, %ld mismatches\n", row->name, row->cases.size(),
+                    mismatches);
+    }
 }
 
 // The exact stage alone, on arguments that the fast stage would mostly have decided itself.
