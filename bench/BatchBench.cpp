@@ -1,7 +1,8 @@
 // The whole batch pipeline over the intersection benchmarks' cases: their inputs as text lines
 // read from memory, each case computed with its control data and geodetic coordinates, and the
 // CSV written into memory. Beside SectionAndPencil on the same cases, per_case gives the batch's
-// cost of a case against the geometry's own.
+// cost of a case against the geometry's own. Its parts apart, on the same cases: the reading of
+// the lines, the computing of what the rows show, and the shortest text of the rows' numbers.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -10,6 +11,9 @@
 
 #include "bench/BenchCases.h"
 #include "dialogue/Batch.h"
+#include "dialogue/BatchLines.h"
+#include "dialogue/ComputationRun.h"
+#include "geometry/Geodetic.h"
 
 namespace {
 
@@ -70,5 +74,77 @@ void BatchPipeline(benchmark::State& state) {
     state.counters["bytes_in_per_case"] = double(lines.size()) / double(BenchCases().size());
 }
 BENCHMARK(BatchPipeline);
+
+// The lines read and split into their thirteen values, as the pipeline's reader does it.
+void BatchReadingAlone(benchmark::State& state) {
+    const std::string& lines = CaseLines();
+    std::string message;
+    for (auto _ : state) {
+        MemoryInput input{lines, 0};
+        BatchLineReader reader;
+        OpenLineReader(reader, ReadMemory, &input);
+        std::string_view line;
+        while (NextBatchLine(reader, line) == LineRead::Line) {
+            double values[kVariableCount];
+            benchmark::DoNotOptimize(ParseBatchLine(line, values, message));
+            benchmark::DoNotOptimize(values);
+        }
+    }
+    CountPerCase(state);
+}
+BENCHMARK(BatchReadingAlone);
+
+// Every number of a case's rows: the run's points and control data, and the geodetic coordinates.
+void ComputeRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
+    RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
+    CaseResult result;
+    ComputeCase(inputs, result);
+    if (result.status != CaseStatus::Computed || !result.points.linesFound)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        if (!result.points.line[i].valid)
+            continue;
+        for (int j = 0; j < 2; ++j) {
+            const Vec4& P = result.points.line[i].point[j];
+            const ControlValues& v = result.control.point[i][j];
+            double latitude = 0, longitude = 0;
+            GeodeticCoordinates(P, c.ag, c.bg, latitude, longitude);
+            for (double x :
+                 {P.x, P.y, P.z, v.PF1, v.PF2, v.sum, v.angle, v.residual, latitude, longitude})
+                numbers.push_back(x);
+        }
+    }
+}
+
+// What the rows show, computed: ComputeCase, then the geodetic coordinates of each point.
+void BatchComputingAlone(benchmark::State& state) {
+    std::vector<double> numbers;
+    numbers.reserve(64);
+    for (auto _ : state) {
+        for (const AccuracyCase& c : BenchCases()) {
+            numbers.clear();
+            ComputeRowNumbers(c, numbers);
+            benchmark::DoNotOptimize(numbers.data());
+        }
+    }
+    CountPerCase(state);
+}
+BENCHMARK(BatchComputingAlone);
+
+// The shortest text of every number in the rows (std::to_chars), alone: no geometry, no CSV.
+void BatchNumbersToTextAlone(benchmark::State& state) {
+    std::vector<double> numbers;
+    for (const AccuracyCase& c : BenchCases())
+        ComputeRowNumbers(c, numbers);
+    char text[32];
+    for (auto _ : state) {
+        for (double x : numbers) {
+            benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, x).ptr);
+        }
+    }
+    CountPerCase(state);
+    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
+}
+BENCHMARK(BatchNumbersToTextAlone);
 
 }  // namespace

@@ -49,18 +49,10 @@ void BindInputs() {
     BindValues(VariableTable.value + 1, RunInputs);
 }
 
-std::string_view CheckRunInputs(const RunInputsRecord& inputs) {
-    // The section squares the distance of the foci and a. Beyond the double
-    // range those squares say nothing about the other needs, so they come first.
-    Vec4 focalChord;
-    Combine(inputs.F1, inputs.F2, 1.0, -1.0, focalChord);
-    double focalDistance2 = 0;
-    Dot3(focalChord, focalChord, focalDistance2);
-    const double a2 = static_cast<double>(Extended(inputs.a) * inputs.a);
-    if (!std::isfinite(focalDistance2) || !std::isfinite(a2))
-        return kOutOfRangeMessage;
+namespace {
 
-    switch (CheckSectionNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi)) {
+std::string_view SectionNeedMessage(SectionNeed need) {
+    switch (need) {
         case SectionNeed::Met:
             break;
         case SectionNeed::FociCoincide:
@@ -74,19 +66,63 @@ std::string_view CheckRunInputs(const RunInputsRecord& inputs) {
         case SectionNeed::DegenerateAngle:
             return kDegenerateAngleMessage;
     }
+    return {};
+}
+
+// The refusals that the inputs show before the section is formed.
+std::string_view CheckInputsBeforeSection(const RunInputsRecord& inputs) {
+    // The section squares the distance of the foci and a. Beyond the double
+    // range those squares say nothing about the other needs, so they come first.
+    Vec4 focalChord;
+    Combine(inputs.F1, inputs.F2, 1.0, -1.0, focalChord);
+    double focalDistance2 = 0;
+    Dot3(focalChord, focalChord, focalDistance2);
+    const double a2 = static_cast<double>(Extended(inputs.a) * inputs.a);
+    if (!std::isfinite(focalDistance2) || !std::isfinite(a2))
+        return kOutOfRangeMessage;
+    return SectionNeedMessage(
+        CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi));
+}
+
+// The rest, once the section has given its radicands.
+std::string_view CheckInputsAfterSection(const RunInputsRecord& inputs, double sinAlpha2,
+                                         double t2) {
+    if (std::string_view refusal = SectionNeedMessage(CheckSectionRadicandNeeds(sinAlpha2, t2));
+        !refusal.empty())
+        return refusal;
     if (CheckGeoidNeeds(inputs.ag, inputs.bg) != GeoidNeed::Met)
         return kZeroSemiAxisMessage;
     return {};
 }
 
+}  // namespace
+
+std::string_view CheckRunInputs(const RunInputsRecord& inputs) {
+    if (std::string_view refusal = CheckInputsBeforeSection(inputs); !refusal.empty())
+        return refusal;
+    double sinAlpha2 = 0, t2 = 0;
+    SectionRadicands(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, sinAlpha2, t2);
+    return CheckInputsAfterSection(inputs, sinAlpha2, t2);
+}
+
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
-    result.refusal = CheckRunInputs(inputs);
+    // The checks of CheckRunInputs, in its order, with the section formed once: the needs on its
+    // radicands are decided on the run that also gives the section.
+    result.refusal = CheckInputsBeforeSection(inputs);
+    Vec4 unitAxis = inputs.u;
+    if (result.refusal.empty()) {
+        double sinAlpha2 = 0, t2 = 0;
+        ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, inputs.fi,
+                                   result.section, sinAlpha2, t2);
+        result.refusal = CheckInputsAfterSection(inputs, sinAlpha2, t2);
+    }
     if (!result.refusal.empty()) {
+        result.section = SectionEllipse{};
         result.status = CaseStatus::InputsRefused;
         return;
     }
-    ComputeSection(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, result.section);
+    inputs.u = unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);

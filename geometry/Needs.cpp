@@ -6,7 +6,8 @@
 #include "geometry/Extended.h"
 #include "geometry/Section.h"
 
-SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi) {
+SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
+                                   double fi) {
     // c as the section forms it: the norm of F1 minus the centre.
     Vec4 S;
     Combine(F1, F2, 0.5, 0.5, S);
@@ -49,9 +50,10 @@ SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Ve
     if (!std::isfinite(fi) || std::fmod(fi, 180.0) == 0) {
         return SectionNeed::DegenerateAngle;
     }
-    double sinAlpha2;
-    double t2;
-    SectionRadicands(F1, F2, a, u, fi, sinAlpha2, t2);
+    return SectionNeed::Met;
+}
+
+SectionNeed CheckSectionRadicandNeeds(double sinAlpha2, double t2) {
     if (!(sinAlpha2 > 0)) {
         return SectionNeed::AxisAlongFoci;
     }
@@ -59,6 +61,17 @@ SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Ve
         return SectionNeed::DegenerateAngle;
     }
     return SectionNeed::Met;
+}
+
+SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi) {
+    const SectionNeed inputNeed = CheckSectionInputNeeds(F1, F2, a, u, fi);
+    if (inputNeed != SectionNeed::Met) {
+        return inputNeed;
+    }
+    double sinAlpha2;
+    double t2;
+    SectionRadicands(F1, F2, a, u, fi, sinAlpha2, t2);
+    return CheckSectionRadicandNeeds(sinAlpha2, t2);
 }
 
 GeoidNeed CheckGeoidNeeds(double ag, double bg) {

@@ -24,6 +24,13 @@ inline constexpr double kParallelAxisTolerance = 1e-10;
 
 SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi);
 
+// CheckSectionNeeds in its two parts, for a caller that forms the section anyway: the needs that
+// the inputs show before the section is formed (all but the last two), and the last two, on the
+// radicands as SectionRadicands or ComputeSectionAndRadicands report them.
+SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
+                                   double fi);
+SectionNeed CheckSectionRadicandNeeds(double sinAlpha2, double t2);
+
 // The needs of IntersectWithGeoid.
 enum class GeoidNeed {
     Met,

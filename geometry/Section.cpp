@@ -109,6 +109,11 @@ void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi
     SectionSteps(F1, F2, a, u, fi, E, sinAlpha2, t2);
 }
 
+void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
+                                SectionEllipse& E, double& sinAlpha2, double& t2) {
+    SectionSteps(F1, F2, a, u, fi, E, sinAlpha2, t2);
+}
+
 void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                       double& sinAlpha2, double& t2) {
     Vec4 unit = u;

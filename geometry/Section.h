@@ -27,3 +27,7 @@ void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi
 // by 0; a negative sinAlpha2 makes t2 a NaN.
 void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                       double& sinAlpha2, double& t2);
+
+// ComputeSection and SectionRadicands in one run: the section, u replaced, and both radicands.
+void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
+                                SectionEllipse& E, double& sinAlpha2, double& t2);

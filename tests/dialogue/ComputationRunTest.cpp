@@ -226,6 +226,47 @@ TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
     }
 }
 
+// ComputeCase forms the section once and decides the needs on its radicands there: it refuses with
+// CheckRunInputs's message, needs of the inputs, of the radicands and of the geoid alike, leaves u
+// as it was then, and replaces it by its unit vector otherwise.
+TEST(ComputeCase, RefusesAsCheckRunInputsAndTouchesTheAxisOnlyWhenItComputes) {
+    struct Case {
+        const char* what;
+        int variable;  // 1 to 13, the value changed from the worked example
+        double value;
+    };
+    const Case cases[] = {
+        {"the worked example", 0, 0},
+        {"fi = 180: refused before the section", 11, 180},
+        {"u nearly along the foci: refused on its radicand", 10, 1e-9},
+        {"ag = 0: refused after the section", 12, 0},
+        {"a just above c", 7, 1.0000000001},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        double values[13];
+        std::copy(std::begin(kExample), std::end(kExample), values);
+        if (row.variable > 0)
+            values[row.variable - 1] = row.value;
+        RunInputsRecord inputs;
+        BindValues(values, inputs);
+        const RunInputsRecord given = inputs;
+        CaseResult result;
+        ComputeCase(inputs, result);
+        EXPECT_EQ(result.refusal, CheckRunInputs(given));
+        if (!result.refusal.empty()) {
+            EXPECT_EQ(result.status, CaseStatus::InputsRefused);
+            EXPECT_TRUE(inputs.u.x == given.u.x && inputs.u.y == given.u.y &&
+                        inputs.u.z == given.u.z);
+            continue;
+        }
+        EXPECT_EQ(result.status, CaseStatus::Computed);
+        Vec4 unit = given.u;
+        Normalize3(unit);
+        EXPECT_TRUE(inputs.u.x == unit.x && inputs.u.y == unit.y && inputs.u.z == unit.z);
+    }
+}
+
 TEST(ComputationRun, NumbersBeyondTheDoubleRangeAreNeverShown) {
     struct Case {
         const char* what;

@@ -68,6 +68,39 @@ TEST(CheckSectionNeeds, NamesTheFirstNeedThatFails) {
     }
 }
 
+// The two parts, with the radicands of the one run that also forms the section, give the whole
+// check's verdict; that run's section and radicands are those of ComputeSection and
+// SectionRadicands, bit for bit.
+TEST(CheckSectionNeeds, ItsTwoPartsAroundOneSectionGiveTheSameVerdict) {
+    for (const SectionRow& row : kSectionRows) {
+        SCOPED_TRACE(row.name);
+        SectionNeed need = CheckSectionInputNeeds(row.F1, row.F2, row.a, row.u, row.fi);
+        if (need != SectionNeed::Met) {
+            EXPECT_EQ(need, row.expected);
+            continue;
+        }
+        Vec4 u = row.u;
+        SectionEllipse E;
+        double sinAlpha2 = 0;
+        double t2 = 0;
+        ComputeSectionAndRadicands(row.F1, row.F2, row.a, u, row.fi, E, sinAlpha2, t2);
+        EXPECT_EQ(CheckSectionRadicandNeeds(sinAlpha2, t2), row.expected);
+
+        Vec4 separateU = row.u;
+        SectionEllipse separateE;
+        ComputeSection(row.F1, row.F2, row.a, separateU, row.fi, separateE);
+        double separateSinAlpha2 = 0;
+        double separateT2 = 0;
+        SectionRadicands(row.F1, row.F2, row.a, row.u, row.fi, separateSinAlpha2, separateT2);
+        EXPECT_TRUE(SameBits(sinAlpha2, separateSinAlpha2) && SameBits(t2, separateT2));
+        EXPECT_TRUE(Vec4Equal(u, separateU));
+        if (row.expected == SectionNeed::Met) {
+            EXPECT_TRUE(Vec4Equal(E.M, separateE.M) && Vec4Equal(E.V1, separateE.V1) &&
+                        Vec4Equal(E.V2, separateE.V2));
+        }
+    }
+}
+
 TEST(CheckSectionNeeds, LeavesTheAxisAlone) {
     const Vec4 u = Direction(0, 3, 0);
     EXPECT_EQ(CheckSectionNeeds(Point(0, 0, 0), Point(-2, 0, 0), 2, u, 30), SectionNeed::Met);
