@@ -22,6 +22,13 @@ constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 // F1, F2, a, u, fi, ag, bg of the worked example.
 constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
 
+// The worked example with variable (1 to 13; 0 for none) set to value.
+void ExampleWith(int variable, double value, double (&values)[13]) {
+    std::copy(std::begin(kExample), std::end(kExample), values);
+    if (variable > 0)
+        values[variable - 1] = value;
+}
+
 std::vector<std::string> Then(std::vector<std::string> lines,
                               std::initializer_list<std::string> more) {
     lines.insert(lines.end(), more);
@@ -199,9 +206,7 @@ TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         double values[13];
-        std::copy(std::begin(kExample), std::end(kExample), values);
-        if (row.variable > 0)
-            values[row.variable - 1] = row.value;
+        ExampleWith(row.variable, row.value, values);
         if (std::string_view(row.what) == "F2 = F1")
             values[3] = 2;
         if (std::string_view(row.what) == "u = 0")
@@ -245,9 +250,7 @@ TEST(ComputeCase, RefusesAsCheckRunInputsAndTouchesTheAxisOnlyWhenItComputes) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         double values[13];
-        std::copy(std::begin(kExample), std::end(kExample), values);
-        if (row.variable > 0)
-            values[row.variable - 1] = row.value;
+        ExampleWith(row.variable, row.value, values);
         RunInputsRecord inputs;
         BindValues(values, inputs);
         const RunInputsRecord given = inputs;
