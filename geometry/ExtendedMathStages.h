@@ -1,4 +1,4 @@
-// The three stages of the functions of ExtendedMath.h, apart, for their tests. The quick stage
+// The stages of the functions of ExtendedMath.h, apart, for their tests. The quick stage
 // approximates f(x) by hi + lo with a relative error below kQuickStageErrorBound, and the fast
 // stage below kFastStageErrorBound; each accepts hi only when its rounding test proves hi = f(x)
 // rounded, and hands the argument on otherwise. The exact stage decides every case by interval
