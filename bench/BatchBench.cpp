@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,6 @@
 #include "dialogue/Batch.h"
 #include "dialogue/BatchLines.h"
 #include "dialogue/ComputationRun.h"
-#include "geometry/Geodetic.h"
 
 namespace {
 
@@ -105,13 +105,10 @@ void ComputeRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
         if (!result.points.line[i].valid)
             continue;
         for (int j = 0; j < 2; ++j) {
-            const Vec4& P = result.points.line[i].point[j];
-            const ControlValues& v = result.control.point[i][j];
-            double latitude = 0, longitude = 0;
-            GeodeticCoordinates(P, c.ag, c.bg, latitude, longitude);
-            for (double x :
-                 {P.x, P.y, P.z, v.PF1, v.PF2, v.sum, v.angle, v.residual, latitude, longitude})
-                numbers.push_back(x);
+            double row[kPointRowNumbers];
+            PointRowNumbers(result.points.line[i].point[j], result.control.point[i][j], c.ag, c.bg,
+                            row);
+            numbers.insert(numbers.end(), std::begin(row), std::end(row));
         }
     }
 }

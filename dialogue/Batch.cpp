@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "console/Platform.h"
 #include "dialogue/ComputationRun.h"
@@ -48,18 +49,17 @@ void AppendRowWithoutPoint(std::uint64_t caseNumber, std::string_view status,
 
 void AppendPointRow(std::uint64_t caseNumber, int i, int j, const Vec4& P,
                     const ControlValues& values, double ag, double bg, std::string& out) {
-    double latitude = 0, longitude = 0;
-    GeodeticCoordinates(P, ag, bg, latitude, longitude);
+    double numbers[kPointRowNumbers];
+    PointRowNumbers(P, values, ag, bg, numbers);
     // The row is put together in place and appended once: a case number, "ok", two indices and
-    // ten numbers of at most 24 characters each, with their commas.
-    char row[24 + 4 + 4 + 10 * 25 + 2];
+    // its numbers of at most 24 characters each, with their commas.
+    char row[24 + 4 + 4 + kPointRowNumbers * 25 + 2];
     char* end = row + sizeof row;
     char* at = std::to_chars(row, end, caseNumber).ptr;
     const char indices[] = {
         ',', 'o', 'k', ',', static_cast<char>('0' + i), ',', static_cast<char>('0' + j)};
     at = std::copy(std::begin(indices), std::end(indices), at);
-    for (double v : {P.x, P.y, P.z, values.PF1, values.PF2, values.sum, values.angle,
-                     values.residual, latitude, longitude}) {
+    for (double v : numbers) {
         *at++ = ',';
         at = std::to_chars(at, end, v).ptr;  // the shortest text that reads back as v
     }
@@ -69,6 +69,16 @@ void AppendPointRow(std::uint64_t caseNumber, int i, int j, const Vec4& P,
 }
 
 }  // namespace
+
+void PointRowNumbers(const Vec4& P, const ControlValues& values, double ag, double bg,
+                     double (&numbers)[kPointRowNumbers]) {
+    double latitude = 0, longitude = 0;
+    GeodeticCoordinates(P, ag, bg, latitude, longitude);
+    const double row[kPointRowNumbers] = {P.x,        P.y,        P.z,          values.PF1,
+                                          values.PF2, values.sum, values.angle, values.residual,
+                                          latitude,   longitude};
+    std::copy(std::begin(row), std::end(row), numbers);
+}
 
 CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
                         std::string& message) {

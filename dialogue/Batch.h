@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "dialogue/BatchLines.h"
+#include "geometry/ControlData.h"
+#include "geometry/VectorMath.h"
 
 // The first line of the output.
 inline constexpr std::string_view kBatchHeader =
@@ -28,6 +30,12 @@ enum class CaseRows {
     Refused,   // one row: the run would refuse the case, with its message
     BadInput,  // one row: not thirteen valid numbers, with what is wrong
 };
+
+// The numbers of a point's row, in the header's order: x, y, z, PF1, PF2, sum, angle, residual,
+// and the geodetic latitude and longitude on the geoid of ag and bg.
+inline constexpr int kPointRowNumbers = 10;
+void PointRowNumbers(const Vec4& P, const ControlValues& values, double ag, double bg,
+                     double (&numbers)[kPointRowNumbers]);
 
 // Appends the rows of input line caseNumber to out and says what they are. message is scratch
 // space, kept by the caller so that a run allocates nothing per line.

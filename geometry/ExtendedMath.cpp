@@ -838,25 +838,29 @@ void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
 // y + margin, both rounded. Every step after it (adding the offset, multiplying by the factor,
 // rounding to double) is monotonic, so when both ends give one double, so does the result.
 double ExtendedAtanToDouble(Extended x, Extended offset) {
-    if (!(std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity)) {
-        return static_cast<double>(ExtendedAtan(x) + offset);
+    if (std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity) {
+        const Extended y = PlainAtan(x);
+        const Extended margin = std::fabs(y) * kPlainStageMargin;
+        const double lo = static_cast<double>((y - margin) + offset);
+        const double hi = static_cast<double>((y + margin) + offset);
+        if (lo == hi) {
+            return lo;
+        }
     }
-    const Extended y = PlainAtan(x);
-    const Extended margin = std::fabs(y) * kPlainStageMargin;
-    const double lo = static_cast<double>((y - margin) + offset);
-    const double hi = static_cast<double>((y + margin) + offset);
-    return lo == hi ? lo : static_cast<double>(ExtendedAtan(x) + offset);
+    return static_cast<double>(ExtendedAtan(x) + offset);
 }
 
 double ExtendedCosToDouble(Extended x, Extended factor) {
-    if (!(std::fabs(x) <= kTrigMaxArgument) || std::fabs(x) < kCosTinyArgument) {
-        return static_cast<double>(factor * ExtendedCos(x));
+    if (std::fabs(x) <= kTrigMaxArgument && std::fabs(x) >= kCosTinyArgument) {
+        const Extended y = PlainCos(x);
+        const Extended margin = std::fabs(y) * kPlainStageMargin;
+        const double lo = static_cast<double>(factor * (y - margin));
+        const double hi = static_cast<double>(factor * (y + margin));
+        if (lo == hi) {
+            return lo;
+        }
     }
-    const Extended y = PlainCos(x);
-    const Extended margin = std::fabs(y) * kPlainStageMargin;
-    const double lo = static_cast<double>(factor * (y - margin));
-    const double hi = static_cast<double>(factor * (y + margin));
-    return lo == hi ? lo : static_cast<double>(factor * ExtendedCos(x));
+    return static_cast<double>(factor * ExtendedCos(x));
 }
 
 double ExtendedExpHalfSumToDouble(Extended x, Extended sign) {
@@ -864,23 +868,22 @@ double ExtendedExpHalfSumToDouble(Extended x, Extended sign) {
     // interval would nearly always hold a point where the rounding to double changes.
     constexpr Extended kHalfDifferenceCancellation = 0x1p-4L;
     const Extended ax = std::fabs(x);
-    if (!(ax <= -kExpNormalArgument) || ax < kExpTinyArgument ||
-        (sign < 0 && ax < kHalfDifferenceCancellation)) {
-        Extended plus;
-        Extended minus;
-        ExtendedExpPair(x, plus, minus);
-        return static_cast<double>((plus + sign * minus) / 2);
-    }
     Extended plus;
     Extended minus;
-    PlainExpPair(x, plus, minus);
-    // Increasing in exp(x), and in exp(−x) as sign is: each end takes the matching end of both.
-    const Extended plusMargin = plus * kPlainStageMargin;
-    const Extended minusMargin = sign * minus * kPlainStageMargin;
-    const double lo = static_cast<double>(((plus - plusMargin) + sign * (minus - minusMargin)) / 2);
-    const double hi = static_cast<double>(((plus + plusMargin) + sign * (minus + minusMargin)) / 2);
-    if (lo == hi) {
-        return lo;
+    if (ax <= -kExpNormalArgument && ax >= kExpTinyArgument &&
+        !(sign < 0 && ax < kHalfDifferenceCancellation)) {
+        PlainExpPair(x, plus, minus);
+        // Increasing in exp(x), and in exp(−x) as sign is: each end takes the matching end of
+        // both.
+        const Extended plusMargin = plus * kPlainStageMargin;
+        const Extended minusMargin = sign * minus * kPlainStageMargin;
+        const double lo =
+            static_cast<double>(((plus - plusMargin) + sign * (minus - minusMargin)) / 2);
+        const double hi =
+            static_cast<double>(((plus + plusMargin) + sign * (minus + minusMargin)) / 2);
+        if (lo == hi) {
+            return lo;
+        }
     }
     ExtendedExpPair(x, plus, minus);
     return static_cast<double>((plus + sign * minus) / 2);

@@ -416,44 +416,59 @@ double ExpHalfSum(Extended x, Extended sign) {
                                2);
 }
 
+// One argument of a function rounded to double, with its offset, factor or sign.
+struct ToDoubleCase {
+    Extended x;
+    Extended extra;
+};
+
+// Compares ours with expected on every case; fails with the first few mismatches and their count.
+void ExpectAllToDoubleMatch(const char* name, double (*ours)(Extended, Extended),
+                            double (*expected)(Extended, Extended),
+                            const std::vector<ToDoubleCase>& cases) {
+    long mismatches = 0;
+    for (const ToDoubleCase& c : cases) {
+        const double want = expected(c.x, c.extra);
+        const double got = ours(c.x, c.extra);
+        if (!SameBits(got, want) && ++mismatches <= 5) {
+            ADD_FAILURE() << name << ": (" << Hex(c.x) << ", " << Hex(c.extra) << ") gives "
+                          << Hex(got) << " instead of " << Hex(want);
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << name;
+    std::printf("%s: %zu arguments, %ld mismatches\n", name, cases.size(), mismatches);
+}
+
 // The table whose bits the Windows build must reproduce: correctly rounded here, so there too.
 TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
     const Function functions[] = {kExp, kLog, kAtan, kSin, kCos};
     std::vector<Extended> arguments[5];
-    long toDoubleMismatches = 0;
-    long toDoubleCount = 0;
+    std::vector<ToDoubleCase> atans, coss, halfSums;
     for (const ExtendedMathCase& c : ExtendedMathTable()) {
         const Extended x = c.argument;
-        double expected = 0;
         switch (c.function) {
             case ExtendedFunction::kAtanToDouble:
-                expected = AtanPlusOffset(x, AtanToDoubleOffset(x));
+                atans.push_back({x, AtanToDoubleOffset(x)});
                 break;
             case ExtendedFunction::kCosToDouble:
-                expected = FactorTimesCos(x, kCosToDoubleFactor);
+                coss.push_back({x, kCosToDoubleFactor});
                 break;
             case ExtendedFunction::kExpHalfSumToDouble:
-                expected = ExpHalfSum(x, ExpHalfSumSign(x));
+                halfSums.push_back({x, ExpHalfSumSign(x)});
                 break;
             default:
                 arguments[static_cast<int>(c.function)].push_back(x);
-                continue;
-        }
-        const Extended got = Evaluate(c.function, x);
-        ++toDoubleCount;
-        if (!SameBits(got, expected) && ++toDoubleMismatches <= 5) {
-            ADD_FAILURE() << FunctionName(c.function) << "(" << Hex(x) << ") = " << Hex(got)
-                          << " instead of " << Hex(expected);
         }
     }
     for (int f = 0; f < 5; ++f) {
         ExpectAllMatch(functions[f], arguments[f], "the table of extended_math_bits");
     }
-    EXPECT_EQ(toDoubleMismatches, 0);
-    std::printf(
-        "rounded to double [the table of extended_math_bits]: %ld arguments, %ld "
-        "mismatches\n",
-        toDoubleCount, toDoubleMismatches);
+    ExpectAllToDoubleMatch("atan to double [the table of extended_math_bits]", ExtendedAtanToDouble,
+                           AtanPlusOffset, atans);
+    ExpectAllToDoubleMatch("cos to double [the table of extended_math_bits]", ExtendedCosToDouble,
+                           FactorTimesCos, coss);
+    ExpectAllToDoubleMatch("exp half sums to double [the table of extended_math_bits]",
+                           ExtendedExpHalfSumToDouble, ExpHalfSum, halfSums);
 }
 
 // The quick and the fast stage alone: each one's error stays below the bound that its rounding
@@ -601,15 +616,11 @@ TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
 // where the result lies next to a midpoint between two doubles, so that the plain stage must hand
 // on and rounding twice may differ from rounding once.
 TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
-    struct Case {
-        Extended x;
-        Extended extra;
-    };
     struct Row {
         const char* name;
         double (*ours)(Extended, Extended);
         double (*expected)(Extended, Extended);
-        std::vector<Case> cases;
+        std::vector<ToDoubleCase> cases;
     };
     const auto midpointAbove = [](double d) {
         return Extended(d) + (Extended(std::nextafter(d, HUGE_VAL)) - d) / 2;  // exact
@@ -669,18 +680,7 @@ TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
     }
 
     for (const Row* row : {&atan, &cos, &halfSum, &hardAtan, &hardCos, &hardHalfSum}) {
-        long mismatches = 0;
-        for (const Case& c : row->cases) {
-            const double expected = row->expected(c.x, c.extra);
-            const double got = row->ours(c.x, c.extra);
-            if (!SameBits(got, expected) && ++mismatches <= 5) {
-                ADD_FAILURE() << row->name << ": (" << Hex(c.x) << ", " << Hex(c.extra)
-                              << ") gives " << Hex(got) << " instead of " << Hex(expected);
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << row->name;
-        std::printf("%s: %zu arguments, %ld mismatches\n", row->name, row->cases.size(),
-                    mismatches);
+        ExpectAllToDoubleMatch(row->name, row->ours, row->expected, row->cases);
     }
 }
 
