@@ -8,7 +8,9 @@
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
 #include "dialogue/ResultsScreen.h"
+#include "geometry/Contract.h"
 #include "geometry/Extended.h"
+#include "geometry/Fallback.h"
 #include "geometry/Needs.h"
 
 RunInputsRecord RunInputs{};
@@ -51,12 +53,15 @@ void BindInputs() {
 
 namespace {
 
+// The pencil's reason for coincident foci. It is never shown: the fallback computes the sphere.
+constexpr std::string_view kFociCoincideReason = "F1 = F2";
+
 std::string_view SectionNeedMessage(SectionNeed need) {
     switch (need) {
         case SectionNeed::Met:
             break;
         case SectionNeed::FociCoincide:
-            return kFociCoincideMessage;
+            return kFociCoincideReason;
         case SectionNeed::SemiAxisTooShort:
             return kSemiAxisTooShortMessage;
         case SectionNeed::ZeroAxis:
@@ -97,40 +102,187 @@ std::string_view CheckInputsAfterSection(const RunInputsRecord& inputs, double s
 
 }  // namespace
 
-std::string_view CheckRunInputs(const RunInputsRecord& inputs) {
-    if (std::string_view refusal = CheckInputsBeforeSection(inputs); !refusal.empty())
-        return refusal;
-    double sinAlpha2 = 0, t2 = 0;
-    SectionRadicands(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, sinAlpha2, t2);
-    return CheckInputsAfterSection(inputs, sinAlpha2, t2);
+namespace {
+
+// The refusals whose cause lies in the inputs themselves, whatever the method: where the pencil
+// refused for one of them and the fallback refuses too, the pencil's message stands.
+bool IsInputsOwnRefusal(std::string_view message) {
+    return message == kSemiAxisTooShortMessage || message == kZeroAxisMessage ||
+           message == kAxisAlongFociMessage || message == kDegenerateAngleMessage ||
+           message == kZeroSemiAxisMessage;
 }
+
+// Ends the case with a refusal: nothing computed is kept, and the axis is the one given.
+void Refuse(std::string_view message, const Vec4& givenAxis, RunInputsRecord& inputs,
+            CaseResult& result) {
+    inputs.u = givenAxis;
+    result.section = SectionEllipse{};
+    result.points = ResultPoints{};
+    result.control = ControlData{};
+    result.refusal = message;
+    result.status = message == kOutOfRangeMessage ? CaseStatus::OutOfRange
+                                                  : CaseStatus::InputsRefused;
+}
+
+// The needs that no method can do without: a cone with an axis and an opening, a spheroid, a
+// geoid with two semi-axes. The fallback computes everything else.
+std::string_view CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
+    const double values[] = {inputs.F1.x, inputs.F1.y, inputs.F1.z, inputs.F2.x, inputs.F2.y,
+                             inputs.F2.z, inputs.a,    inputs.u.x,  inputs.u.y,  inputs.u.z,
+                             inputs.fi,   inputs.ag,   inputs.bg};
+    for (double value : values)
+        if (!std::isfinite(value))
+            return kSpanMessage;
+    if (!std::isfinite(size))
+        return kSpanMessage;
+    const Extended halfFocalDistance =
+        std::sqrt((Extended(inputs.F1.x) - inputs.F2.x) * (Extended(inputs.F1.x) - inputs.F2.x) +
+                  (Extended(inputs.F1.y) - inputs.F2.y) * (Extended(inputs.F1.y) - inputs.F2.y) +
+                  (Extended(inputs.F1.z) - inputs.F2.z) * (Extended(inputs.F1.z) - inputs.F2.z)) /
+        2;
+    if (!(inputs.a > halfFocalDistance))
+        return kSemiAxisTooShortMessage;
+    if (inputs.u.x == 0 && inputs.u.y == 0 && inputs.u.z == 0)
+        return kZeroAxisMessage;
+    if (std::fmod(inputs.fi, 180.0) == 0)
+        return kDegenerateAngleMessage;
+    // A semi-axis this far below the case's size makes the geoid a disc or a needle thinner than
+    // any rounding of the case; dividing by it would leave the double range.
+    const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
+    if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
+        return kZeroSemiAxisMessage;
+    return {};
+}
+
+// True when the pencil of conics is known to find every crossing: on geoids whose axes differ by
+// less than kDesignShapeRatio, its conic in the ellipse's plane keeps both axes' terms to a
+// rounding. Elsewhere the fallback is asked as well.
+bool DesignCountIsTrusted(double ag, double bg) {
+    const double ratio = std::fabs(bg) / std::fabs(ag);
+    return ratio <= kDesignShapeRatio && ratio >= 1 / kDesignShapeRatio;
+}
+
+// True when the two results report as many points and each of fallback's lies within
+// kSamePointTolerance·size of a point of design's.
+bool SamePoints(const ResultPoints& design, const ResultPoints& fallback, double size) {
+    int designCount = 0, fallbackCount = 0;
+    for (int i = 0; i < 2; ++i) {
+        designCount += design.linesFound && design.line[i].valid ? 2 : 0;
+        fallbackCount += fallback.linesFound && fallback.line[i].valid ? 2 : 0;
+    }
+    if (designCount != fallbackCount)
+        return false;
+    const Extended tolerance = Extended(kSamePointTolerance) * size;
+    for (const ResultLine& line : fallback.line) {
+        if (!fallback.linesFound || !line.valid)
+            continue;
+        for (const Vec4& P : line.point) {
+            bool near = false;
+            for (const ResultLine& other : design.line) {
+                if (!other.valid)
+                    continue;
+                for (const Vec4& Q : other.point) {
+                    const Extended dx = Extended(P.x) - Q.x, dy = Extended(P.y) - Q.y,
+                                   dz = Extended(P.z) - Q.z;
+                    near = near || std::sqrt((dx * dx + dy * dy) + dz * dz) <= tolerance;
+                }
+            }
+            if (!near)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
-    // The checks of CheckRunInputs, in its order, with the section formed once: the needs on its
-    // radicands are decided on the run that also gives the section.
-    result.refusal = CheckInputsBeforeSection(inputs);
+    const Vec4 givenAxis = inputs.u;
+    const double size = CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg);
+    double cosFi = 0, sinFi = 0;
+    if (std::isfinite(inputs.fi)) {
+        ConeAngleCosSin(inputs.fi, cosFi, sinFi);
+        sinFi = std::fabs(sinFi);  // the cone's angle taken in [0, 180]
+    }
+
+    // The pencil of conics first, with its own checks, the section formed once.
+    std::string_view designRefusal = CheckInputsBeforeSection(inputs);
     Vec4 unitAxis = inputs.u;
-    if (result.refusal.empty()) {
+    if (designRefusal.empty()) {
         double sinAlpha2 = 0, t2 = 0;
         ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, inputs.fi,
                                    result.section, sinAlpha2, t2);
-        result.refusal = CheckInputsAfterSection(inputs, sinAlpha2, t2);
+        designRefusal = CheckInputsAfterSection(inputs, sinAlpha2, t2);
     }
-    if (!result.refusal.empty()) {
-        result.section = SectionEllipse{};
-        result.status = CaseStatus::InputsRefused;
+    const bool designComputed = designRefusal.empty();
+    bool designHolds = false;
+    if (designComputed) {
+        inputs.u = unitAxis;
+        IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
+        ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
+                           result.control);
+        designHolds =
+            ControlDataAreFinite(result.points, result.control) &&
+            PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi,
+                               sinFi, inputs.ag, inputs.bg, size);
+        if (designHolds && DesignCountIsTrusted(inputs.ag, inputs.bg)) {
+            result.status = CaseStatus::Computed;
+            return;
+        }
+    }
+
+    // Where the pencil refuses, or its points miss the contract, or its count is not trusted.
+    const ResultPoints design = result.points;
+    const std::string_view refusal = CheckFallbackNeeds(inputs, size);
+    if (!refusal.empty()) {
+        Refuse(IsInputsOwnRefusal(designRefusal) ? designRefusal : refusal, givenAxis, inputs,
+               result);
         return;
     }
-    inputs.u = unitAxis;
-    IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
+    SectionEllipse section;
+    ResultPoints points;
+    switch (ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, inputs.ag,
+                            inputs.bg, section, points)) {
+        case FallbackStatus::Computed:
+            break;
+        case FallbackStatus::AxisAlongFoci:
+            Refuse(kAxisAlongFociMessage, givenAxis, inputs, result);
+            return;
+        case FallbackStatus::Unresolved:
+            Refuse(kClingingMessage, givenAxis, inputs, result);
+            return;
+    }
+    // The pencil's points stand when they meet the contract and the fallback finds the same ones.
+    if (designHolds && SamePoints(design, points, size)) {
+        result.status = CaseStatus::Computed;
+        return;
+    }
+    if (!designComputed) {
+        // The unit axis as the section would leave it, from a vector of any size.
+        Vec4 axis = inputs.u;
+        int exponent;
+        std::frexp(std::fmax(std::fabs(axis.x), std::fmax(std::fabs(axis.y), std::fabs(axis.z))),
+                   &exponent);
+        axis = Vec4{0, std::ldexp(axis.x, -exponent), std::ldexp(axis.y, -exponent),
+                    std::ldexp(axis.z, -exponent)};
+        Normalize3(axis);
+        inputs.u = axis;
+    }
+    LabelLikeDesign(design, points);
+    result.section = section;
+    result.points = points;
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);
-    // Inputs near the ends of the double range can carry a point or a control
-    // value beyond it; no such number is shown.
+    // Inputs near the ends of the double range can carry a point or a control value beyond it;
+    // no such number is shown.
     if (!ControlDataAreFinite(result.points, result.control)) {
-        result.status = CaseStatus::OutOfRange;
-        result.refusal = kOutOfRangeMessage;
+        Refuse(kOutOfRangeMessage, givenAxis, inputs, result);
+        return;
+    }
+    if (!PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi, sinFi,
+                            inputs.ag, inputs.bg, size)) {
+        Refuse(kSpanMessage, givenAxis, inputs, result);
         return;
     }
     result.status = CaseStatus::Computed;
@@ -147,16 +299,12 @@ void RunComputation() {
     // The computation writes nothing, so it may come before the clearing.
     CaseResult result;
     ComputeCase(RunInputs, result);
-    if (result.status == CaseStatus::InputsRefused) {
+    if (result.status != CaseStatus::Computed) {
         WriteText(result.refusal);
         WaitForOneEntry();
         return;
     }
     ClearScreen();
-    if (result.status == CaseStatus::OutOfRange) {
-        WriteText(result.refusal);
-        FinishProgram();
-    }
     ShowResults(result.points, result.control);
     FinishProgram();
 }

@@ -26,8 +26,6 @@ extern RunInputsRecord RunInputs;
 
 // Texts of the run's refusals, each on one line at the cursor.
 inline constexpr std::string_view kUnassignedMessage = "nema prirazenu hodnotu.";
-inline constexpr std::string_view kFociCoincideMessage =
-    "Ohniska F1 a F2 splyvaji: zmente F1[i] nebo F2[i] (promenne 1 az 6).";
 inline constexpr std::string_view kSemiAxisTooShortMessage =
     "Poloosa a neni vetsi nez pul vzdalenosti ohnisek: zmente a (7) nebo F1, F2.";
 inline constexpr std::string_view kZeroAxisMessage =
@@ -40,13 +38,18 @@ inline constexpr std::string_view kZeroSemiAxisMessage =
     "Poloosa geoidu ag nebo bg je nulova nebo prilis mala: zmente ag, bg (12, 13).";
 inline constexpr std::string_view kOutOfRangeMessage =
     "Vysledky presahuji rozsah cisel: zmente meritko vstupnich hodnot.";
+inline constexpr std::string_view kSpanMessage =
+    "Hodnoty se lisi o vice radu, nez pojme cislo: zmente jejich meritko ci pomer.";
+inline constexpr std::string_view kClingingMessage =
+    "Elipsa rezu temer lezi na geoidu, body nelze oddelit: zmente fi (11), ag, bg.";
 
 // Each refusal fits one row from column 1 without reaching column 80, where
 // the console would move the cursor on to the next row.
-static_assert(kFociCoincideMessage.size() < 80 && kSemiAxisTooShortMessage.size() < 80 &&
+static_assert(kSemiAxisTooShortMessage.size() < 80 &&
               kZeroAxisMessage.size() < 80 && kAxisAlongFociMessage.size() < 80 &&
               kDegenerateAngleMessage.size() < 80 && kZeroSemiAxisMessage.size() < 80 &&
-              kOutOfRangeMessage.size() < 80);
+              kOutOfRangeMessage.size() < 80 && kSpanMessage.size() < 80 &&
+              kClingingMessage.size() < 80);
 
 // Writes, at the cursor, the label of the first variable without a value and
 // "nema prirazenu hodnotu."; writes nothing when all have one. True when all
@@ -60,16 +63,21 @@ void BindInputs();
 // the binding of BindInputs, for the batch as well.
 void BindValues(const double* values, RunInputsRecord& inputs);
 
-// The message for inputs that break a need of the section, of the geoid or of
-// the control data; empty when they meet them all.
-std::string_view CheckRunInputs(const RunInputsRecord& inputs);
-
 // How one case came out.
 enum class CaseStatus {
     Computed,       // points (if any) and their control data are set
     InputsRefused,  // the inputs break a need: nothing was computed
     OutOfRange,     // a reported point or control value is not a finite number
 };
+
+// The pencil's count of points is trusted on geoids whose semi-axes differ by at most this factor;
+// elsewhere the fallback is asked too, and the pencil's points stand only where it finds the same.
+inline constexpr double kDesignShapeRatio = 4;
+// Two methods find the same point when they place it within this fraction of the case's size:
+// far above both methods' rounding, far below any distance between two crossings at a good angle.
+inline constexpr double kSamePointTolerance = 1e-9;
+// A geoid semi-axis below 2^-kSmallestSemiAxisExponent of the case's size is refused as too small.
+inline constexpr int kSmallestSemiAxisExponent = 900;
 
 // One case from the inputs to the points and their control data.
 struct CaseResult {
@@ -83,7 +91,16 @@ struct CaseResult {
 // The one path from a case's inputs to what the results screen and the batch
 // show, so that the two cannot differ: the run's refusals, the section, the
 // intersection and the control data. Replaces inputs.u by its unit vector
-// when the inputs are not refused.
+// when the case is computed.
+//
+// Contract: every reported point lies within kContractTolerance (1e-12) of the case's size
+// L = max(|F1|, |F2|, a, ag, bg) from each of the three surfaces (geometry/Contract.h says how the
+// distances are measured), at any shape of geoid, any distance of the foci and any scale; a case
+// that can't be held to it is refused with a message that names the cause. The pencil of conics
+// computes first; its result stands where its points meet the contract and either the geoid's
+// shape is within kDesignShapeRatio or the fallback (geometry/Fallback.h) finds the same points.
+// Otherwise the fallback's points are reported, with the pencil's labels where they match one to
+// one. Coincident foci make the sphere of radius a about F1.
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result);
 
 // The whole run. Returns to the main menu only when it computed nothing: with

@@ -45,16 +45,9 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
     Vec4 e3;
     Cross3(e1, e2, e3);
 
-    // Whole turns of the cone's angle change nothing but the rounding. fmod is exact and leaves
-    // |fi| < 360 as it is; it keeps φ within ±2π, inside the domain of the extended sine and
-    // cosine. Beyond about 1e16 degrees the rounded φ would hold no angle at all.
-    const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
-    const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
-    Extended sinPhiExtended;
-    Extended cosPhiExtended;
-    ExtendedSinCos(phi, sinPhiExtended, cosPhiExtended);
-    const double cosPhi = cosPhiExtended;
-    const double sinPhi = sinPhiExtended;
+    double cosPhi;
+    double sinPhi;
+    ConeAngleCosSin(fi, cosPhi, sinPhi);
 
     // The two generatrices in the plane of e1 and u, at α + φ and α − φ from e1; the angles
     // themselves are never formed, only their cosines and sines by the addition formulas.
@@ -101,6 +94,19 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
 }
 
 }  // namespace
+
+void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi) {
+    // Whole turns of the cone's angle change nothing but the rounding. fmod is exact and leaves
+    // |fi| < 360 as it is; it keeps φ within ±2π, inside the domain of the extended sine and
+    // cosine. Beyond about 1e16 degrees the rounded φ would hold no angle at all.
+    const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
+    const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
+    Extended sinPhiExtended;
+    Extended cosPhiExtended;
+    ExtendedSinCos(phi, sinPhiExtended, cosPhiExtended);
+    cosPhi = static_cast<double>(cosPhiExtended);
+    sinPhi = static_cast<double>(sinPhiExtended);
+}
 
 void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
                     SectionEllipse& E) {

@@ -12,6 +12,11 @@ struct SectionEllipse {
     Vec4 M, V1, V2;
 };
 
+// The cosine and sine of the cone's angle fi (degrees) as the section takes them: φ = π·fi/180
+// of fi reduced by whole turns, each rounded once. sinPhi is negative for fi in (180, 360) modulo
+// a turn, where the same cone has the angle 360 − fi.
+void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi);
+
 // Computes the section and replaces u by its unit vector (w = 0). fi counts modulo 360 degrees,
 // so that a huge fi gives the cone of its angle within one turn. Needs F1 ≠ F2, a greater than
 // half the focal distance, u ≠ 0 and not parallel to the foci line, fi not a multiple of 180:

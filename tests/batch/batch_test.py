@@ -91,7 +91,7 @@ class Batch(unittest.TestCase):
             self.assertIn(status, statuses)
 
     def test_exit_status_0_when_no_line_is_bad_even_for_refused_and_none(self):
-        lines = EXAMPLE + b"# comment\n\n2 0 7 2 0 7 8 1 0 -1 60 6 5\n2 0 7 4 0 7 8 1 0 -1 60 1000 1000\n"
+        lines = EXAMPLE + b"# comment\n\n2 0 7 4 0 7 8 1 0 -1 180 6 5\n2 0 7 4 0 7 8 1 0 -1 60 1000 1000\n"
         result = run("--batch", input=lines, stdin=None)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(re.findall(rb"^(\d+),(\w+),", result.stdout, re.M),

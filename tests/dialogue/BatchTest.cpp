@@ -343,13 +343,16 @@ TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
         {"two points of a flat geoid", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 9, 4}, "ok", 2},
         {"no pair of lines", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1000, 1000}, "none", 1},
         {"lines that miss the circle", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 30, 10}, "none", 1},
-        {"F1 = F2", {2, 0, 7, 2, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "refused", 1},
+        {"F1 = F2: a sphere", {2, 0, 7, 2, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "ok", 2},
         {"a too short", {2, 0, 7, 4, 0, 7, 1, 1, 0, -1, 60, 6, 5}, "refused", 1},
         {"u zero", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, "refused", 1},
         {"u along F1F2", {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5}, "refused", 1},
         {"fi 180", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 180, 6, 5}, "refused", 1},
         {"bg zero", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0}, "refused", 1},
-        {"results out of range", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1e-100, 5}, "refused", 1},
+        {"results out of range",
+         {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308},
+         "refused",
+         1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

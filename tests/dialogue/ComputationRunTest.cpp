@@ -184,13 +184,14 @@ TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
     // Around each need, a value that breaks it and one just inside it. The
     // foci of the example lie on the x axis, 1 apart from their centre.
     const Case cases[] = {
-        {"F2 = F1", 0, 0, kFociCoincideMessage},
         {"a = c", 7, 1, kSemiAxisTooShortMessage},
         {"a < c", 7, 0.5, kSemiAxisTooShortMessage},
         {"a just above c", 7, 1.0000000001, {}},
         {"u = 0", 0, 0, kZeroAxisMessage},
         {"u along the foci", 10, 0, kAxisAlongFociMessage},
-        {"u nearly along the foci", 10, 1e-9, kAxisAlongFociMessage},
+        {"u within 1e-10 of the foci line", 10, 1e-11, kAxisAlongFociMessage},
+        {"u 1e-9 off the foci line: a radicand the pencil rounds to 0, the fallback computes",
+         10, 1e-9, {}},
         {"u just off the foci line", 10, 1e-7, {}},
         {"fi = 0", 11, 0, kDegenerateAngleMessage},
         {"fi = 180", 11, 180, kDegenerateAngleMessage},
@@ -198,17 +199,16 @@ TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
         {"fi = 179.999", 11, 179.999, {}},
         {"ag = 0", 12, 0, kZeroSemiAxisMessage},
         {"bg = 0", 13, 0, kZeroSemiAxisMessage},
-        {"ag too small to square", 12, 1e-200, kZeroSemiAxisMessage},
+        {"ag below 2^-900 of the case's size", 12, 1e-280, kZeroSemiAxisMessage},
+        {"ag too small for the pencil's quadric, computed by the fallback", 12, 1e-200, {}},
         {"ag small but fine", 12, 1e-3, {}},
-        {"a squared beyond the range", 7, 2e154, kOutOfRangeMessage},
+        {"a squared beyond the range, computed scaled", 7, 2e154, {}},
         {"a squared just within it", 7, 1.3e154, {}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         double values[13];
         ExampleWith(row.variable, row.value, values);
-        if (std::string_view(row.what) == "F2 = F1")
-            values[3] = 2;
         if (std::string_view(row.what) == "u = 0")
             values[7] = values[9] = 0;
         ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
@@ -231,36 +231,50 @@ TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
     }
 }
 
-// ComputeCase forms the section once and decides the needs on its radicands there: it refuses with
-// CheckRunInputs's message, needs of the inputs, of the radicands and of the geoid alike, leaves u
-// as it was then, and replaces it by its unit vector otherwise.
-TEST(ComputeCase, RefusesAsCheckRunInputsAndTouchesTheAxisOnlyWhenItComputes) {
+// ComputeCase refuses with the message of the cause, whichever method meets it first, leaves u as
+// it was then, and replaces it by its unit vector when it computes, by either method.
+TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
     struct Case {
         const char* what;
         int variable;  // 1 to 13, the value changed from the worked example
         double value;
+        std::string_view message;  // empty: computed
     };
     const Case cases[] = {
-        {"the worked example", 0, 0},
-        {"fi = 180: refused before the section", 11, 180},
-        {"u nearly along the foci: refused on its radicand", 10, 1e-9},
-        {"ag = 0: refused after the section", 12, 0},
-        {"a just above c", 7, 1.0000000001},
+        {"the worked example", 0, 0, {}},
+        {"fi = 180: refused before the section", 11, 180, kDegenerateAngleMessage},
+        {"u within 1e-10 of the foci line", 10, 1e-11, kAxisAlongFociMessage},
+        {"u 1e-9 off the foci line: the pencil refuses on its radicand, the fallback computes", 10,
+         1e-9, {}},
+        {"ag = 0: refused after the section", 12, 0, kZeroSemiAxisMessage},
+        {"a just above c", 7, 1.0000000001, {}},
+        {"a flat geoid: the fallback computes", 13, 1e-8, {}},
+        {"coincident foci: a sphere", 4, 2, {}},
+        {"a sphere of radius 0", 7, 0, kSemiAxisTooShortMessage},
+        {"the results beyond the double range", 1, 1.7e308, kOutOfRangeMessage},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         double values[13];
         ExampleWith(row.variable, row.value, values);
+        if (std::string_view(row.what) == "a sphere of radius 0")
+            values[3] = 2;
+        if (std::string_view(row.what) == "the results beyond the double range") {
+            const double huge[13] = {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308};
+            std::copy(std::begin(huge), std::end(huge), values);
+        }
         RunInputsRecord inputs;
         BindValues(values, inputs);
         const RunInputsRecord given = inputs;
         CaseResult result;
         ComputeCase(inputs, result);
-        EXPECT_EQ(result.refusal, CheckRunInputs(given));
-        if (!result.refusal.empty()) {
-            EXPECT_EQ(result.status, CaseStatus::InputsRefused);
+        EXPECT_EQ(result.refusal, row.message);
+        if (!row.message.empty()) {
+            EXPECT_EQ(result.status, row.message == kOutOfRangeMessage ? CaseStatus::OutOfRange
+                                                                       : CaseStatus::InputsRefused);
             EXPECT_TRUE(inputs.u.x == given.u.x && inputs.u.y == given.u.y &&
                         inputs.u.z == given.u.z);
+            EXPECT_FALSE(result.points.linesFound);
             continue;
         }
         EXPECT_EQ(result.status, CaseStatus::Computed);
@@ -270,32 +284,18 @@ TEST(ComputeCase, RefusesAsCheckRunInputsAndTouchesTheAxisOnlyWhenItComputes) {
     }
 }
 
-TEST(ComputationRun, NumbersBeyondTheDoubleRangeAreNeverShown) {
-    struct Case {
-        const char* what;
-        double values[13];
-    };
-    const Case cases[] = {
-        // Products inside the section overflow when stored.
-        {"a huge section", {1, 0, 0, -1, 0, 0, 1e154, 0, 1, 0, 60, 1, 1}},
-        // A geoid so small that the section's quadric overflows.
-        {"a tiny geoid", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1e-100, 5}},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.what);
-        ASSERT_TRUE(RunSession(Then(EnterValues(row.values), {"2"})).waiting);
-        EXPECT_TRUE(ShowsNoNonFiniteNumber());
-        // The screen was cleared for the results; the message stands in
-        // their place and the closing read follows.
-        EXPECT_EQ(RunOutput(), kOutOfRangeMessage);
-        ExpectedScreen screen;
-        screen.Put(1, 1, kOutOfRangeMessage);
-        ExpectScreen(screen);
-        SessionEnd end =
-            RunSession(Then(EnterValues(row.values), {"2", "0"}), ScriptEnd::EndOfInput);
-        EXPECT_TRUE(end.exited);
-        EXPECT_EQ(end.status, 0);
-    }
+// Results beyond the double range are refused like any other case that can't be computed: the
+// message at the cursor, one entry, and the main menu again with the values kept.
+TEST(ComputationRun, ResultsBeyondTheDoubleRangeGoBackToTheMenu) {
+    const double values[13] = {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308};
+    ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
+    EXPECT_TRUE(ShowsNoNonFiniteNumber());
+    ExpectedScreen screen = MainMenuScreen();
+    screen.Put(60, 20, "2\n").Write(kOutOfRangeMessage);
+    ExpectScreen(screen);
+    ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2", "0"})).waiting);
+    EXPECT_EQ(TestConsoleRowText(20).substr(43, 16), "Zvolena moznost:");
+    EXPECT_EQ(VariableTable.value[7], 1.7e308);
 }
 
 }  // namespace

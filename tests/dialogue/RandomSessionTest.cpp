@@ -271,10 +271,9 @@ struct Expected {
     bool inputEnded = false;  // a read found the end of the input
     double value[kVariableCount + 1] = {};
     bool assigned[kVariableCount + 1] = {};
-    bool computed = false;                // a run showed results (or the out-of-range message)
+    bool computed = false;                // a run showed results
     std::string refusal;                  // the run's message when it didn't compute
     std::vector<std::string> pointLines;  // the results' point lines, in order
-    bool outOfRange = false;              // the results were beyond the double range
 };
 
 // The dialogue, step by step as its screens lead the user, over the same bytes.
@@ -360,22 +359,20 @@ private:
                                v[11],
                                v[12],
                                v[13]};
-        // Which inputs the run can't compute with is the run's own decision.
-        if (std::string_view refusal = CheckRunInputs(inputs); !refusal.empty()) {
-            expected_.refusal = std::string(refusal);
+        // Which inputs the run can't compute with, and what it computes, are the case
+        // computation's own decisions; the session shows them. Every refusal, an out-of-range
+        // result among them, waits for one entry and goes back to the main menu.
+        CaseResult result;
+        ComputeCase(inputs, result);
+        if (result.status != CaseStatus::Computed) {
+            expected_.refusal = std::string(result.refusal);
             Read(true);
             return false;
         }
         expected_.refusal.clear();
         expected_.computed = true;
-        SectionEllipse section{};
-        ResultPoints points{};
-        ComputeSection(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, section);
-        IntersectWithGeoid(section, inputs.ag, inputs.bg, points);
-        ControlData control{};
-        ComputeControlData(points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg, control);
-        expected_.outOfRange = !ControlDataAreFinite(points, control);
-        if (!expected_.outOfRange && points.linesFound) {
+        const ResultPoints& points = result.points;
+        if (points.linesFound) {
             for (int i = 1; i <= 2; ++i) {
                 const ResultLine& line = points.line[i - 1];
                 if (!line.valid)
@@ -445,8 +442,6 @@ std::string Differences(const std::vector<std::string>& lines, const Expected& e
 
     if (!expected.refusal.empty() && output.find(expected.refusal) == std::string::npos)
         problem("the run's message \"" + expected.refusal + "\" is missing");
-    if (expected.outOfRange && output.find(kOutOfRangeMessage) == std::string::npos)
-        problem("the out-of-range message is missing");
     // The point lines, in order, and no others.
     std::size_t shown = 0;
     for (std::size_t at = output.find("      P("); at != std::string::npos;

@@ -1,0 +1,41 @@
+// The contract that every reported point meets: it lies within kContractTolerance·L of each of
+// the three surfaces, L = max(|F1|, |F2|, a, ag, bg) the case's size, the distances measured from
+// the case's own double inputs to first order: the geoid's |g|/|∇g| for g = x²/ag² + y²/ag² +
+// z²/bg² − 1, the spheroid's |PF1 + PF2 − 2a|/|∇(PF1 + PF2)|, the cone's PF1·|sin(β − fi)| with β
+// the angle between P − F1 and u. Accuracy contract of the check itself: each distance is formed
+// in Extended from the doubles of P and of the inputs, with cos fi and sin fi rounded once, so it
+// errs by a few 2^-53 of L at most, far below the margin between kContractCheckTolerance and
+// kContractTolerance.
+#pragma once
+
+#include "geometry/Intersection.h"
+#include "geometry/VectorMath.h"
+
+// Relative to the case's size L: a reported point is never further than this from a surface.
+inline constexpr double kContractTolerance = 1e-12;
+// What the program's own check demands: half the contract, so that the check's rounding (a few
+// 2^-53 of L) can never let through a point that an exact evaluation would put beyond it.
+inline constexpr double kContractCheckTolerance = 0.5e-12;
+
+// The case's size L = max(|F1|, |F2|, a, ag, bg), |F| the Euclidean norm, a, ag and bg taken by
+// their magnitude. Infinite when a norm overflows.
+double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg);
+
+// The three distances of P, each formed in Extended and rounded once.
+struct SurfaceDistances {
+    double geoid;
+    double spheroid;
+    double cone;
+};
+
+// The distances of P from the geoid, the spheroid and the cone. cosFi and sinFi are the cosine and
+// sine of the cone's angle (ConeAngleCosSin); u has any nonzero length. A P at the origin has no
+// geoid normal, and its distance is infinite.
+void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
+                 double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances);
+
+// True when every reported point lies within kContractCheckTolerance·size of each surface, by
+// DistancesOf; a point or a distance that is not finite fails.
+bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
+                        const Vec4& u, double cosFi, double sinFi, double ag, double bg,
+                        double size);
