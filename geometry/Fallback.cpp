@@ -224,16 +224,17 @@ void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& 
     }
 }
 
-// The roots of g along one half. An interval [m − w, m + w] is dropped when the ball that holds
-// X over it, of radius Λ1·w about X(m), lies inside or outside the unit sphere; it is done when g'
+// The roots of g along one half. Over an interval [m − w, m + w], X(t) lies within
+// |X'(m)|·w + C·w²/2 of X(m), C the bound on |X''|, and |X'(t)| within C·w of |X'(m)|. The interval
+// is dropped when that ball lies inside or outside the unit sphere; it is done when g' = 2·X·X'
 // keeps its sign over it, by |g'(m)| > w·max|g''|, and then holds a root exactly when g changes
 // sign between its ends. The rest is halved, down to the width at which the point no longer moves
-// by a rounding of the case's size.
+// by a rounding of the case's size. The bounds are local, so that where the ellipse runs along
+// the geoid's surface (X' small) the pieces stay wide.
 void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
     const Extended v1 = Norm(h.v1), v2 = Norm(h.v2);
-    // |dX/dt| ≤ 2·(|V1| + |V2|) and |d²X/dt²| ≤ 4·(|V1| + |V2|) on [−1, 1], from the bounds 2 and
-    // 4 on the first two derivatives of (1 − t²)/(1 + t²) and 2t/(1 + t²) there.
-    const Extended slopeBound = 2 * (v1 + v2);
+    // |X''| ≤ 4·(|V1| + |V2|) on [−1, 1], from the bound 4 on the second derivatives of
+    // (1 − t²)/(1 + t²) and 2t/(1 + t²) there.
     const Extended curvatureBound = 4 * (v1 + v2);
     // What the evaluation of X in Extended may err by: a few 2^-64 of the terms it adds.
     const Extended evaluationError = 0x1p-58L * ((Norm(h.m) + v1) + v2);
@@ -254,21 +255,24 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended width = (piece.hi - piece.lo) / 2;
         Extended X[3];
         SpherePoint(h, mid, X);
-        const Extended radius = std::sqrt((X[0] * X[0] + X[1] * X[1]) + X[2] * X[2]);
-        const Extended reach = slopeBound * width + evaluationError;
-        if (radius - reach > 1 || radius + reach < 1)
-            continue;
-
-        // g' = 2·X·dX/dt at the middle, against the bound on |g''| = 2·|dX/dt|² + 2·X·d²X/dt².
         const Extended den = 1 + mid * mid;
         const Extended dc = h.sigma * (-4 * mid) / (den * den);
         const Extended ds = h.sigma * 2 * (1 - mid * mid) / (den * den);
         const Extended dX[3] = {dc * h.v1.x + ds * h.v2.x, dc * h.v1.y + ds * h.v2.y,
                                 dc * h.v1.z + ds * h.v2.z};
+        const Extended radius = std::sqrt((X[0] * X[0] + X[1] * X[1]) + X[2] * X[2]);
+        const Extended speed = std::sqrt((dX[0] * dX[0] + dX[1] * dX[1]) + dX[2] * dX[2]);
+        const Extended reach =
+            (speed + curvatureBound * width / 2) * width + evaluationError;
+        if (radius - reach > 1 || radius + reach < 1)
+            continue;
+
+        // g' = 2·X·X' at the middle, against the bound on |g''| = 2·|X'|² + 2·X·X''.
         const Extended slope = 2 * ((X[0] * dX[0] + X[1] * dX[1]) + X[2] * dX[2]);
+        const Extended speedBound = speed + curvatureBound * width;
         const Extended bend =
-            2 * (slopeBound * slopeBound + (radius + reach) * curvatureBound);
-        const Extended slopeError = 2 * evaluationError * slopeBound;
+            2 * (speedBound * speedBound + (radius + reach) * curvatureBound);
+        const Extended slopeError = 2 * evaluationError * (speed + radius);
         if (std::fabs(slope) > width * bend + slopeError || width <= minimumWidth ||
             top + 2 > static_cast<int>(sizeof stack / sizeof stack[0])) {
             RootBetween(h, half, piece.lo, piece.hi, search);

@@ -1,0 +1,196 @@
+// The fallback: its section against the pencil's where both hold, the sphere of coincident foci,
+// the crossings of a flat geoid that the pencil loses, the refusals it keeps, and the labels it
+// takes from the pencil.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/Contract.h"
+#include "geometry/Fallback.h"
+#include "geometry/Intersection.h"
+#include "geometry/Section.h"
+
+namespace {
+
+struct Inputs {
+    Vec4 F1, F2;
+    double a;
+    Vec4 u;
+    double fi, ag, bg;
+};
+
+// The worked example: F1 = (2, 0, 7), F2 = (4, 0, 7), a = 8, u = (1, 0, −1), fi = 60, ag = 6, bg = 5.
+Inputs Example() {
+    return Inputs{{1, 2, 0, 7}, {1, 4, 0, 7}, 8, {0, 1, 0, -1}, 60, 6, 5};
+}
+
+double Length(double x, double y, double z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+double Distance(const Vec4& A, const Vec4& B) {
+    return Length(A.x - B.x, A.y - B.y, A.z - B.z);
+}
+
+int PointCount(const ResultPoints& R) {
+    int count = 0;
+    for (const ResultLine& line : R.line)
+        count += R.linesFound && line.valid ? 2 : 0;
+    return count;
+}
+
+FallbackStatus Fallback(const Inputs& in, SectionEllipse& E, ResultPoints& R) {
+    return ComputeFallback(in.F1, in.F2, in.a, in.u, in.fi, in.ag, in.bg, E, R);
+}
+
+// Where the pencil's section holds, the fallback's is the same ellipse: the same centre and
+// semi-axes up to the sign of each axis, to a few roundings.
+TEST(FallbackSection, IsThePencilsSectionWhereThatHolds) {
+    const Inputs rows[] = {
+        Example(),
+        {{1, 0, 0, 0}, {1, -2, 0, 0}, 2, {0, 0, 1, 0}, 30, 1, 1},
+        {{1, 1, 2, 3}, {1, -1, 0.5, 2}, 4, {0, 0.3, -1, 0.2}, 125, 3, 2},
+        {{1, 6.4e6, 1e5, -3e5}, {1, 6.5e6, -2e5, 1e5}, 4e5, {0, -1, 0.1, 0.2}, 12, 6378137, 6356752},
+    };
+    for (const Inputs& in : rows) {
+        SCOPED_TRACE(in.fi);
+        Vec4 u = in.u;
+        SectionEllipse pencil;
+        ComputeSection(in.F1, in.F2, in.a, u, in.fi, pencil);
+        SectionEllipse fallback;
+        ResultPoints R;
+        ASSERT_EQ(Fallback(in, fallback, R), FallbackStatus::Computed);
+        const double size = CaseSize(in.F1, in.F2, in.a, in.ag, in.bg);
+        EXPECT_LE(Distance(pencil.M, fallback.M), 1e-14 * size);
+        for (const auto& [p, f] : {std::pair{pencil.V1, fallback.V1}, {pencil.V2, fallback.V2}}) {
+            const double same = Length(p.x - f.x, p.y - f.y, p.z - f.z);
+            const double opposite = Length(p.x + f.x, p.y + f.y, p.z + f.z);
+            EXPECT_LE(std::fmin(same, opposite), 1e-14 * size);
+        }
+    }
+}
+
+// F1 = F2 is the sphere of radius a about F1: the cone cuts it in the circle of centre
+// F1 + a·cos(fi)·û and radius a·|sin fi|, square to û; a backward nappe (fi > 90) included. Foci
+// closer than 2^-60·a are the same sphere, even along the axis, where distinct foci would leave
+// no meridian plane.
+TEST(FallbackSection, CoincidentFociCutTheSphereInACircle) {
+    for (double fi : {30.0, 90.0, 150.0, -40.0, 400.0}) {
+      for (double apart : {0.0, 1e-30}) {
+        SCOPED_TRACE(testing::Message() << "fi " << fi << ", foci apart " << apart);
+        Inputs in = Example();
+        // F1 at the origin, so that F2 keeps the distance of 1e-30.
+        in.F1 = apart == 0 ? in.F1 : Vec4{1, 0, 0, 0};
+        in.F2 = Vec4{1, in.F1.x + 0.6 * apart, in.F1.y, in.F1.z - 0.8 * apart};
+        in.u = Vec4{0, 3, 0, -4};  // û = (0.6, 0, −0.8)
+        in.fi = fi;
+        SectionEllipse E;
+        ResultPoints R;
+        ASSERT_EQ(Fallback(in, E, R), FallbackStatus::Computed);
+        const double phi = std::fmod(fi, 360.0) * M_PI / 180;
+        const double along = in.a * std::cos(phi), radius = in.a * std::fabs(std::sin(phi));
+        EXPECT_NEAR(E.M.x, in.F1.x + 0.6 * along, 1e-14);
+        EXPECT_NEAR(E.M.y, 0, 1e-14);
+        EXPECT_NEAR(E.M.z, in.F1.z - 0.8 * along, 1e-14);
+        for (const Vec4& V : {E.V1, E.V2}) {
+            EXPECT_NEAR(Length(V.x, V.y, V.z), radius, 1e-14);
+            EXPECT_NEAR(0.6 * V.x - 0.8 * V.z, 0, 1e-14);
+        }
+        EXPECT_NEAR(E.V1.x * E.V2.x + E.V1.y * E.V2.y + E.V1.z * E.V2.z, 0, 1e-13);
+      }
+    }
+}
+
+// The worked example on flatter and flatter geoids: the ellipse crosses the disc at radius 2.7715
+// < ag, through its upper and lower faces twice each. The pencil's points leave the geoid by
+// 1e-3 of it at bg = 1e-6 and collapse into two at bg = 1e-8; the fallback's lie on all three
+// surfaces, one pair near each crossing of the plane z = 0. Below about 1e-16 of the size the two
+// faces are one rounding apart, and each pair may come out as one doubled point.
+TEST(FallbackIntersection, FindsTheFourCrossingsOfAFlatGeoid) {
+    for (double bg : {1e-2, 1e-3, 1e-6, 1e-8, 1e-10, 1e-13}) {
+        SCOPED_TRACE(bg);
+        Inputs in = Example();
+        in.bg = bg;
+        SectionEllipse E;
+        ResultPoints R;
+        ASSERT_EQ(Fallback(in, E, R), FallbackStatus::Computed);
+        ASSERT_EQ(PointCount(R), 4);
+        double cosFi, sinFi;
+        ConeAngleCosSin(in.fi, cosFi, sinFi);
+        const double size = CaseSize(in.F1, in.F2, in.a, in.ag, in.bg);
+        EXPECT_TRUE(PointsMeetContract(R, in.F1, in.F2, in.a, in.u, cosFi, sinFi, in.ag, in.bg,
+                                       size));
+        int above = 0;
+        for (const ResultLine& line : R.line) {
+            for (const Vec4& P : line.point) {
+                EXPECT_LE(std::fabs(P.z), bg * (1 + 1e-9));
+                EXPECT_NEAR(Length(P.x, P.y, 0), 2.7715, 1e-4 + 4 * bg);
+                above += P.z > 0;
+            }
+        }
+        EXPECT_EQ(above, 2);
+    }
+}
+
+// What the fallback can't compute it says: a meridian plane undefined for distinct foci, and an
+// ellipse lying on the geoid along its whole length (here the sphere's own great circle), whose
+// crossings no search can separate.
+TEST(FallbackIntersection, RefusesWhatItCannotResolve) {
+    Inputs along = Example();
+    along.u = Vec4{0, 1, 0, 1e-12};
+    SectionEllipse E;
+    ResultPoints R;
+    EXPECT_EQ(Fallback(along, E, R), FallbackStatus::AxisAlongFoci);
+
+    const Inputs onGeoid{{1, 0, 0, 0}, {1, 0, 0, 0}, 5, {0, 1, 2, 2}, 90, 5, 5};
+    EXPECT_EQ(Fallback(onGeoid, E, R), FallbackStatus::Unresolved);
+    EXPECT_FALSE(R.linesFound);
+}
+
+// The fallback's points take the pencil's labels when they match one to one.
+TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
+    const Vec4 A{1, 1, 0, 0}, B{1, 0, 1, 0}, C{1, -1, 0, 0}, D{1, 0, -1, 0};
+    auto points = [](bool first, Vec4 p, Vec4 q, bool second, Vec4 r, Vec4 s) {
+        ResultPoints R{};
+        R.linesFound = first || second;
+        R.line[0].valid = first;
+        R.line[0].point[0] = p;
+        R.line[0].point[1] = q;
+        R.line[1].valid = second;
+        R.line[1].point[0] = r;
+        R.line[1].point[1] = s;
+        return R;
+    };
+    struct Row {
+        const char* what;
+        ResultPoints design, fallback, expected;
+    };
+    const Vec4 nearA{1, 1 + 1e-6, 0, 0}, nearB{1, 0, 1 - 1e-6, 0};
+    const Row rows[] = {
+        {"two on the design's line 2", points(false, {}, {}, true, B, A),
+         points(true, nearA, nearB, false, {}, {}), points(false, {}, {}, true, nearB, nearA)},
+        {"four, paired otherwise", points(true, A, C, true, B, D),
+         points(true, A, B, true, C, D), points(true, A, C, true, B, D)},
+        {"counts differ: left as found", points(true, A, C, true, B, D),
+         points(true, A, B, false, {}, {}), points(true, A, B, false, {}, {})},
+        {"two nearest one: left as found", points(false, {}, {}, true, A, C),
+         points(true, nearA, A, false, {}, {}), points(true, nearA, A, false, {}, {})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResultPoints R = row.fallback;
+        LabelLikeDesign(row.design, R);
+        ASSERT_EQ(R.linesFound, row.expected.linesFound);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(R.line[i].valid, row.expected.line[i].valid) << "line " << i + 1;
+            if (!R.line[i].valid)
+                continue;
+            for (int j = 0; j < 2; ++j) {
+                EXPECT_EQ(R.line[i].point[j].x, row.expected.line[i].point[j].x);
+                EXPECT_EQ(R.line[i].point[j].y, row.expected.line[i].point[j].y);
+            }
+        }
+    }
+}
+
+}  // namespace
