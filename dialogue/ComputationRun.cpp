@@ -200,18 +200,19 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;
     const double size = CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg);
+    // The cone angle's cosine and sine as the section takes them; for the distances from the
+    // cone, the angle is taken in [0, 180].
     double cosFi = 0, sinFi = 0;
-    if (std::isfinite(inputs.fi)) {
+    if (std::isfinite(inputs.fi))
         ConeAngleCosSin(inputs.fi, cosFi, sinFi);
-        sinFi = std::fabs(sinFi);  // the cone's angle taken in [0, 180]
-    }
+    const double sinConeAngle = std::fabs(sinFi);
 
     // The pencil of conics first, with its own checks, the section formed once.
     std::string_view designRefusal = CheckInputsBeforeSection(inputs);
     Vec4 unitAxis = inputs.u;
     if (designRefusal.empty()) {
         double sinAlpha2 = 0, t2 = 0;
-        ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, inputs.fi,
+        ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, cosFi, sinFi,
                                    result.section, sinAlpha2, t2);
         designRefusal = CheckInputsAfterSection(inputs, sinAlpha2, t2);
     }
@@ -225,7 +226,7 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         designHolds =
             ControlDataAreFinite(result.points, result.control) &&
             PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi,
-                               sinFi, inputs.ag, inputs.bg, size);
+                               sinConeAngle, inputs.ag, inputs.bg, size);
         if (designHolds && DesignCountIsTrusted(inputs.ag, inputs.bg)) {
             result.status = CaseStatus::Computed;
             return;
@@ -280,8 +281,8 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         Refuse(kOutOfRangeMessage, givenAxis, inputs, result);
         return;
     }
-    if (!PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi, sinFi,
-                            inputs.ag, inputs.bg, size)) {
+    if (!PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi,
+                            sinConeAngle, inputs.ag, inputs.bg, size)) {
         Refuse(kSpanMessage, givenAxis, inputs, result);
         return;
     }

@@ -29,8 +29,8 @@ struct SurfaceDistances {
 };
 
 // The distances of P from the geoid, the spheroid and the cone. cosFi and sinFi are the cosine and
-// sine of the cone's angle (ConeAngleCosSin); u has any nonzero length. A P at the origin has no
-// geoid normal, and its distance is infinite.
+// sine of the cone's angle taken in [0, 180] (ConeAngleCosSin, with |sin|); u has any nonzero
+// length. A P at the origin has no geoid normal, and its distance is infinite.
 void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
                  double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances);
 

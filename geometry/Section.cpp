@@ -11,8 +11,8 @@ namespace {
 constexpr double kFullTurnDegrees = 360;
 
 // The whole stage. u is replaced by its unit vector; the two radicands are reported as stored.
-void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double fi,
-                  SectionEllipse& E, double& sinAlpha2, double& t2) {
+void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double cosPhi,
+                  double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2) {
     const Vec4 F1 = F1in;
     const Vec4 F2 = F2in;
 
@@ -44,10 +44,6 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
     Normalize3(e2);
     Vec4 e3;
     Cross3(e1, e2, e3);
-
-    double cosPhi;
-    double sinPhi;
-    ConeAngleCosSin(fi, cosPhi, sinPhi);
 
     // The two generatrices in the plane of e1 and u, at α + φ and α − φ from e1; the angles
     // themselves are never formed, only their cosines and sines by the addition formulas.
@@ -110,14 +106,17 @@ void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi) {
 
 void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
                     SectionEllipse& E) {
+    double cosPhi;
+    double sinPhi;
+    ConeAngleCosSin(fi, cosPhi, sinPhi);
     double sinAlpha2;
     double t2;
-    SectionSteps(F1, F2, a, u, fi, E, sinAlpha2, t2);
+    SectionSteps(F1, F2, a, u, cosPhi, sinPhi, E, sinAlpha2, t2);
 }
 
-void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
-                                SectionEllipse& E, double& sinAlpha2, double& t2) {
-    SectionSteps(F1, F2, a, u, fi, E, sinAlpha2, t2);
+void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double cosPhi,
+                                double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2) {
+    SectionSteps(F1, F2, a, u, cosPhi, sinPhi, E, sinAlpha2, t2);
 }
 
 void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
@@ -126,7 +125,10 @@ void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, d
     SectionEllipse E;
     double s;
     double t;
-    SectionSteps(F1, F2, a, unit, fi, E, s, t);
+    double cosPhi;
+    double sinPhi;
+    ConeAngleCosSin(fi, cosPhi, sinPhi);
+    SectionSteps(F1, F2, a, unit, cosPhi, sinPhi, E, s, t);
     sinAlpha2 = s;
     t2 = t;
 }

@@ -33,6 +33,8 @@ void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi
 void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                       double& sinAlpha2, double& t2);
 
-// ComputeSection and SectionRadicands in one run: the section, u replaced, and both radicands.
-void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
-                                SectionEllipse& E, double& sinAlpha2, double& t2);
+// ComputeSection and SectionRadicands in one run: the section, u replaced, and both radicands,
+// from the cone angle's cosine and sine as ConeAngleCosSin gives them, for a caller that needs
+// them too.
+void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double cosPhi,
+                                double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2);

@@ -83,7 +83,9 @@ TEST(CheckSectionNeeds, ItsTwoPartsAroundOneSectionGiveTheSameVerdict) {
         SectionEllipse E;
         double sinAlpha2 = 0;
         double t2 = 0;
-        ComputeSectionAndRadicands(row.F1, row.F2, row.a, u, row.fi, E, sinAlpha2, t2);
+        double cosPhi, sinPhi;
+        ConeAngleCosSin(row.fi, cosPhi, sinPhi);
+        ComputeSectionAndRadicands(row.F1, row.F2, row.a, u, cosPhi, sinPhi, E, sinAlpha2, t2);
         EXPECT_EQ(CheckSectionRadicandNeeds(sinAlpha2, t2), row.expected);
 
         Vec4 separateU = row.u;
