@@ -31,16 +31,15 @@ constexpr int kCasesPerRow = 6;
 // curve with the geoid's tangent plane, both at least kGoodSine = 1/4. ε is the contract's 1e-12·L
 // plus the inputs' rounding (P lies within about 1e-16·L of each surface) plus the surfaces'
 // bending within |d| ≤ 1e-10·L of P, |d|²/(2ρ) ≤ 5e-13·L for a radius of curvature ρ of at least
-// kGoodRadius = 1e-8·L. So |d| ≤ 3·1.6e-12·16·L < 8e-11·L, within the tolerance. (Where a geoid is
-// thinner than 1e-8·L, a needle of bg/ag ≥ 1e8 or a flat geoid's rim, the contract's 1e-12·L does
-// not pin a point within the tolerance, and those crossings are not counted good.)
+// kGoodRadius = 1e-8·L. So |d| ≤ 3·1.6e-12·16·L < 8e-11·L, within the tolerance. Where a geoid
+// curves more sharply, as a needle of bg/ag ≥ 1e8 everywhere or a flat geoid at its rim, the bound
+// does not hold and the crossing is not counted good; its points are still held to the contract.
 constexpr double kKnownPointTolerance = 1e-10;
 
-// Each refusal message that names variables, with whether the constructed case has that fault.
-// A constructed case has none of them: its foci coincide only where the sphere is meant, a exceeds
-// c by the triangle inequality, u is not 0 nor within 1e-6 of the foci line, fi is at least 1e-3
-// degrees from 0 and 180, and ag, bg are at least 1e-162, so 1/ag² and 1/bg² are finite in an
-// extended precision.
+// The refusals that name variables to change. A constructed case has none of their faults: its foci
+// coincide only where the sphere is meant, a exceeds c by the triangle inequality, u is not 0 nor
+// within 1e-6 of the foci line, fi is at least 1e-3 degrees from 0 and 180, and ag, bg are at least
+// 1e-162, so 1/ag² and 1/bg² are finite in an extended precision.
 const std::string_view kNamedCauses[] = {kFociCoincideMessage,    kSemiAxisTooShortMessage,
                                          kZeroAxisMessage,        kAxisAlongFociMessage,
                                          kDegenerateAngleMessage, kZeroSemiAxisMessage};
@@ -168,6 +167,7 @@ TEST(ContractGrid, EveryReportedPointLiesOnItsThreeSurfaces) {
 TEST(ContractGrid, EveryGoodCrossingIsComputedAndItsKnownPointReported) {
     std::vector<int> missing(kShapes * kFoci), good(kShapes * kFoci);
     int missingTotal = 0, goodTotal = 0, shown = 0;
+    double farthestFound = 0;  // how close the tolerance comes to the points found
     for (const CaseOutcome& c : Grid()) {
         if (!c.input.good)
             continue;
@@ -175,8 +175,11 @@ TEST(ContractGrid, EveryGoodCrossingIsComputedAndItsKnownPointReported) {
         ++goodTotal;
         const bool found =
             c.status == CaseStatus::Computed && c.nearestToKnown <= kKnownPointTolerance;
-        if (found)
+        if (found) {
+            if (c.badPoints == 0)
+                farthestFound = std::fmax(farthestFound, c.nearestToKnown);
             continue;
+        }
         ++missing[c.shape * kFoci + c.foci];
         ++missingTotal;
         if (shown++ < kFaultsShown) {
@@ -190,7 +193,10 @@ TEST(ContractGrid, EveryGoodCrossingIsComputedAndItsKnownPointReported) {
     }
     PrintTable("Good crossings not computed or missing their known point / good crossings:",
                missing, good);
-    std::printf("%d of %d good crossings missing\n", missingTotal, goodTotal);
+    std::printf(
+        "%d of %d good crossings missing; where every point meets the contract, the known points "
+        "found lie within %g L\n",
+        missingTotal, goodTotal, farthestFound);
     EXPECT_EQ(missingTotal, 0) << "of " << goodTotal << " good crossings";
     // Every shape the contract is good for has good crossings in the grid (needles of bg/ag ≥ 1e8
     // are too thin for one, see kKnownPointTolerance).
