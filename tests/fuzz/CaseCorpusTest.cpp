@@ -36,6 +36,24 @@ TEST(CaseCorpus, EverySeedMeetsTheContract) {
     EXPECT_EQ(cases, int(seeds.size()));
 }
 
+TEST(CaseCorpus, KeptCrashFilesMeetTheContract) {
+    // tools/test asks for every fuzzer's crash files in crashes/; whatever their fuzzer, any
+    // bytes make a case or none, so all are replayed here too.
+    ASSERT_TRUE(std::filesystem::is_directory(PRUNIK_FUZZ_CRASHES)) << PRUNIK_FUZZ_CRASHES;
+    for (const auto& entry : std::filesystem::directory_iterator(PRUNIK_FUZZ_CRASHES)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "README.md")
+            continue;
+        std::ifstream stream(entry.path(), std::ios::binary);
+        ASSERT_TRUE(stream) << entry.path();
+        const std::string bytes((std::istreambuf_iterator<char>(stream)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(
+            CheckCaseContract(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+            "")
+            << entry.path();
+    }
+}
+
 // The worked example with one value changed.
 struct Variation {
     int variable;  // 1 to 13
