@@ -158,6 +158,12 @@ bool ConstructCase(double shape, double foci, double scale, Draws& draws, Constr
     const Ld as = a / L, cs = Norm(focal) / 2 / L;
     const Ld spheroid = (as - cs) * (as + cs) / as;
     c.radius = std::min({meridian, primeVertical, cone, spheroid});
-    c.good = c.sineNormals >= kGoodSine && c.sineCrossing >= kGoodSine && c.radius >= kGoodRadius;
+    // A thin geoid lies within its smaller semi-axis of its core: the axis z of a needle, the
+    // plane z = 0 of a disc.
+    const V3 t = Unit(tangent);
+    const Ld sineCore = ag < bg ? std::sqrt(t.x * t.x + t.y * t.y) : std::fabs(t.z);
+    const bool crosses = c.sineNormals >= kGoodSine && c.sineCrossing >= kGoodSine;
+    c.thin = std::min(ags, bgs) <= kThinGeoid && sineCore >= kThinCrossingSine;
+    c.good = crosses && (c.radius >= kGoodRadius || c.thin);
     return true;
 }

@@ -52,10 +52,14 @@ private:
 
 // The crossing at the known point is good when the spheroid's and the cone's normals make an
 // angle of sine at least kGoodSine, the curve they cut crosses the geoid's tangent plane at a sine
-// at least kGoodSine, and no surface curves there with a radius below kGoodRadius·L (see
-// ContractGridTest.cpp for what that bounds).
+// at least kGoodSine, and either no surface curves there with a radius below kGoodRadius·L, or the
+// geoid is thin: its smaller semi-axis at most kThinGeoid·L, about the contract's own tolerance,
+// and the curve crosses its core (the axis of a needle, the plane of a disc) at a sine at least
+// kThinCrossingSine. ContractGridTest.cpp says what each bounds.
 inline constexpr long double kGoodSine = 0.25L;
 inline constexpr long double kGoodRadius = 1e-8L;
+inline constexpr long double kThinGeoid = 1e-12L;
+inline constexpr long double kThinCrossingSine = 0.5L;
 
 struct ConstructedCase {
     double values[13];         // F1, F2, a, u, fi (degrees), ag, bg in the program's order
@@ -64,7 +68,8 @@ struct ConstructedCase {
     long double sineNormals;   // sine of the angle between the spheroid's and the cone's normals
     long double sineCrossing;  // |sine| of the angle of their curve with the geoid's tangent plane
     long double radius;        // the smallest radius of curvature of the three surfaces at P, / L
-    bool good;                 // a good crossing, by the three figures above
+    bool thin;                 // a thin geoid's crossing (the radius is then below kGoodRadius)
+    bool good;                 // a good crossing, by the figures above
 };
 
 // One case of the grid's row (shape bg/ag, half focal distance c/a, size max(ag, bg)) from the

@@ -31,9 +31,16 @@ constexpr int kCasesPerRow = 6;
 // curve with the geoid's tangent plane, both at least kGoodSine = 1/4. ε is the contract's 1e-12·L
 // plus the inputs' rounding (P lies within about 1e-16·L of each surface) plus the surfaces'
 // bending within |d| ≤ 1e-10·L of P, |d|²/(2ρ) ≤ 5e-13·L for a radius of curvature ρ of at least
-// kGoodRadius = 1e-8·L. So |d| ≤ 3·1.6e-12·16·L < 8e-11·L, within the tolerance. Where a geoid
-// curves more sharply, as a needle of bg/ag ≥ 1e8 everywhere or a flat geoid at its rim, the bound
-// does not hold and the crossing is not counted good; its points are still held to the contract.
+// kGoodRadius = 1e-8·L. So |d| ≤ 3·1.6e-12·16·L < 8e-11·L, within the tolerance.
+// A thin geoid (a needle of bg/ag = 1e12, a disc of 1e-12, kThinGeoid) curves more sharply than
+// that, but lies within m ≤ 1e-12·L of its core (the needle's axis, the disc's plane). There a
+// point within ε of the geoid by |g|/|∇g| lies within m + 2ε of the core, and one within ε of the
+// spheroid and the cone within 2ε/s1 = 8e-12·L of a point C of their curve; C is then within
+// R = 1.1e-11·L of the core, and so is P. The curve crosses the core at a sine of at least
+// kThinCrossingSine = 1/2, so its points within R of the core lie within 2R/(1/2) = 4.4e-11·L of
+// each other: |X − P| ≤ 5.2e-11·L, within the tolerance too. Between the two, as for a needle of
+// bg/ag = 1e8 everywhere or a flat geoid at its rim, neither bound holds and the crossing is not
+// counted good; its points are still held to the contract.
 constexpr double kKnownPointTolerance = 1e-10;
 
 // The refusals that name variables to change. A constructed case has none of their faults: its foci
@@ -198,13 +205,13 @@ TEST(ContractGrid, EveryGoodCrossingIsComputedAndItsKnownPointReported) {
         "found lie within %g L\n",
         missingTotal, goodTotal, farthestFound);
     EXPECT_EQ(missingTotal, 0) << "of " << goodTotal << " good crossings";
-    // Every shape the contract is good for has good crossings in the grid (needles of bg/ag ≥ 1e8
-    // are too thin for one, see kKnownPointTolerance).
+    // Every shape has good crossings in the grid but the needle of bg/ag = 1e8, too thin for the
+    // first bound and too thick for the second (see kKnownPointTolerance).
     for (int shape = 0; shape < kShapes; ++shape) {
         int n = 0;
         for (int foci = 0; foci < kFoci; ++foci)
             n += good[shape * kFoci + foci];
-        if (kGridShapes[shape] < 1e8) {
+        if (kGridShapes[shape] != 1e8) {
             EXPECT_GT(n, 0) << "no good crossing for bg/ag = " << kGridShapes[shape];
         }
     }
