@@ -1,0 +1,30 @@
+// Runs 13 doubles made from arbitrary bytes through the whole case computation (ComputeCase) and
+// holds every reported point of a computed case to the contract, by the MPFR oracle: within
+// 1e-12·L of each of the three surfaces. A refused case passes. Shared by the fuzzer and by the
+// replay of its seeds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How the bytes become the 13 inputs: the first byte, modulo 3, picks the mode.
+enum class CaseBytesMode {
+    Raw,          // the next 13·8 bytes are the doubles F1, F2, a, u, fi, ag, bg in the machine's
+                  // byte order; missing ones are the worked example's, and bytes that make a NaN
+                  // or an infinity give no case
+    Constructed,  // the next three bytes pick a row of the contract grid (shape, foci, scale),
+                  // the rest are the draws of a case built around a known point (ContractCases.h)
+    Perturbed,    // as Constructed, after a byte that picks one of the 13 values (modulo 13) and 8
+                  // bytes of a double that replaces it
+};
+
+// The 13 inputs the bytes make; false when they make no case.
+bool CaseFromBytes(const std::uint8_t* data, std::size_t size, double (&values)[13]);
+
+// Returns an empty text when every reported point meets the contract (or the bytes make no
+// case, or the case is refused), else the first point that does not, with the case's inputs.
+std::string CheckCaseContract(const std::uint8_t* data, std::size_t size);
+
+// The same for 13 given inputs.
+std::string CheckCaseContract(const double (&values)[13]);

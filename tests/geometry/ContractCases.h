@@ -1,0 +1,78 @@
+// Cases built around a known point P on the geoid x²/ag² + y²/ag² + z²/bg² = 1, with the spheroid
+// (foci F1, F2, semi-axis a) and the cone (apex F1, axis u, angle fi) made to pass through it, over
+// geoid shapes bg/ag, focal distances 2c/2a and sizes: the grid of the contract tests. The
+// construction is in long double and each input is rounded once to double, so P lies on all three
+// surfaces to the inputs' rounding (about 1e-16 of the case's size L).
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+// The grid's geoid shapes bg/ag: from a flat disc to a needle, through the Earth's 0.9966.
+inline constexpr double kGridShapes[] = {1e-12, 1e-8, 1e-4, 0.01, 0.5, 0.9966,
+                                         1,     2,    100,  1e4,  1e8, 1e12};
+// The smallest nonzero focal distance of the grid: c/a = 1e-300, but never 2c below the smallest
+// normal double, which keeps F2 − F1 a normal number at every scale.
+inline constexpr double kTinyFoci = 1e-300;
+// The grid's half focal distances c/a: coincident foci (the sphere), foci that differ in one
+// coordinate only (below 1e-15, where F1's coordinate is 0), and foci up to far apart.
+inline constexpr double kGridFoci[] = {0, kTinyFoci, 1e-20, 1e-12, 1e-6, 0.01, 0.5, 0.9, 0.999};
+// The grid's sizes, max(ag, bg).
+inline constexpr double kGridScales[] = {1e-150, 1e-50, 1, 1e6, 1e50, 1e150};
+
+// A source of uniform numbers in [0, 1): a seeded engine for the grid, a fuzzer's bytes for the
+// fuzzer.
+class Draws {
+public:
+    virtual ~Draws() = default;
+    virtual long double Uniform() = 0;
+};
+
+// 53 random bits of std::mt19937_64 per draw, mapped by our own formula, so that every standard
+// library draws the same cases from a seed.
+class EngineDraws : public Draws {
+public:
+    explicit EngineDraws(std::uint64_t seed) : engine_(seed) {}
+    long double Uniform() override { return static_cast<long double>(engine_() >> 11) * 0x1p-53L; }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// 32 bits of the bytes per draw; 0.5 once they are used up.
+class ByteDraws : public Draws {
+public:
+    ByteDraws(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    long double Uniform() override;
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// The crossing at the known point is good when the spheroid's and the cone's normals make an
+// angle of sine at least kGoodSine, the curve they cut crosses the geoid's tangent plane at a sine
+// at least kGoodSine, and either no surface curves there with a radius below kGoodRadius·L, or the
+// geoid is thin: its smaller semi-axis at most kThinGeoid·L, about the contract's own tolerance,
+// and the curve crosses its core (the axis of a needle, the plane of a disc) at a sine at least
+// kThinCrossingSine. ContractGridTest.cpp says what each bounds.
+inline constexpr long double kGoodSine = 0.25L;
+inline constexpr long double kGoodRadius = 1e-8L;
+inline constexpr long double kThinGeoid = 1e-12L;
+inline constexpr long double kThinCrossingSine = 0.5L;
+
+struct ConstructedCase {
+    double values[13];         // F1, F2, a, u, fi (degrees), ag, bg in the program's order
+    double P[3];               // the known point
+    double scale;              // L = max(|F1|, |F2|, a, ag, bg)
+    long double sineNormals;   // sine of the angle between the spheroid's and the cone's normals
+    long double sineCrossing;  // |sine| of the angle of their curve with the geoid's tangent plane
+    long double radius;        // the smallest radius of curvature of the three surfaces at P, / L
+    bool thin;                 // a thin geoid's crossing (the radius is then below kGoodRadius)
+    bool good;                 // a good crossing, by the figures above
+};
+
+// One case of the grid's row (shape bg/ag, half focal distance c/a, size max(ag, bg)) from the
+// draws. False when the draws give a case too near a degenerate one to be a case of the row (F1
+// too near P, the axis too near the foci line or P − F1); then draw again.
+bool ConstructCase(double shape, double foci, double scale, Draws& draws, ConstructedCase& c);
