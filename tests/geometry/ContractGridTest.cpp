@@ -47,9 +47,9 @@ constexpr double kKnownPointTolerance = 1e-10;
 // coincide only where the sphere is meant, a exceeds c by the triangle inequality, u is not 0 nor
 // within 1e-6 of the foci line, fi is at least 1e-3 degrees from 0 and 180, and ag, bg are at least
 // 1e-162, so 1/ag² and 1/bg² are finite in an extended precision.
-const std::string_view kNamedCauses[] = {kFociCoincideMessage,    kSemiAxisTooShortMessage,
-                                         kZeroAxisMessage,        kAxisAlongFociMessage,
-                                         kDegenerateAngleMessage, kZeroSemiAxisMessage};
+const std::string_view kNamedCauses[] = {kSemiAxisTooShortMessage, kZeroAxisMessage,
+                                         kAxisAlongFociMessage, kDegenerateAngleMessage,
+                                         kZeroSemiAxisMessage};
 
 struct CaseOutcome {
     int shape, foci, scale;  // indexes into the grid
