@@ -4,7 +4,8 @@
         Runs every marked example of the documents (Markdown, or a man page) and compares what
         the program gives with what the text shows.
     docs_test.py messages <source folder> <user's guide>
-        Every message text that the code defines must appear in the user's guide.
+        Every message text that the code defines must appear in the user's guide, and every
+        message that the guide's tables of whole messages list must be one the code defines.
     docs_test.py options <program> <document>...
         Every option that `program --help` lists must appear in each document.
     docs_test.py version <man page> <version>
@@ -258,12 +259,36 @@ def message_texts(source):
     return texts
 
 
+# The guide's tables of whole messages: the first cell of each row under these headings is
+# a named message of the code, in backticks.
+WHOLE_MESSAGE_TABLES = ("### In the input dialog", "### On computing")
+
+
+def listed_messages(markdown):
+    """(heading, text) of each message that a table of WHOLE_MESSAGE_TABLES lists."""
+    listed, heading = [], None
+    for line in markdown.split("\n"):
+        if line.startswith("#"):
+            heading = next((h for h in WHOLE_MESSAGE_TABLES if line.startswith(h)), None)
+        elif heading and line.startswith("| `"):
+            listed.append((heading, line.split("`")[1]))
+    return listed
+
+
 def check_messages(source, guide):
     with open(guide, encoding="utf-8") as file:
-        text = " ".join(file.read().split())
+        markdown = file.read()
+    text = " ".join(markdown.split())
     texts = message_texts(source)
     problems = ["%s: %r is not in the user's guide" % (where, message)
                 for where, message in texts if message not in text]
+    # And the other way: a message the code no longer has is no longer listed.
+    named = {message for where, message in texts if " k" in where}
+    listed = listed_messages(markdown)
+    problems += ["the user's guide (%s) lists %r, which the code does not define" % (
+        heading, message) for heading, message in listed if message not in named]
+    if len(listed) < 2:
+        problems.append("the user's guide lists no message under %s" % (WHOLE_MESSAGE_TABLES,))
     # The scan itself must find the messages it is there for.
     if not any(where.endswith("kFociCoincideMessage") for where, _ in texts):
         problems.append("no kFociCoincideMessage found: the scan of the code is broken")
