@@ -1,8 +1,9 @@
 # The user's guide as a plain text that Windows' Notepad opens: CR LF line ends, a UTF-8 byte
 # order mark, no Markdown marks to read past.
 #   cmake -DINPUT=docs/user-guide.md -DOUTPUT=USER-GUIDE.txt -P cmake/UserGuideText.cmake
-# Headings are underlined, code blocks indented by four, table rows kept with their bars but
-# not their rule lines; backticks, bold marks, link targets and the examples' markers (HTML
+# Headings are underlined, code blocks indented by four; a table keeps its bars but not its rule
+# line, or, when wider than 80 columns, lists each row as its cells after their column names;
+# backticks, bold marks, link targets and the examples' markers (HTML
 # comments) are dropped.
 
 file(READ ${INPUT} text)
@@ -19,6 +20,35 @@ string(REPLACE "\n" ";" lines "${text}")
 
 set(out "")
 set(in_code FALSE)
+set(in_table FALSE)
+
+# Writes the table whose rows are in table_lines, and its column names in columns, to out.
+macro(prunik_flush_table)
+  set(in_table FALSE)
+  if(NOT table_wide)
+    list(APPEND out ${table_lines})
+  else()
+    list(REMOVE_AT table_lines 0)
+    list(GET table_lines 0 first_row)
+    foreach(row IN LISTS table_lines)
+      if(NOT row STREQUAL first_row)
+        list(APPEND out "")
+      endif()
+      string(REGEX REPLACE "^\\| (.*) \\|$" "\\1" row "${row}")
+      string(REPLACE " | " ";" cells "${row}")
+      set(index 0)
+      foreach(cell IN LISTS cells)
+        list(GET columns ${index} column)
+        if(index EQUAL 0)
+          list(APPEND out "${column}: ${cell}")
+        else()
+          list(APPEND out "    ${column}: ${cell}")
+        endif()
+        math(EXPR index "${index} + 1")
+      endforeach()
+    endforeach()
+  endif()
+endmacro()
 foreach(line IN LISTS lines)
   if(line MATCHES "^(```|~~~)")
     if(in_code)
@@ -46,6 +76,27 @@ foreach(line IN LISTS lines)
   string(REPLACE "**" "" line "${line}")
   # [text](target) -> text
   string(REGEX REPLACE "${open}([^${close}]*)${close}\\([^)]*\\)" "\\1" line "${line}")
+  # A table row: the first of a table names the columns. A table whose rows fit 80 columns
+  # stays a table; in a wider one each row becomes its first cell with the others below it,
+  # each after its column's name.
+  if(line MATCHES "^\\| (.*) \\|$")
+    string(REPLACE " | " ";" cells "${CMAKE_MATCH_1}")
+    if(NOT in_table)
+      set(in_table TRUE)
+      set(columns "${cells}")
+      set(table_lines "")
+      set(table_wide FALSE)
+    endif()
+    list(APPEND table_lines "${line}")
+    string(LENGTH "${line}" width)
+    if(width GREATER 80)
+      set(table_wide TRUE)
+    endif()
+    continue()
+  endif()
+  if(in_table)
+    prunik_flush_table()
+  endif()
   if(line MATCHES "^(#+) +(.*)$")
     string(LENGTH "${CMAKE_MATCH_1}" level)
     set(title "${CMAKE_MATCH_2}")
@@ -63,6 +114,9 @@ foreach(line IN LISTS lines)
   list(APPEND out "${line}")
 endforeach()
 
+if(in_table)
+  prunik_flush_table()
+endif()
 string(REPLACE ";" "\r\n" out "${out}")
 string(REPLACE "${semicolon}" ";" out "${out}")
 string(REPLACE "${open}" "[" out "${out}")
