@@ -1,9 +1,11 @@
 # What `cmake --install` puts where, and the packages CPack makes of it.
 #
-# POSIX: bin/prunik and share/doc/prunik/README.md under the prefix, packed as
-# prunik-<version>-<system>-<processor>.tar.gz. Windows: prunik.exe, README.md and
-# RUNNING-WINDOWS.txt side by side, packed as prunik-<version>-windows-<processor>.zip,
-# whose top folder is the whole program. The packages carry the project's version.
+# POSIX: bin/prunik, share/man/man1/prunik.1, and README.md and user-guide.md in
+# share/doc/prunik under the prefix, packed as prunik-<version>-<system>-<processor>.tar.gz.
+# Windows: prunik.exe, USER-GUIDE.txt (the user's guide as plain text) and RUNNING-WINDOWS.txt
+# side by side, packed as prunik-<version>-windows-<processor>.zip, whose top folder is the
+# whole program; the README, which is about building, stays out. The packages carry the
+# project's version.
 #   cmake --build build --target package        (or: cpack --config build/CPackConfig.cmake)
 
 include(GNUInstallDirs)
@@ -29,17 +31,29 @@ if(WIN32)
   # Windows' text tools expect CR LF line ends.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/RUNNING-WINDOWS.txt
                  ${PROJECT_BINARY_DIR}/packaging/RUNNING-WINDOWS.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/RUNNING-WINDOWS.txt
+  # The user's guide as a text that Notepad opens, made from the Markdown at build time.
+  set(user_guide_text ${PROJECT_BINARY_DIR}/packaging/USER-GUIDE.txt)
+  add_custom_command(OUTPUT ${user_guide_text}
+                     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/docs/user-guide.md
+                             -DOUTPUT=${user_guide_text}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/UserGuideText.cmake
+                     DEPENDS ${PROJECT_SOURCE_DIR}/docs/user-guide.md
+                             ${PROJECT_SOURCE_DIR}/cmake/UserGuideText.cmake
+                     COMMENT "Writing the user's guide as USER-GUIDE.txt")
+  add_custom_target(user_guide_text ALL DEPENDS ${user_guide_text})
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/RUNNING-WINDOWS.txt ${user_guide_text}
           DESTINATION ${PRUNIK_INSTALL_DOCDIR})
   set(CPACK_GENERATOR ZIP)
 else()
   set(PRUNIK_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(PRUNIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/user-guide.md
+          DESTINATION ${PRUNIK_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/prunik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(CPACK_GENERATOR TGZ)
 endif()
 
 install(TARGETS prunik RUNTIME DESTINATION ${PRUNIK_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${PRUNIK_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
