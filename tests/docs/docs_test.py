@@ -290,8 +290,8 @@ def check_messages(source, guide):
     if len(listed) < 2:
         problems.append("the user's guide lists no message under %s" % (WHOLE_MESSAGE_TABLES,))
     # The scan itself must find the messages it is there for.
-    if not any(where.endswith("kFociCoincideMessage") for where, _ in texts):
-        problems.append("no kFociCoincideMessage found: the scan of the code is broken")
+    if not any(where.endswith("kZeroAxisMessage") for where, _ in texts):
+        problems.append("no kZeroAxisMessage found: the scan of the code is broken")
     return problems
 
 
