@@ -17,7 +17,8 @@ TIMEOUT = 150
 
 
 def generated_cases(count, seed=11):
-    """Cases around a section that meets the geoid, at many scales, with CRLF on some lines."""
+    """Cases around a section that meets the geoid, at many scales and shapes, with CRLF on some
+    lines."""
     rng = random.Random(seed)
     lines = []
     for _ in range(count):
@@ -29,6 +30,12 @@ def generated_cases(count, seed=11):
         u = [rng.uniform(-1, 1) for _ in range(3)]
         fi = rng.uniform(5, 175)
         ag, bg = rng.uniform(2, 12) * scale, rng.uniform(2, 12) * scale
+        # A third of the geoids flat or long, and some coincident foci: the fallback's cases.
+        if rng.random() < 1 / 3:
+            bg = ag * 10.0 ** rng.uniform(-12, 12)
+        if rng.random() < 0.1:
+            f2 = list(f1)
+            a = rng.uniform(0.5, 4) * scale
         values = f1 + f2 + [a] + u + [fi, ag, bg]
         end = "\r\n" if rng.random() < 0.2 else "\n"
         lines.append(" ".join(repr(v) for v in values) + end)

@@ -87,7 +87,7 @@ TEST(FallbackSection, CoincidentFociCutTheSphereInACircle) {
         SectionEllipse E;
         ResultPoints R;
         ASSERT_EQ(Fallback(in, E, R), FallbackStatus::Computed);
-        const double phi = std::fmod(fi, 360.0) * M_PI / 180;
+        const double phi = std::fmod(fi, 360.0) * 3.14159265358979323846 / 180;
         const double along = in.a * std::cos(phi), radius = in.a * std::fabs(std::sin(phi));
         EXPECT_NEAR(E.M.x, in.F1.x + 0.6 * along, 1e-14);
         EXPECT_NEAR(E.M.y, 0, 1e-14);
