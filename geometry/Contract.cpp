@@ -22,36 +22,63 @@ double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) 
                                                    std::fabs(Extended(bg)))));
 }
 
-void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
-                 double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances) {
+namespace {
+
+// What the distances of all the points of one case share.
+struct CaseSurfaces {
+    Extended F1[3], F2[3];
+    Extended twiceA;
+    Extended inverseAg2, inverseBg2;  // 1/ag², 1/bg²
+    Extended axis[3];                 // u / |u|
+    Extended cosFi, sinFi;
+};
+
+CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi,
+                        double sinFi, double ag, double bg) {
+    CaseSurfaces s;
+    s.F1[0] = F1.x, s.F1[1] = F1.y, s.F1[2] = F1.z;
+    s.F2[0] = F2.x, s.F2[1] = F2.y, s.F2[2] = F2.z;
+    s.twiceA = 2 * Extended(a);
+    s.inverseAg2 = 1 / (Extended(ag) * ag);
+    s.inverseBg2 = 1 / (Extended(bg) * bg);
+    const Extended axisLength = Norm(u.x, u.y, u.z);
+    s.axis[0] = u.x / axisLength, s.axis[1] = u.y / axisLength, s.axis[2] = u.z / axisLength;
+    s.cosFi = cosFi;
+    s.sinFi = sinFi;
+    return s;
+}
+
+void Distances(const Vec4& P, const CaseSurfaces& s, SurfaceDistances& distances) {
     // The geoid: |g| over |∇g| = 2·|(x/ag², y/ag², z/bg²)|.
-    const Extended ag2 = Extended(ag) * ag;
-    const Extended bg2 = Extended(bg) * bg;
     const Extended x = P.x, y = P.y, z = P.z;
-    const Extended g = ((x * x) / ag2 + (y * y) / ag2) + (z * z) / bg2 - 1;
-    const Extended gradient = 2 * Norm(x / ag2, y / ag2, z / bg2);
+    const Extended g = ((x * x) * s.inverseAg2 + (y * y) * s.inverseAg2) + (z * z) * s.inverseBg2 - 1;
+    const Extended gradient = 2 * Norm(x * s.inverseAg2, y * s.inverseAg2, z * s.inverseBg2);
     distances.geoid = static_cast<double>(std::fabs(g) / gradient);
 
     // The spheroid: the focal sum's error over the length of its gradient, the sum of the unit
     // vectors from the foci. At a focus that vector is missing and the other alone is the slope.
-    const Extended w1x = x - F1.x, w1y = y - F1.y, w1z = z - F1.z;
-    const Extended w2x = x - F2.x, w2y = y - F2.y, w2z = z - F2.z;
+    const Extended w1x = x - s.F1[0], w1y = y - s.F1[1], w1z = z - s.F1[2];
+    const Extended w2x = x - s.F2[0], w2y = y - s.F2[1], w2z = z - s.F2[2];
     const Extended r1 = Norm(w1x, w1y, w1z);
     const Extended r2 = Norm(w2x, w2y, w2z);
     const Extended k1 = r1 > 0 ? 1 / r1 : 0;
     const Extended k2 = r2 > 0 ? 1 / r2 : 0;
     const Extended slope = Norm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
-    distances.spheroid = static_cast<double>(std::fabs((r1 + r2) - 2 * Extended(a)) / slope);
+    distances.spheroid = static_cast<double>(std::fabs((r1 + r2) - s.twiceA) / slope);
 
     // The cone: |P − F1|·|sin(β − fi)| = |across·cos fi − along·sin fi|, with along and across the
     // parts of P − F1 along the unit axis and across it (so that |P − F1|·sin β = across ≥ 0).
-    const Extended ux = u.x, uy = u.y, uz = u.z;
-    const Extended axisLength = Norm(ux, uy, uz);
-    const Extended ex = ux / axisLength, ey = uy / axisLength, ez = uz / axisLength;
+    const Extended ex = s.axis[0], ey = s.axis[1], ez = s.axis[2];
     const Extended along = (w1x * ex + w1y * ey) + w1z * ez;
-    const Extended across =
-        Norm(w1y * ez - w1z * ey, w1z * ex - w1x * ez, w1x * ey - w1y * ex);
-    distances.cone = static_cast<double>(std::fabs(across * cosFi - along * sinFi));
+    const Extended across = Norm(w1y * ez - w1z * ey, w1z * ex - w1x * ez, w1x * ey - w1y * ex);
+    distances.cone = static_cast<double>(std::fabs(across * s.cosFi - along * s.sinFi));
+}
+
+}  // namespace
+
+void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
+                 double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances) {
+    Distances(P, SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg), distances);
 }
 
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
@@ -59,13 +86,14 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
                         double size) {
     if (!points.linesFound)
         return true;
+    const CaseSurfaces surfaces = SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg);
     const Extended tolerance = Extended(kContractCheckTolerance) * size;
     for (const ResultLine& line : points.line) {
         if (!line.valid)
             continue;
         for (const Vec4& P : line.point) {
             SurfaceDistances d;
-            DistancesOf(P, F1, F2, a, u, cosFi, sinFi, ag, bg, d);
+            Distances(P, surfaces, d);
             // Written so that a NaN fails.
             if (!(d.geoid <= tolerance && d.spheroid <= tolerance && d.cone <= tolerance))
                 return false;
