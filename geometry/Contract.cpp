@@ -48,12 +48,18 @@ CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
     return s;
 }
 
-void Distances(const Vec4& P, const CaseSurfaces& s, SurfaceDistances& distances) {
+// The three distances, kept in Extended: at the bottom of the double range a distance of 1e-12 of
+// the case's size can lie below the smallest double.
+struct ExtendedDistances {
+    Extended geoid, spheroid, cone;
+};
+
+void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distances) {
     // The geoid: |g| over |∇g| = 2·|(x/ag², y/ag², z/bg²)|.
     const Extended x = P.x, y = P.y, z = P.z;
     const Extended g = ((x * x) * s.inverseAg2 + (y * y) * s.inverseAg2) + (z * z) * s.inverseBg2 - 1;
     const Extended gradient = 2 * Norm(x * s.inverseAg2, y * s.inverseAg2, z * s.inverseBg2);
-    distances.geoid = static_cast<double>(std::fabs(g) / gradient);
+    distances.geoid = std::fabs(g) / gradient;
 
     // The spheroid: the focal sum's error over the length of its gradient, the sum of the unit
     // vectors from the foci. At a focus that vector is missing and the other alone is the slope.
@@ -64,21 +70,25 @@ void Distances(const Vec4& P, const CaseSurfaces& s, SurfaceDistances& distances
     const Extended k1 = r1 > 0 ? 1 / r1 : 0;
     const Extended k2 = r2 > 0 ? 1 / r2 : 0;
     const Extended slope = Norm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
-    distances.spheroid = static_cast<double>(std::fabs((r1 + r2) - s.twiceA) / slope);
+    distances.spheroid = std::fabs((r1 + r2) - s.twiceA) / slope;
 
     // The cone: |P − F1|·|sin(β − fi)| = |across·cos fi − along·sin fi|, with along and across the
     // parts of P − F1 along the unit axis and across it (so that |P − F1|·sin β = across ≥ 0).
     const Extended ex = s.axis[0], ey = s.axis[1], ez = s.axis[2];
     const Extended along = (w1x * ex + w1y * ey) + w1z * ez;
     const Extended across = Norm(w1y * ez - w1z * ey, w1z * ex - w1x * ez, w1x * ey - w1y * ex);
-    distances.cone = static_cast<double>(std::fabs(across * s.cosFi - along * s.sinFi));
+    distances.cone = std::fabs(across * s.cosFi - along * s.sinFi);
 }
 
 }  // namespace
 
 void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
                  double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances) {
-    Distances(P, SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg), distances);
+    ExtendedDistances d;
+    Distances(P, SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg), d);
+    distances.geoid = static_cast<double>(d.geoid);
+    distances.spheroid = static_cast<double>(d.spheroid);
+    distances.cone = static_cast<double>(d.cone);
 }
 
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
@@ -92,7 +102,7 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
         if (!line.valid)
             continue;
         for (const Vec4& P : line.point) {
-            SurfaceDistances d;
+            ExtendedDistances d;
             Distances(P, surfaces, d);
             // Written so that a NaN fails.
             if (!(d.geoid <= tolerance && d.spheroid <= tolerance && d.cone <= tolerance))

@@ -21,7 +21,8 @@ inline constexpr double kContractCheckTolerance = 0.5e-12;
 // their magnitude. Infinite when a norm overflows.
 double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg);
 
-// The three distances of P, each formed in Extended and rounded once.
+// The three distances of P, each formed in Extended and rounded once (the check itself compares
+// them before they are rounded).
 struct SurfaceDistances {
     double geoid;
     double spheroid;
