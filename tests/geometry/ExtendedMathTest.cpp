@@ -612,6 +612,18 @@ TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
     }
 }
 
+// The rounding test to double widens y, within kPlainStageErrorBound = B of f(x), to
+// y ± |y|·kPlainStageMargin. f(x) rounded to 64 bits lies within (B + 2^-64)·|f(x)| of y, and
+// |f(x)| <= |y|/(1 − B); the margin itself is rounded, by up to 2^-64 of it. The widened interval
+// holds f(x) rounded only when the margin covers all of that: a margin below the bound lets a
+// result that the plain stage misses by its full bound round to the wrong double.
+TEST(ExtendedMath, PlainStageMarginCoversItsBoundAndTheRounding) {
+    const Extended needed = (kPlainStageErrorBound + 0x1p-64L) / (1 - kPlainStageErrorBound);
+    EXPECT_GE(kPlainStageMargin * (1 - 0x1p-64L), needed)
+        << "margin 2^" << static_cast<double>(std::log2(kPlainStageMargin)) << ", bound 2^"
+        << static_cast<double>(std::log2(kPlainStageErrorBound));
+}
+
 // The functions rounded to double against MPFR: on random arguments, on the cubic solver's, and
 // where the result lies next to a midpoint between two doubles, so that the plain stage must hand
 // on and rounding twice may differ from rounding once.
