@@ -50,7 +50,7 @@ def main():
             failure = case.find("failure")
             if failure is not None:
                 why = failure.get("message", "") or why
-            notes.append(f"FAILED: {name} (build {preset}): {why or status}")
+            notes.append(f"FAILED: {name} (build {preset}): {why or 'its output is in the log'}")
     print(passed, failed, skipped)
     for note in notes:
         print(note)
