@@ -70,8 +70,8 @@ struct FirstPairExpReduced {
 }
 
 // exp(sign·x) from the first pair reduction of x, sign = ±1, as the value to be scaled by 2^scale.
-[[gnu::always_inline]] inline Ext2 FirstPairExpOfReduced(const FirstPairExpReduced& e, Extended sign,
-                                                     int& scale) {
+[[gnu::always_inline]] inline Ext2 FirstPairExpOfReduced(const FirstPairExpReduced& e,
+                                                         Extended sign, int& scale) {
     const ExpStep step = ExpStepOf(ToInteger(sign * e.n));
     const int j = step.j;
     scale = step.scale;

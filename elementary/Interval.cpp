@@ -212,7 +212,6 @@ Fixed Divide(const Fixed& a, const Fixed& b, const Precision& P, bool up) {
     return negative ? Negate(q) : q;
 }
 
-
 Interval Point(const Fixed& a) {
     return {a, a};
 }

@@ -46,9 +46,9 @@ struct Interval {
 // Fixed-point numbers: exact sums, products and quotients rounded down (up = false) or up.
 Fixed Add(const Fixed& a, const Fixed& b);
 Fixed Subtract(const Fixed& a, const Fixed& b);
-Fixed Unit(const Precision& P);  // 2^-F
-int Compare(const Fixed& a, const Fixed& b);  // negative, zero or positive as a <, =, > b
-Fixed DivideSmall(const Fixed& a, Limb k, bool up);  // a / k, 0 < k < 2^32
+Fixed Unit(const Precision& P);                       // 2^-F
+int Compare(const Fixed& a, const Fixed& b);          // negative, zero or positive as a <, =, > b
+Fixed DivideSmall(const Fixed& a, Limb k, bool up);   // a / k, 0 < k < 2^32
 Fixed MultiplySmall(const Fixed& a, std::int64_t k);  // exact below 2^31 in magnitude
 Fixed Divide(const Fixed& a, const Fixed& b, const Precision& P, bool up);  // b != 0
 // numerator * 2^shift / denominator for magnitudes, as an n-limb magnitude; shift >= 0.

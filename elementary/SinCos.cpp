@@ -41,9 +41,9 @@ constexpr Extended kCosTinyArgument = 0x1p-33L;
 // is formed as an exact product; the rest, below 2^-15.5 of the result, is left to Extended, whose
 // roundings (about a dozen of 2^-64 each on terms of that size) stay below 2^-76 of the result.
 // The series runs to A·d^8/8! and B·d^7/7!: the remainder is below 2^-82 of the result.
-[[gnu::always_inline]] inline Ext2 FirstPairTrigSum(Extended dh, Extended dl, Extended z, Extended z2,
-                                                Extended ah, Extended al, Extended bh,
-                                                Extended bl) {
+[[gnu::always_inline]] inline Ext2 FirstPairTrigSum(Extended dh, Extended dl, Extended z,
+                                                    Extended z2, Extended ah, Extended al,
+                                                    Extended bh, Extended bl) {
     // The series in halves (z = d², z2 = d⁴), for a short chain of dependent roundings.
     const Extended even = z * (-0.5L + z * (1.0L / 24)) + z2 * z * (-1.0 / 720 + z * (1.0 / 40320));
     const Extended odd = dh * z * ((-1.0L / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
@@ -203,8 +203,8 @@ struct TrigTerms {
 Extended IntervalSinOrCos(Extended x, bool sine) {
     using namespace fixed_point;
     const std::int64_t k = ToInteger(NearestInteger(x * 0.63661977236758134308L));
-    const QuadrantRule rule = sine ? SineRule(static_cast<int>(k & 3))
-                                   : CosineRule(static_cast<int>(k & 3));
+    const QuadrantRule rule =
+        sine ? SineRule(static_cast<int>(k & 3)) : CosineRule(static_cast<int>(k & 3));
     const Extended value = Refine([&](const Precision& P) {
         const Interval r = Subtract(FromExtended(x, P), MultiplySmall(Half(Pi(P)), k));
         return TrigSeries(r, rule.ofSine ? 1 : 0, P);

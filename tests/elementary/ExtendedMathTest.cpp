@@ -368,8 +368,8 @@ TEST(ExtendedMath, MatchesMpfrAtTheHardPlaces) {
 }
 
 // The rounding tests on pairs next to a midpoint: each must refuse every pair whose value lies
-// within its stage's allowed error (2^-74 first pair, 2^-86 second pair) of one, and may accept those well
-// clear of it.
+// within its stage's allowed error (2^-74 first pair, 2^-86 second pair) of one, and may accept
+// those well clear of it.
 TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
     struct Row {
         const char* what;
@@ -377,7 +377,7 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         bool accepted;
     };
     // Above 1 the gap is 2^-63, so the midpoint is 1 + 2^-64; below 1 it is 1 − 2^-65.
-    const Row fastRows[] = {
+    const Row secondPairRows[] = {
         {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
         {"2^-96 below the midpoint above 1", {1, 0x1p-64L - 0x1p-96L}, false},
         {"2^-90 below the midpoint above 1", {1, 0x1p-64L - 0x1p-90L}, false},
@@ -391,10 +391,11 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"negative, 2^-90 below the midpoint", {-1.25L, -0x1p-64L + 0x1p-90L}, false},
         {"no low part", {0.7L, 0}, true},
     };
-    for (const Row& row : fastRows) {
-        EXPECT_EQ(elementary::second_pair::Rounds(row.y), row.accepted) << "fast: " << row.what;
+    for (const Row& row : secondPairRows) {
+        EXPECT_EQ(elementary::second_pair::Rounds(row.y), row.accepted)
+            << "second pair: " << row.what;
     }
-    const Row quickRows[] = {
+    const Row firstPairRows[] = {
         {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
         {"2^-84 below the midpoint above 1", {1, 0x1p-64L - 0x1p-84L}, false},
         {"2^-75.5 below the midpoint above 1", {1, 0x1p-64L - 0x1.6a09e667f3bcc9p-76L}, false},
@@ -406,8 +407,9 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"a quarter gap above 1.5", {1.5L, 0x1p-65L}, true},
         {"no low part", {0.7L, 0}, true},
     };
-    for (const Row& row : quickRows) {
-        EXPECT_EQ(elementary::first_pair::Rounds(row.y), row.accepted) << "first pair: " << row.what;
+    for (const Row& row : firstPairRows) {
+        EXPECT_EQ(elementary::first_pair::Rounds(row.y), row.accepted)
+            << "first pair: " << row.what;
     }
 }
 
@@ -496,13 +498,11 @@ TEST(ExtendedMath, PairStagesKeepTheirErrorBounds) {
     };
     const Stage stages[] = {
         {"first pair", elementary::first_pair::Exp, elementary::first_pair::Log,
-         elementary::first_pair::Atan, elementary::first_pair::Sin,
-         elementary::first_pair::Cos, elementary::first_pair::Rounds,
-         kFirstPairErrorBound, 0x1p-6},
+         elementary::first_pair::Atan, elementary::first_pair::Sin, elementary::first_pair::Cos,
+         elementary::first_pair::Rounds, kFirstPairErrorBound, 0x1p-6},
         {"second pair", elementary::second_pair::Exp, elementary::second_pair::Log,
-         elementary::second_pair::Atan, elementary::second_pair::Sin,
-         elementary::second_pair::Cos, elementary::second_pair::Rounds,
-         kSecondPairErrorBound, 0x1p-12},
+         elementary::second_pair::Atan, elementary::second_pair::Sin, elementary::second_pair::Cos,
+         elementary::second_pair::Rounds, kSecondPairErrorBound, 0x1p-12},
     };
     struct Row {
         const char* name;
@@ -559,13 +559,13 @@ TEST(ExtendedMath, PairStagesKeepTheirErrorBounds) {
 }
 
 // exp(x) from the pair of x, and from the pair of −x.
-Extended PlainExp(Extended x) {
+Extended EstimateExp(Extended x) {
     Extended plus = 0;
     Extended minus = 0;
     elementary::estimate::ExpPair(x, plus, minus);
     return plus;
 }
-Extended PlainExpOfMinus(Extended x) {
+Extended EstimateExpOfMinus(Extended x) {
     Extended plus = 0;
     Extended minus = 0;
     elementary::estimate::ExpPair(-x, plus, minus);
@@ -592,22 +592,20 @@ TEST(ExtendedMath, EstimateKeepsItsErrorBound) {
     }
     const Row rows[] = {
         {"atan", elementary::estimate::Atan, mpfr_atan, LogUniform(-33, 70, n, true)},
-        {"atan near 1", elementary::estimate::Atan, mpfr_atan,
-         Uniform(0.99L, 1.01L, n)},
-        {"atan large", elementary::estimate::Atan, mpfr_atan,
-         LogUniform(60, 16383, n, true)},
+        {"atan near 1", elementary::estimate::Atan, mpfr_atan, Uniform(0.99L, 1.01L, n)},
+        {"atan large", elementary::estimate::Atan, mpfr_atan, LogUniform(60, 16383, n, true)},
         {"cos", elementary::estimate::Cos, mpfr_cos,
          Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
         {"cos near multiples of pi/2", elementary::estimate::Cos, mpfr_cos,
          Around(
              {0xC.90FDAA22168C235p-3L, 3 * 0xC.90FDAA22168C235p-3L, -5 * 0xC.90FDAA22168C235p-3L},
              1000)},
-        {"cos of SolveCubic's ArcCos(rho)/3", elementary::estimate::Cos, mpfr_cos,
-         cubicThirds},
-        {"exp, the pair's exp(x)", PlainExp, mpfr_exp, Uniform(-11355, 11355, n)},
-        {"exp, the pair's exp(-x)", PlainExpOfMinus, mpfr_exp, Uniform(-11355, 11355, n)},
-        {"exp near 0, the pair's exp(x)", PlainExp, mpfr_exp, LogUniform(-66, -1, n, true)},
-        {"exp near 0, the pair's exp(-x)", PlainExpOfMinus, mpfr_exp, LogUniform(-66, -1, n, true)},
+        {"cos of SolveCubic's ArcCos(rho)/3", elementary::estimate::Cos, mpfr_cos, cubicThirds},
+        {"exp, the pair's exp(x)", EstimateExp, mpfr_exp, Uniform(-11355, 11355, n)},
+        {"exp, the pair's exp(-x)", EstimateExpOfMinus, mpfr_exp, Uniform(-11355, 11355, n)},
+        {"exp near 0, the pair's exp(x)", EstimateExp, mpfr_exp, LogUniform(-66, -1, n, true)},
+        {"exp near 0, the pair's exp(-x)", EstimateExpOfMinus, mpfr_exp,
+         LogUniform(-66, -1, n, true)},
     };
     for (const Row& row : rows) {
         Extended worst = 0;

@@ -291,9 +291,9 @@ TEST(IntersectWithGeoid, TangentEllipsesGiveNoNaN) {
                         seen[t] = true;
                     }
                 }
-                EXPECT_TRUE(known) << "point " << j + 1 << " is no touching point: ("
-                                   << line.point[j].x << ", " << line.point[j].y << ", "
-                                   << line.point[j].z << ")";
+                EXPECT_TRUE(known)
+                    << "point " << j + 1 << " is no touching point: (" << line.point[j].x << ", "
+                    << line.point[j].y << ", " << line.point[j].z << ")";
             }
         }
         EXPECT_EQ(reported, row.reported);
