@@ -1,6 +1,6 @@
 """Sums up one build's test run from the JUnit file that CTest writes with --output-junit.
 
-    python3 tools/ctest_junit.py <junit.xml> <preset>
+    python3 tools/ctest_junit.py <junit.xml> <preset> [<log of the run>]
 
 The first line is "<passed> <failed> <skipped>"; each further line names a test that was
 skipped, with the reason its output gives ("SKIPPED: <name>: <reason>"), or one that failed.
@@ -20,6 +20,7 @@ def is_skip(why):
 
 def main():
     path, preset = sys.argv[1], sys.argv[2]
+    log = sys.argv[3] if len(sys.argv) > 3 else "CTest's output"
     try:
         suite = ElementTree.parse(path).getroot()
     except (OSError, ElementTree.ParseError) as error:
@@ -50,7 +51,7 @@ def main():
             failure = case.find("failure")
             if failure is not None:
                 why = failure.get("message", "") or why
-            notes.append(f"FAILED: {name} (build {preset}): {why or 'its output is in the log'}")
+            notes.append(f"FAILED: {name} (build {preset}): {why or 'failed'} (see {log})")
     print(passed, failed, skipped)
     for note in notes:
         print(note)
