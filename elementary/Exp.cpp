@@ -170,8 +170,9 @@ Extended interval::Exp(Extended x) {
     using namespace fixed_point;
     // The smallest subnormal Extended is 2^-16445: exp(r) 2^k keeps no bit below it.
     constexpr int kSmallestSubnormalExponent = -16445;
-    // x = k ln2 + r with |r| <= ln2/2 (roughly: any k is correct, this one keeps r small).
-    const std::int64_t k = ToInteger(NearestInteger(x * 1.4426950408889634074L));
+    // x = k ln2 + r with k the scale m of the pair stages' reduction, so 0 <= r < ln2 to a
+    // little (any k is correct; this one keeps r small).
+    const int k = ExpStepOf(ToInteger(ReduceExpSteps(x).n)).scale;
     const Extended scaled = Refine(
         [&](const Precision& P) {
             // The integer part of x does not fit one limb beyond 2^31; the domain keeps it far
@@ -189,9 +190,9 @@ Extended interval::Exp(Extended x) {
             }
             return e;
         },
-        kSmallestSubnormalExponent - static_cast<int>(k));
+        kSmallestSubnormalExponent - k);
     // Exact: the significand already ends at the last bit that the scaled result keeps.
-    return std::ldexp(scaled, static_cast<int>(k));
+    return std::ldexp(scaled, k);
 }
 
 namespace {

@@ -202,9 +202,10 @@ struct TrigTerms {
 // of r, so the rule needs no sign of r.
 Extended IntervalSinOrCos(Extended x, bool sine) {
     using namespace fixed_point;
-    const std::int64_t k = ToInteger(NearestInteger(x * 0.63661977236758134308L));
-    const QuadrantRule rule =
-        sine ? SineRule(static_cast<int>(k & 3)) : CosineRule(static_cast<int>(k & 3));
+    // The quarter turns of the pair stages; r is enclosed from x itself.
+    const QuarterTurns turns = ReduceQuarterTurns(x);
+    const std::int64_t k = ToInteger(turns.k);
+    const QuadrantRule rule = sine ? SineRule(turns.quadrant) : CosineRule(turns.quadrant);
     const Extended value = Refine([&](const Precision& P) {
         const Interval r = Subtract(FromExtended(x, P), MultiplySmall(Half(Pi(P)), k));
         return TrigSeries(r, rule.ofSine ? 1 : 0, P);
