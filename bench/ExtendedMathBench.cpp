@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "elementary/ExtendedMath.h"
 #include "geometry/Extended.h"
-#include "geometry/ExtendedMath.h"
 #include "geometry/Scalar.h"
 
 namespace {

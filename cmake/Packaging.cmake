@@ -5,8 +5,12 @@
 # Windows: prunik.exe, USER-GUIDE.txt (the user's guide as plain text) and RUNNING-WINDOWS.txt
 # side by side, packed as prunik-<version>-windows-<processor>.zip, whose top folder is the
 # whole program; the README, which is about building, stays out. The packages carry the
-# project's version.
-#   cmake --build build --target package        (or: cpack --config build/CPackConfig.cmake)
+# project's version. They are made by the release presets, a Release build of the program alone
+# (no tests, no benchmarks, warnings not errors), into build-release/packages and
+# build-release-windows/packages:
+#   cmake --workflow --preset release            (configure, build, package)
+#   cmake --workflow --preset release-windows    (the same with mingw-w64)
+# The test builds run the same rules (e2e_package), but their packages are not the ones given out.
 
 include(GNUInstallDirs)
 

@@ -62,6 +62,34 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
+# Some of the Windows build's tests compare its output with that of the POSIX build's programs
+# (prunik, extended_math_bits), from a POSIX build of their own: PRUNIK_POSIX_BUILD, the dev
+# preset's build/ unless told otherwise. The fixture test prunik_posix_build brings those
+# programs up to date there before any test that needs them, and fails, naming the folder,
+# where there is no such build.
+if(PRUNIK_WINE_TESTS)
+  set(PRUNIK_POSIX_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH
+      "The POSIX build whose programs the Windows build's output is compared with")
+  if(NOT EXISTS ${PRUNIK_POSIX_BUILD}/CMakeCache.txt)
+    message(WARNING "no POSIX build in ${PRUNIK_POSIX_BUILD}: the tests that compare with it "
+                    "will fail until it is made (cmake --preset dev)")
+  endif()
+endif()
+
+# The fixture that builds the POSIX programs; called once, from tests/.
+function(prunik_add_posix_build_test)
+  add_test(NAME prunik_posix_build
+           COMMAND ${CMAKE_COMMAND} "-DPOSIX_BUILD=${PRUNIK_POSIX_BUILD}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/PosixBuild.cmake)
+  set_tests_properties(prunik_posix_build PROPERTIES FIXTURES_SETUP prunik_posix_build
+                       TIMEOUT 600)
+endfunction()
+
+# Declares that an already registered test runs a program of PRUNIK_POSIX_BUILD.
+function(prunik_needs_posix_build name)
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED prunik_posix_build)
+endfunction()
+
 # One test executable per subsystem, registered with CTest:
 #   prunik_add_test(<name> SOURCES <files...> LIBS <libraries...>)
 function(prunik_add_test name)

@@ -4,9 +4,8 @@
 // stored.
 #pragma once
 
-// The one name of the extended type. Every formula of the geometry converts its first operand
-// to it, so the whole expression is carried at 64 bits and rounded to double only on assignment.
-using Extended = long double;
+// The type itself is the elementary functions' (elementary/Extended.h), below the geometry.
+#include "elementary/Extended.h"
 
 // π rounded to 64 significant bits: significand C90FDAA22168C235 (hexadecimal).
 inline constexpr Extended kPi = 3.1415926535897932385L;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "elementary/ExtendedMath.h"
 #include "geometry/Extended.h"
-#include "geometry/ExtendedMath.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "elementary/ExtendedMath.h"
 #include "geometry/Extended.h"
-#include "geometry/ExtendedMath.h"
 
 int Sign(double x) {
     if (x < 0.0) {

@@ -1,8 +1,10 @@
-"""Writes geometry/ExtendedMathTables.h: the constants of the quick and fast stages of
-geometry/ExtendedMath.cpp, each an exact 64-bit value or a sum of such values,
-computed here in mpmath at 400 bits and rounded to 64 bits once.
+"""Writes elementary/Tables.h: the constants of the pair stages of the elementary
+functions (elementary/Exp.cpp, Log.cpp, Atan.cpp, SinCos.cpp), each an exact 64-bit value or a
+sum of such values, computed here in mpmath at 400 bits and rounded to 64 bits once.
 
-    python3 tools/extended_math_tables.py > geometry/ExtendedMathTables.h
+    python3 tools/extended_math_tables.py > elementary/Tables.h
+
+tests/elementary/tables_test.py holds the committed header to this output.
 """
 
 from mpmath import mp, mpf
@@ -48,14 +50,14 @@ def ext2(x):
 
 lines = []
 emit = lines.append
-emit("// The constants of the quick and fast stages of ExtendedMath.cpp: written by")
+emit("// The constants of the elementary functions' stages: written by")
 emit("// tools/extended_math_tables.py (mpmath, 400 bits, each part rounded to nearest once).")
 emit("// Do not edit by hand. Every literal is exact; a pair {hi, lo} stands for hi + lo.")
 emit("#pragma once")
 emit("")
-emit('#include "geometry/ExtendedMathCore.h"')
+emit('#include "elementary/ExactArithmetic.h"')
 emit("")
-emit("namespace extended_math_tables {")
+emit("namespace elementary::tables {")
 emit("")
 emit("// clang-format off")
 
@@ -126,5 +128,5 @@ for name, v in [("kOneThird", mpf(1) / 3), ("kOneSixth", mpf(1) / 6), ("kOneTwen
 emit("")
 emit("// clang-format on")
 emit("")
-emit("}  // namespace extended_math_tables")
+emit("}  // namespace elementary::tables")
 print("\n".join(lines))

@@ -211,42 +211,67 @@ TEST(IntersectWithGeoid, FourPointsOfATiltedEllipseOnASpheroid) {
 }
 
 // Tangency and near-tangency: the discriminants are 0 to rounding, may round either way, and
-// must give neither a NaN nor a point off the geoid.
+// must give neither a NaN nor a point off the geoid. Each row names its touching points and how
+// many points it reports: a touching point whose crossing discriminant Δ is exactly 0 (every
+// value of the row a short binary fraction) is two equal points on its line; the tilted circle's
+// member is nearly a double line, whose negative discriminant is taken for a tangent pair, two
+// equal lines that each cross the circle at both touching points; the circle that lies on the
+// spheroid leaves a member of two lines that miss the unit circle.
 TEST(IntersectWithGeoid, TangentEllipsesGiveNoNaN) {
     struct Row {
         const char* name;
         SectionEllipse E;
         double ag, bg;
+        std::vector<Vec4> touching;
+        int reported;  // points of the valid lines, equal pairs counted twice
     };
     const Row rows[] = {
         {"touches at both ends of the major axis",
          {Point(0, 0, 0), Direction(1, 0, 0), Direction(0, 0.5, 0)},
          1,
-         1},
+         1,
+         {Point(1, 0, 0), Point(-1, 0, 0)},
+         4},
         {"touches at one end of the major axis",
          {Point(0.5, 0, 0), Direction(0.5, 0, 0), Direction(0, 0.25, 0)},
          1,
-         1},
-        {"touches from outside", {Point(2, 0, 0), Direction(1, 0, 0), Direction(0, 0.5, 0)}, 1, 1},
+         1,
+         {Point(1, 0, 0)},
+         2},
+        {"touches from outside",
+         {Point(2, 0, 0), Direction(1, 0, 0), Direction(0, 0.5, 0)},
+         1,
+         1,
+         {Point(1, 0, 0)},
+         2},
         {"circle on a parallel of the spheroid",
          {Point(0, 0, 1.5), Direction(0.1 * std::sqrt(75.0), 0, 0),
           Direction(0, 0.1 * std::sqrt(75.0), 0)},
          1,
-         3},
-        {"touches the pole", {Point(0, 0, 2.5), Direction(0.5, 0, 0), Direction(0, 0, 0.5)}, 4, 3},
+         3,
+         {},
+         0},
+        {"touches the pole",
+         {Point(0, 0, 2.5), Direction(0.5, 0, 0), Direction(0, 0, 0.5)},
+         4,
+         3,
+         {Point(0, 0, 3)},
+         2},
         // (cos θ, sin θ, 1e-6·sin θ) touches the sphere from outside at (±1, 0, 0): its member is
         // nearly a double line, whose discriminant rounds below 0.
         {"a tilted circle touching at two points",
          {Point(0, 0, 0), Direction(1, 0, 0), Direction(0, 1, 1e-6)},
          1,
-         1},
+         1,
+         {Point(1, 0, 0), Point(-1, 0, 0)},
+         4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ResultPoints R = Intersect(row.E, row.ag, row.bg);
-        if (!R.linesFound) {
-            continue;
-        }
+        ASSERT_TRUE(R.linesFound);
+        int reported = 0;
+        std::vector<bool> seen(row.touching.size(), false);
         for (const ResultLine& line : R.line) {
             for (double c : line.coeffs) {
                 EXPECT_TRUE(std::isfinite(c));
@@ -254,10 +279,26 @@ TEST(IntersectWithGeoid, TangentEllipsesGiveNoNaN) {
             if (!line.valid) {
                 continue;
             }
+            // A touching point comes as two equal points of its line, or the line crosses at two.
             for (int j = 0; j < 2; ++j) {
+                ++reported;
                 EXPECT_TRUE(std::isfinite(line.param[j][0]) && std::isfinite(line.param[j][1]));
                 EXPECT_NEAR(GeoidResidual(line.point[j], row.ag, row.bg), 0, 1e-6);
+                bool known = false;
+                for (std::size_t t = 0; t < row.touching.size(); ++t) {
+                    if (Vec4Near(line.point[j], row.touching[t], 1e-9)) {
+                        known = true;
+                        seen[t] = true;
+                    }
+                }
+                EXPECT_TRUE(known)
+                    << "point " << j + 1 << " is no touching point: (" << line.point[j].x << ", "
+                    << line.point[j].y << ", " << line.point[j].z << ")";
             }
+        }
+        EXPECT_EQ(reported, row.reported);
+        for (std::size_t t = 0; t < row.touching.size(); ++t) {
+            EXPECT_TRUE(seen[t]) << "touching point " << t + 1 << " not reported";
         }
     }
 }

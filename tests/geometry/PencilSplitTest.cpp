@@ -53,6 +53,13 @@ TEST(CrossUnitCircle, LinesMeetingMissingAndTouchingTheCircle) {
         {"the tangent ξ1 = 1", {-1, 1, 0}, true, {{1, 0}, {1, 0}}},
         {"the line ξ2 = −0.6", {0.6, 0, 1}, true, {{0.8, -0.6}, {-0.8, -0.6}}},
         {"the line ξ1 = −2, outside", {2, 1, 0}, false, {}},
+        // ν = (1 − 2^-52)² + 2^-53 and ℓ0² = (1 − 2^-53)², each rounded to double, are one unit
+        // apart: Δ = −2^-53·ν, as close below 0 as a difference of the two doubles comes. The
+        // line misses the circle: lifting Δ to 0 would make it a tangent with a touching point.
+        {"a line outside by the last bit, Δ = −2^-53·ν",
+         {1 - 0x1p-53, 1 - 0x1p-52, 0x1.6a09e667f3bcdp-27},
+         false,
+         {}},
         {"the line at infinity ξ0 = 0", {1, 0, 0}, false, {}},
         // ℓ1 = ℓ2 = 0 and ℓ0 = 0: no line at all, and Δ = 0 would otherwise divide 0 by 0.
         {"no line", {0, 0, 0}, false, {}},

@@ -1,10 +1,11 @@
 // The shared table of arguments: integer recipes only, so that both builds form the same values.
-#include "tests/geometry/ExtendedMathTable.h"
+#include "tests/elementary/ExtendedMathTable.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/ExtendedMath.h"
+#include "elementary/ExtendedMath.h"
+#include "geometry/Extended.h"
 
 namespace {
 

@@ -1,41 +1,15 @@
-// The deciding stage of the extended elementary functions: each value is enclosed in an interval of
-// fixed-point binary numbers with directed rounding, and the enclosure is narrowed by doubling the
-// precision until both of its ends round to the same 64-bit value (Ziv's strategy). Integer
-// arithmetic only, so every platform computes the same bits.
+// The interval stage's arithmetic: fixed-point binary numbers with directed rounding, intervals
+// of them, and the series and constants (π, ln 2) that the functions' interval stages enclose
+// their values with (see Interval.h). Integer arithmetic only, so every platform computes the
+// same bits.
+#include "elementary/Interval.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "geometry/ExtendedMathStages.h"
-
-namespace {
-
-using Limb = std::uint32_t;
-using Wide = std::uint64_t;
-constexpr int kLimbBits = 32;
-
-// A fixed-point number: the two's-complement integer held by `limbs` (least significant first)
-// times 2^-F, F = 32 * (size - 1), so one limb holds the integer part. Every number of one
-// computation has the same size.
-struct Fixed {
-    std::vector<Limb> limbs;
-};
-
-// The precision of one computation, in limbs, and the numbers it builds.
-struct Precision {
-    int size;  // limbs per number; the fraction has 32 * (size - 1) bits
-    int FractionBits() const { return kLimbBits * (size - 1); }
-    Fixed Zero() const { return Fixed{std::vector<Limb>(static_cast<std::size_t>(size), 0)}; }
-    Fixed Integer(std::int64_t k) const {
-        Fixed r = Zero();
-        // The integer part lives in the top limb alone; |k| < 2^31.
-        r.limbs.back() = static_cast<Limb>(static_cast<std::int32_t>(k));
-        return r;
-    }
-};
+namespace elementary::fixed_point {
 
 bool IsNegative(const Fixed& a) {
     return (a.limbs.back() >> (kLimbBits - 1)) != 0;
@@ -237,11 +211,6 @@ Fixed Divide(const Fixed& a, const Fixed& b, const Precision& P, bool up) {
                                static_cast<std::size_t>(P.size), up != negative);
     return negative ? Negate(q) : q;
 }
-
-// An enclosure [lo, hi] of a real number.
-struct Interval {
-    Fixed lo, hi;
-};
 
 Interval Point(const Fixed& a) {
     return {a, a};
@@ -446,151 +415,4 @@ Interval TrigSeries(const Interval& r, Limb first, const Precision& P) {
     }
 }
 
-// Integer nearest to x (|x| < 2^62), by the Extended addition that rounds it off.
-std::int64_t NearestInteger(Extended x) {
-    constexpr Extended kRoundToInteger = 0x1.8p63L;
-    return static_cast<std::int64_t>((x + kRoundToInteger) - kRoundToInteger);
-}
-
-// Runs `enclose` at growing precision until its enclosure decides the rounding. It ends for every
-// argument the callers pass: their results are transcendental, never a 64-bit value or a midpoint.
-// lowest(P) is the lowest bit of a result's significand allowed (see ToNearest).
-constexpr int kNoLowestBit = -(1 << 30);
-
-template <class Enclose>
-Extended Refine(Enclose enclose, int lowestBelowOne = kNoLowestBit) {
-    constexpr int kFirstSize = 9;        // 256 fraction bits
-    constexpr int kLargestSize = 65537;  // 2^21 fraction bits: far beyond any known hard case
-    for (int size = kFirstSize; size <= kLargestSize; size = 2 * size - 1) {
-        const Precision P{size};
-        Extended result = 0;
-        const int lowest =
-            lowestBelowOne == kNoLowestBit ? kNoLowestBit : lowestBelowOne + P.FractionBits();
-        if (Decide(enclose(P), P, lowest, result)) {
-            return result;
-        }
-    }
-    std::fputs("extended elementary function: rounding not decided\n", stderr);
-    std::abort();
-}
-
-}  // namespace
-
-namespace extended_math_exact {
-
-Extended Exp(Extended x) {
-    // The smallest subnormal Extended is 2^-16445: exp(r) 2^k keeps no bit below it.
-    constexpr int kSmallestSubnormalExponent = -16445;
-    // x = k ln2 + r with |r| <= ln2/2 (roughly: any k is correct, this one keeps r small).
-    const std::int64_t k = NearestInteger(x * 1.4426950408889634074L);
-    const Extended scaled = Refine(
-        [&](const Precision& P) {
-            // The integer part of x does not fit one limb beyond 2^31; the domain keeps it far
-            // below.
-            const Interval r = Subtract(FromExtended(x, P), MultiplySmall(Ln2(P), k));
-            // exp(r) = exp(r / 2^8)^(2^8): the halved argument makes the series short.
-            constexpr int kSquarings = 8;
-            Interval small = r;
-            for (int i = 0; i < kSquarings; ++i) {
-                small = Half(small);
-            }
-            Interval e = ExpSeries(small, P);
-            for (int i = 0; i < kSquarings; ++i) {
-                e = Multiply(e, e);  // both ends positive, so squaring keeps the order
-            }
-            return e;
-        },
-        kSmallestSubnormalExponent - static_cast<int>(k));
-    // Exact: the significand already ends at the last bit that the scaled result keeps.
-    return std::ldexp(scaled, static_cast<int>(k));
-}
-
-Extended Log(Extended x) {
-    if (x == 1) {
-        return 0;  // the one exact case: no enclosure of 0 ever decides its rounding
-    }
-    // x = m 2^e with m in [0.75, 1.5): no cancellation between e ln2 and ln m near x = 1.
-    int e = 0;
-    Extended m = std::frexp(x, &e);  // m in [0.5, 1)
-    if (m < 0.75L) {
-        m *= 2;
-        --e;
-    }
-    return Refine([&](const Precision& P) {
-        // ln m = 2 atanh((m − 1)/(m + 1)), |(m − 1)/(m + 1)| <= 1/5; m − 1 and m + 1 are exact.
-        const Fixed numerator = Subtract(FromExtended(m, P, false), P.Integer(1));
-        const Fixed denominator = Add(FromExtended(m, P, false), P.Integer(1));
-        const Interval z = {Divide(numerator, denominator, P, false),
-                            Divide(numerator, denominator, P, true)};
-        const Interval lnM = MultiplySmall(OddSeries(z, 1, P), 2);
-        return Add(MultiplySmall(Ln2(P), e), lnM);
-    });
-}
-
-Extended Atan(Extended x) {
-    const bool negative = x < 0;
-    const Extended ax = std::fabs(x);
-    const Extended result = Refine([&](const Precision& P) {
-        Interval a;
-        if (ax > 1) {
-            // a = 1/ax, from ax = s 2^k with an integer s < 2^64: 1/ax = 2^-k / s.
-            std::uint64_t s = 0;
-            int k = 0;
-            Decompose(ax, s, k);
-            const std::vector<Limb> one{1};
-            const std::vector<Limb> sLimbs{static_cast<Limb>(s), static_cast<Limb>(s >> 32)};
-            const int shift = P.FractionBits() - k;
-            if (shift < 0) {
-                a = {P.Zero(), Unit(P)};  // 1/ax < 2^-F
-            } else {
-                const auto size = static_cast<std::size_t>(P.size);
-                a = {DivideMagnitudes(one, shift, sLimbs, size, false),
-                     DivideMagnitudes(one, shift, sLimbs, size, true)};
-            }
-        } else {
-            a = FromExtended(ax, P);
-        }
-        // For a > 1/4: atan a = atan(1/2) + atan z with z = (2a − 1)/(2 + a), |z| <= 1/3, which
-        // grows with a, so the ends of a give the ends of z.
-        Interval t;
-        if (Compare(a.hi, DivideSmall(P.Integer(1), 4, false)) > 0) {
-            const auto z = [&](const Fixed& v, bool up) {
-                return Divide(Subtract(MultiplySmall(v, 2), P.Integer(1)), Add(v, P.Integer(2)), P,
-                              up);
-            };
-            t = Add(AtanOfReciprocal(2, P), OddSeries({z(a.lo, false), z(a.hi, true)}, -1, P));
-        } else {
-            t = OddSeries(a, -1, P);
-        }
-        return ax > 1 ? Subtract(Half(Pi(P)), t) : t;
-    });
-    return negative ? -result : result;
-}
-
-namespace {
-
-// sin x (first = 1) or cos x (first = 0) for |x| <= 8: x = k π/2 + r, |r| <= π/4 or a little more.
-Extended SinOrCos(Extended x, Limb first) {
-    const std::int64_t k = NearestInteger(x * 0.63661977236758134308L);
-    // sin(kπ/2 + r) and cos(kπ/2 + r) are ±sin r or ±cos r by the quadrant k mod 4.
-    const int quadrant = static_cast<int>(k & 3);
-    const bool useSine = (first == 1) == (quadrant % 2 == 0);
-    const bool negative = first == 1 ? quadrant >= 2 : (quadrant == 1 || quadrant == 2);
-    const Extended value = Refine([&](const Precision& P) {
-        const Interval r = Subtract(FromExtended(x, P), MultiplySmall(Half(Pi(P)), k));
-        return TrigSeries(r, useSine ? 1 : 0, P);
-    });
-    return negative ? -value : value;
-}
-
-}  // namespace
-
-Extended Sin(Extended x) {
-    return SinOrCos(x, 1);
-}
-
-Extended Cos(Extended x) {
-    return SinOrCos(x, 0);
-}
-
-}  // namespace extended_math_exact
+}  // namespace elementary::fixed_point

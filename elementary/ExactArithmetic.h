@@ -1,18 +1,19 @@
-// Exact transformations of Extended values, the building blocks of the correctly rounded functions
-// in ExtendedMath.cpp: a value is carried as an unevaluated sum hi + lo of two Extendeds.
+// Exact transformations of Extended values, the building blocks of the pair stages of the
+// correctly rounded functions (Exp.cpp, Log.cpp, Atan.cpp, SinCos.cpp): a value is carried as an
+// unevaluated sum hi + lo of two Extendeds.
 // Accuracy contract: TwoSum, FastTwoSum and TwoProduct are exact (no overflow or underflow in
 // their operands' ranges); Multiply carries about 124 bits. Valid only with a 64-bit significand,
 // rounding to nearest and no fused multiply-add.
 #pragma once
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
+
+namespace elementary {
 
 // hi + lo with |lo| <= ulp(hi)/2 after a normalising step.
 struct Ext2 {
     Extended hi, lo;
 };
-
-namespace extended_core {
 
 // Veltkamp's constant 2^32 + 1 cuts a 64-bit significand into two halves of 32 bits whose
 // products are exact.
@@ -61,4 +62,4 @@ inline Ext2 Negate(Ext2 a) {
     return {-a.hi, -a.lo};
 }
 
-}  // namespace extended_core
+}  // namespace elementary

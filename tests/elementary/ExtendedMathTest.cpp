@@ -2,7 +2,8 @@
 // mpfr_atan, mpfr_sin, mpfr_cos at 64 bits, rounded to nearest), bit for bit: random arguments
 // over each domain, the arguments the geometry really produces and the hard places; and the values
 // rounded on to double, next to midpoints between doubles too. The stages are also checked alone:
-// the error bounds of the plain, the quick and the fast stage, and the exact stage's rounding.
+// the error bounds of the estimate and of the first and second pair stage, and the interval
+// stage's rounding.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -16,13 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "elementary/Extended.h"
+#include "elementary/ExtendedMath.h"
+#include "elementary/Stages.h"
 #include "geometry/Extended.h"
-#include "geometry/ExtendedMath.h"
-#include "geometry/ExtendedMathStages.h"
 #include "geometry/Scalar.h"
-#include "tests/geometry/ExtendedMathTable.h"
+#include "tests/elementary/ExtendedMathTable.h"
 
 namespace {
+
+using elementary::Ext2;
+using elementary::kEstimateErrorBound;
+using elementary::kEstimateMargin;
+using elementary::kFirstPairErrorBound;
+using elementary::kSecondPairErrorBound;
 
 using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
@@ -360,8 +368,8 @@ TEST(ExtendedMath, MatchesMpfrAtTheHardPlaces) {
 }
 
 // The rounding tests on pairs next to a midpoint: each must refuse every pair whose value lies
-// within its stage's allowed error (2^-74 quick, 2^-86 fast) of one, and may accept those well
-// clear of it.
+// within its stage's allowed error (2^-74 first pair, 2^-86 second pair) of one, and may accept
+// those well clear of it.
 TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
     struct Row {
         const char* what;
@@ -369,7 +377,7 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         bool accepted;
     };
     // Above 1 the gap is 2^-63, so the midpoint is 1 + 2^-64; below 1 it is 1 − 2^-65.
-    const Row fastRows[] = {
+    const Row secondPairRows[] = {
         {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
         {"2^-96 below the midpoint above 1", {1, 0x1p-64L - 0x1p-96L}, false},
         {"2^-90 below the midpoint above 1", {1, 0x1p-64L - 0x1p-90L}, false},
@@ -383,10 +391,11 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"negative, 2^-90 below the midpoint", {-1.25L, -0x1p-64L + 0x1p-90L}, false},
         {"no low part", {0.7L, 0}, true},
     };
-    for (const Row& row : fastRows) {
-        EXPECT_EQ(extended_math_fast::RoundsSurely(row.y), row.accepted) << "fast: " << row.what;
+    for (const Row& row : secondPairRows) {
+        EXPECT_EQ(elementary::second_pair::Rounds(row.y), row.accepted)
+            << "second pair: " << row.what;
     }
-    const Row quickRows[] = {
+    const Row firstPairRows[] = {
         {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
         {"2^-84 below the midpoint above 1", {1, 0x1p-64L - 0x1p-84L}, false},
         {"2^-75.5 below the midpoint above 1", {1, 0x1p-64L - 0x1.6a09e667f3bcc9p-76L}, false},
@@ -398,8 +407,9 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"a quarter gap above 1.5", {1.5L, 0x1p-65L}, true},
         {"no low part", {0.7L, 0}, true},
     };
-    for (const Row& row : quickRows) {
-        EXPECT_EQ(extended_math_quick::RoundsQuickly(row.y), row.accepted) << "quick: " << row.what;
+    for (const Row& row : firstPairRows) {
+        EXPECT_EQ(elementary::first_pair::Rounds(row.y), row.accepted)
+            << "first pair: " << row.what;
     }
 }
 
@@ -471,10 +481,10 @@ TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
                            ExtendedExpHalfSumToDouble, ExpHalfSum, halfSums);
 }
 
-// The quick and the fast stage alone: each one's error stays below the bound that its rounding
-// test assumes, and the test hands few arguments on (the quick stage about 2^-8 of them, the fast
-// stage hardly any).
-TEST(ExtendedMath, QuickAndFastStagesKeepTheirErrorBounds) {
+// The first and the second pair stage alone: each one's error stays below the bound that its
+// rounding test assumes, and the test hands few arguments on (the first about 2^-8 of them, the
+// second hardly any).
+TEST(ExtendedMath, PairStagesKeepTheirErrorBounds) {
     struct Stage {
         const char* name;
         Ext2 (*exp)(Extended, int&);
@@ -487,14 +497,12 @@ TEST(ExtendedMath, QuickAndFastStagesKeepTheirErrorBounds) {
         double handedOnAtMost;  // the share of the arguments that the test may hand on
     };
     const Stage stages[] = {
-        {"quick", extended_math_quick::ExpApproximation, extended_math_quick::LogApproximation,
-         extended_math_quick::AtanApproximation, extended_math_quick::SinApproximation,
-         extended_math_quick::CosApproximation, extended_math_quick::RoundsQuickly,
-         kQuickStageErrorBound, 0x1p-6},
-        {"fast", extended_math_fast::ExpApproximation, extended_math_fast::LogApproximation,
-         extended_math_fast::AtanApproximation, extended_math_fast::SinApproximation,
-         extended_math_fast::CosApproximation, extended_math_fast::RoundsSurely,
-         kFastStageErrorBound, 0x1p-12},
+        {"first pair", elementary::first_pair::Exp, elementary::first_pair::Log,
+         elementary::first_pair::Atan, elementary::first_pair::Sin, elementary::first_pair::Cos,
+         elementary::first_pair::Rounds, kFirstPairErrorBound, 0x1p-6},
+        {"second pair", elementary::second_pair::Exp, elementary::second_pair::Log,
+         elementary::second_pair::Atan, elementary::second_pair::Sin, elementary::second_pair::Cos,
+         elementary::second_pair::Rounds, kSecondPairErrorBound, 0x1p-12},
     };
     struct Row {
         const char* name;
@@ -551,22 +559,22 @@ TEST(ExtendedMath, QuickAndFastStagesKeepTheirErrorBounds) {
 }
 
 // exp(x) from the pair of x, and from the pair of −x.
-Extended PlainExp(Extended x) {
+Extended EstimateExp(Extended x) {
     Extended plus = 0;
     Extended minus = 0;
-    extended_math_plain::ExpPairApproximation(x, plus, minus);
+    elementary::estimate::ExpPair(x, plus, minus);
     return plus;
 }
-Extended PlainExpOfMinus(Extended x) {
+Extended EstimateExpOfMinus(Extended x) {
     Extended plus = 0;
     Extended minus = 0;
-    extended_math_plain::ExpPairApproximation(-x, plus, minus);
+    elementary::estimate::ExpPair(-x, plus, minus);
     return minus;
 }
 
-// The plain stage alone: its error stays below the bound that the rounding test to double
+// The estimate alone: its error stays below the bound that the rounding test to double
 // assumes, on the arguments of each function, the geometry's own among them.
-TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
+TEST(ExtendedMath, EstimateKeepsItsErrorBound) {
     struct Row {
         const char* name;
         Extended (*plain)(Extended);
@@ -583,37 +591,47 @@ TEST(ExtendedMath, PlainStageKeepsItsErrorBound) {
         }
     }
     const Row rows[] = {
-        {"atan", extended_math_plain::AtanApproximation, mpfr_atan, LogUniform(-33, 70, n, true)},
-        {"atan near 1", extended_math_plain::AtanApproximation, mpfr_atan,
-         Uniform(0.99L, 1.01L, n)},
-        {"atan large", extended_math_plain::AtanApproximation, mpfr_atan,
-         LogUniform(60, 16383, n, true)},
-        {"cos", extended_math_plain::CosApproximation, mpfr_cos,
+        {"atan", elementary::estimate::Atan, mpfr_atan, LogUniform(-33, 70, n, true)},
+        {"atan near 1", elementary::estimate::Atan, mpfr_atan, Uniform(0.99L, 1.01L, n)},
+        {"atan large", elementary::estimate::Atan, mpfr_atan, LogUniform(60, 16383, n, true)},
+        {"cos", elementary::estimate::Cos, mpfr_cos,
          Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
-        {"cos near multiples of pi/2", extended_math_plain::CosApproximation, mpfr_cos,
+        {"cos near multiples of pi/2", elementary::estimate::Cos, mpfr_cos,
          Around(
              {0xC.90FDAA22168C235p-3L, 3 * 0xC.90FDAA22168C235p-3L, -5 * 0xC.90FDAA22168C235p-3L},
              1000)},
-        {"cos of SolveCubic's ArcCos(rho)/3", extended_math_plain::CosApproximation, mpfr_cos,
-         cubicThirds},
-        {"exp, the pair's exp(x)", PlainExp, mpfr_exp, Uniform(-11355, 11355, n)},
-        {"exp, the pair's exp(-x)", PlainExpOfMinus, mpfr_exp, Uniform(-11355, 11355, n)},
-        {"exp near 0, the pair's exp(x)", PlainExp, mpfr_exp, LogUniform(-66, -1, n, true)},
-        {"exp near 0, the pair's exp(-x)", PlainExpOfMinus, mpfr_exp, LogUniform(-66, -1, n, true)},
+        {"cos of SolveCubic's ArcCos(rho)/3", elementary::estimate::Cos, mpfr_cos, cubicThirds},
+        {"exp, the pair's exp(x)", EstimateExp, mpfr_exp, Uniform(-11355, 11355, n)},
+        {"exp, the pair's exp(-x)", EstimateExpOfMinus, mpfr_exp, Uniform(-11355, 11355, n)},
+        {"exp near 0, the pair's exp(x)", EstimateExp, mpfr_exp, LogUniform(-66, -1, n, true)},
+        {"exp near 0, the pair's exp(-x)", EstimateExpOfMinus, mpfr_exp,
+         LogUniform(-66, -1, n, true)},
     };
     for (const Row& row : rows) {
         Extended worst = 0;
         for (Extended x : row.arguments) {
             worst = std::fmax(worst, Mpfr().RelativeError(row.mpfr, x, Ext2{row.plain(x), 0}));
         }
-        EXPECT_LT(worst, kPlainStageErrorBound) << row.name;
-        std::printf("plain stage, %s: worst relative error 2^%.1Lf over %zu arguments\n", row.name,
+        EXPECT_LT(worst, kEstimateErrorBound) << row.name;
+        std::printf("estimate, %s: worst relative error 2^%.1Lf over %zu arguments\n", row.name,
                     std::log2(worst), row.arguments.size());
     }
 }
 
+// The rounding test to double widens y, within kEstimateErrorBound = B of f(x), to
+// y ± |y|·kEstimateMargin. f(x) rounded to 64 bits lies within (B + 2^-64)·|f(x)| of y, and
+// |f(x)| <= |y|/(1 − B); the margin itself is rounded, by up to 2^-64 of it. The widened interval
+// holds f(x) rounded only when the margin covers all of that: a margin below the bound lets a
+// result that the estimate misses by its full bound round to the wrong double.
+TEST(ExtendedMath, EstimateMarginCoversItsBoundAndTheRounding) {
+    const Extended needed = (kEstimateErrorBound + 0x1p-64L) / (1 - kEstimateErrorBound);
+    EXPECT_GE(kEstimateMargin * (1 - 0x1p-64L), needed)
+        << "margin 2^" << static_cast<double>(std::log2(kEstimateMargin)) << ", bound 2^"
+        << static_cast<double>(std::log2(kEstimateErrorBound));
+}
+
 // The functions rounded to double against MPFR: on random arguments, on the cubic solver's, and
-// where the result lies next to a midpoint between two doubles, so that the plain stage must hand
+// where the result lies next to a midpoint between two doubles, so that the estimate must hand
 // on and rounding twice may differ from rounding once.
 TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
     struct Row {
@@ -684,14 +702,15 @@ TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
     }
 }
 
-// The exact stage alone, on arguments that the fast stage would mostly have decided itself.
-TEST(ExtendedMath, ExactStageRoundsCorrectly) {
+// The interval stage alone, on arguments that the second pair stage would mostly have decided
+// itself.
+TEST(ExtendedMath, IntervalStageRoundsCorrectly) {
     const long n = kSamples / 2000;
-    const Function exact[] = {{"exact exp", extended_math_exact::Exp, mpfr_exp},
-                              {"exact log", extended_math_exact::Log, mpfr_log},
-                              {"exact atan", extended_math_exact::Atan, mpfr_atan},
-                              {"exact sin", extended_math_exact::Sin, mpfr_sin},
-                              {"exact cos", extended_math_exact::Cos, mpfr_cos}};
+    const Function exact[] = {{"interval exp", elementary::interval::Exp, mpfr_exp},
+                              {"interval log", elementary::interval::Log, mpfr_log},
+                              {"interval atan", elementary::interval::Atan, mpfr_atan},
+                              {"interval sin", elementary::interval::Sin, mpfr_sin},
+                              {"interval cos", elementary::interval::Cos, mpfr_cos}};
     ExpectAllMatch(exact[0], Uniform(-11400, 11356, n), "uniform, subnormal results included");
     ExpectAllMatch(exact[0], LogUniform(-66, 3, n, true), "log-uniform");
     ExpectAllMatch(exact[1], LogUniform(-16445, 16383, n, false), "log-uniform");

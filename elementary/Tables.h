@@ -1,11 +1,11 @@
-// The constants of the quick and fast stages of ExtendedMath.cpp: written by
+// The constants of the elementary functions' stages: written by
 // tools/extended_math_tables.py (mpmath, 400 bits, each part rounded to nearest once).
 // Do not edit by hand. Every literal is exact; a pair {hi, lo} stands for hi + lo.
 #pragma once
 
-#include "geometry/ExtendedMathCore.h"
+#include "elementary/ExactArithmetic.h"
 
-namespace extended_math_tables {
+namespace elementary::tables {
 
 // clang-format off
 // pi/2 = kPio2A + kPio2B + kPio2C + O(2^-188); A and B have 60 bits, so k*A and k*B are exact
@@ -1028,4 +1028,4 @@ inline constexpr Ext2 kOneTwentyFourth = {0xAAAAAAAAAAAAAAABp-68L, -0xAAAAAAAAAA
 
 // clang-format on
 
-}  // namespace extended_math_tables
+}  // namespace elementary::tables

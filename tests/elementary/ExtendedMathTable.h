@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 
 enum class ExtendedFunction {
     kExp,

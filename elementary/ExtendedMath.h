@@ -5,7 +5,7 @@
 // wherever Extended has a 64-bit significand with rounding to nearest.
 #pragma once
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 
 // Domain: every x, ±∞ included: subnormal results are rounded where they end, large ones overflow
 // to +∞ (the geometry needs |x| <= 711, where SinH and CosH are finite). Below −11355 the results

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/geometry/ExtendedMathTable.h"
+#include "tests/elementary/ExtendedMathTable.h"
 
 namespace {
 
