@@ -293,6 +293,7 @@ struct Signal {
     CONDITION_VARIABLE variable = CONDITION_VARIABLE_INIT;
     void Wait(Lock& lock) { SleepConditionVariableSRW(&variable, &lock.lock, INFINITE, 0); }
     void WakeAll() { WakeAllConditionVariable(&variable); }
+    void WakeOne() { WakeConditionVariable(&variable); }
 };
 struct Thread {
     HANDLE handle = nullptr;
@@ -322,6 +323,7 @@ struct Signal {
     std::condition_variable_any variable;
     void Wait(Lock& lock) { variable.wait(lock.mutex); }
     void WakeAll() { variable.notify_all(); }
+    void WakeOne() { variable.notify_one(); }
 };
 struct Thread {
     std::thread thread;
@@ -371,7 +373,9 @@ struct Jobs {
     const BatchOptions& options;
     std::vector<Job> ring;
     Lock lock;
-    Signal changed;  // a job changed state, or the run is ending
+    Signal handedOn;  // a job is ready to compute, or the input has ended
+    Signal done;      // a job is computed, or the input has ended
+    Signal freed;     // a job is written and free to fill again
     std::uint64_t filled = 0;   // jobs handed on by the reader
     std::uint64_t taken = 0;    // jobs a worker has taken
     std::uint64_t written = 0;  // jobs the writer is done with
@@ -391,7 +395,7 @@ void Work(Jobs& jobs) {
         {
             Held held(jobs.lock);
             while (jobs.taken == jobs.filled && !jobs.inputEnded)
-                jobs.changed.Wait(jobs.lock);
+                jobs.handedOn.Wait(jobs.lock);
             if (jobs.taken == jobs.filled)
                 return;
             job = &jobs.At(jobs.taken++);
@@ -409,7 +413,7 @@ void Work(Jobs& jobs) {
         }
         Held held(jobs.lock);
         job->state = Job::State::Done;
-        jobs.changed.WakeAll();
+        jobs.done.WakeAll();
     }
 }
 
@@ -421,12 +425,12 @@ void Write(Jobs& jobs) {
         {
             Held held(jobs.lock);
             while (jobs.written == jobs.filled && !jobs.inputEnded)
-                jobs.changed.Wait(jobs.lock);
+                jobs.done.Wait(jobs.lock);
             if (jobs.written == jobs.filled)
                 return;
             job = &jobs.At(jobs.written);
             while (job->state != Job::State::Done)
-                jobs.changed.Wait(jobs.lock);
+                jobs.done.Wait(jobs.lock);
             failed = jobs.writeFailed;
         }
         if (!failed && !job->out.empty() &&
@@ -438,7 +442,7 @@ void Write(Jobs& jobs) {
             jobs.bad += job->bad;
         job->state = Job::State::Free;
         ++jobs.written;
-        jobs.changed.WakeAll();
+        jobs.freed.WakeAll();
     }
 }
 
@@ -463,7 +467,7 @@ struct Filler {
         Held held(jobs.lock);
         Job& next = jobs.At(jobs.filled);
         while (next.state != Job::State::Free)
-            jobs.changed.Wait(jobs.lock);
+            jobs.freed.Wait(jobs.lock);
         next.state = Job::State::Filling;
         next.firstNumber = nextNumber;
         next.text.clear();
@@ -481,7 +485,7 @@ struct Filler {
         job->state = Job::State::Ready;
         ++jobs.filled;
         job = nullptr;
-        jobs.changed.WakeAll();
+        jobs.handedOn.WakeOne();
     }
 
     void Add(std::uint64_t number, LineRead read, std::string_view line) {
@@ -515,7 +519,7 @@ std::ptrdiff_t ReadAfterHandingOn(void* context, char* buffer, std::size_t size)
 BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, void* sinkContext,
                          ProgressHook progress, void* progressContext,
                          const BatchOptions& options) {
-    Jobs jobs{options, std::vector<Job>(2 * options.jobs + 2), {}, {}, 0, 0, 0, false, false, 0,
+    Jobs jobs{options, std::vector<Job>(2 * options.jobs + 2), {}, {}, {}, {}, 0, 0, 0, false, false, 0,
               sink, sinkContext};
     for (Job& job : jobs.ring) {
         job.text.reserve(kJobBytes + kMaxBatchLineLength);
@@ -534,7 +538,8 @@ BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, 
         {
             Held held(jobs.lock);
             jobs.inputEnded = true;
-            jobs.changed.WakeAll();
+            jobs.handedOn.WakeAll();
+            jobs.done.WakeAll();
         }
         for (std::size_t n = 0; n < started; ++n)
             workers[n].Join();
@@ -569,7 +574,8 @@ BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, 
     {
         Held held(jobs.lock);
         jobs.inputEnded = true;
-        jobs.changed.WakeAll();
+        jobs.handedOn.WakeAll();
+        jobs.done.WakeAll();
     }
     for (std::size_t n = 0; n < started; ++n)
         workers[n].Join();
