@@ -22,6 +22,7 @@
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
 #include "dialogue/ResultsScreen.h"
+#include "tests/dialogue/NumberGrammarTable.h"
 #include "tests/dialogue/SessionFixture.h"
 
 namespace {
@@ -309,6 +310,42 @@ TEST(BatchLine, EachValueIsWhatTheInputDialogAccepts) {
         if (batch && dialog) {
             EXPECT_EQ(std::signbit(values[6]), std::signbit(dialogValue)) << token;
             EXPECT_EQ(values[6], dialogValue) << token;
+        }
+    }
+}
+
+// The grammar table in the batch: each field read alone, and as variable 7 of a line, with
+// blanks, tabs or commas around it.
+TEST(BatchLine, TheGrammarTableReadAsFields) {
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const RealGrammarCase& row : kRealGrammar) {
+        const std::string token = row.token;
+        for (const char* after : {"", " ", "\t", ",", " , 1"}) {
+            bool ok = false;
+            double value = 42;
+            const std::string field = token + after;
+            EXPECT_EQ(ReadNumberField(field, 0, ok, value), token.size()) << field;
+            EXPECT_EQ(ok, row.accepted) << field;
+            if (ok) {
+                EXPECT_TRUE(sameBits(value, row.value)) << field;
+            }
+        }
+        for (const char* separator : {" ", "\t", ",", " ,\t"}) {
+            std::string line;
+            for (int k = 1; k <= 13; ++k)
+                line += (k == 7 ? token : std::to_string(k)) + (k < 13 ? separator : "");
+            double values[13] = {};
+            std::string message;
+            const LineContent content = ParseBatchLine(line, values, message);
+            EXPECT_EQ(content, row.accepted ? LineContent::Values : LineContent::Bad) << line;
+            if (content == LineContent::Values) {
+                EXPECT_TRUE(sameBits(values[6], row.value)) << line;
+                EXPECT_EQ(values[12], 13) << line;
+            } else {
+                const std::string said =
+                    "pole 7 (a) neni konecne realne cislo: '" + token.substr(0, 40);
+                EXPECT_EQ(message.substr(0, said.size()), said);
+            }
         }
     }
 }
