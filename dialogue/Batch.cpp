@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -26,12 +28,112 @@
 #include <thread>
 #endif
 
+#include <dragonbox/dragonbox.h>
+
 #include "console/Platform.h"
 #include "dialogue/ComputationRun.h"
 #include "geometry/Geodetic.h"
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// From 2^53 on, not every integer is a double.
+constexpr double kExactIntegers = 9007199254740992.0;
+
+int DigitCount(std::uint64_t v) {
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// The n decimal digits of v at out.
+void PutDigits(std::uint64_t v, int n, char* out) {
+    char* at = out + n;
+    while (v >= 100) {
+        const std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
+        v /= 100;
+        *--at = kDigitPairs[pair + 1];
+        *--at = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--at = kDigitPairs[2 * v + 1];
+        *--at = kDigitPairs[2 * v];
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+}
+
+}  // namespace
+
 char* ShortestDigits(double v, char* at, char* end) {
-    return std::to_chars(at, end, v).ptr;
+    if (!std::isfinite(v) || v == 0)
+        return std::to_chars(at, end, v).ptr;
+    // The shortest digits that read back as v (Dragonbox): v = significand · 10^exponent, with no
+    // trailing zero in significand.
+    const auto decimal = jkj::dragonbox::to_decimal(v);
+    if (decimal.is_negative)
+        *at++ = '-';
+    const int n = DigitCount(decimal.significand);
+    const int e = decimal.exponent;
+    // As std::to_chars lays them out: plain or with an exponent of at least two digits,
+    // whichever is shorter, plain when both are as long.
+    const int scientificExponent = e + n - 1;
+    const int exponentDigits = std::abs(scientificExponent) >= 100 ? 3 : 2;
+    const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
+    const int plainLength = e >= 0 ? n + e : n + e > 0 ? n + 1 : 2 - e;
+    if (plainLength <= scientificLength) {
+        if (e >= 0 && std::fabs(v) >= kExactIntegers) {
+            // An integer this large is written with the digits of its exact value, not with
+            // zeros after the shortest ones; it is below 10^22, so 128 bits hold it.
+            __extension__ using Wide = unsigned __int128;
+            Wide integer = static_cast<Wide>(std::fabs(v));
+            char* last = at + plainLength;
+            for (char* digit = last; digit != at; integer /= 10)
+                *--digit = static_cast<char>('0' + static_cast<int>(integer % 10));
+            at = last;
+        } else if (e >= 0) {
+            PutDigits(decimal.significand, n, at);
+            at += n;
+            at = std::fill_n(at, e, '0');
+        } else if (n + e > 0) {
+            PutDigits(decimal.significand, n, at + 1);
+            std::copy_n(at + 1, n + e, at);  // the integer digits one to the left
+            at[n + e] = '.';
+            at += n + 1;
+        } else {
+            *at++ = '0';
+            *at++ = '.';
+            at = std::fill_n(at, -(n + e), '0');
+            PutDigits(decimal.significand, n, at);
+            at += n;
+        }
+        return at;
+    }
+    PutDigits(decimal.significand, n, at + 1);
+    at[0] = at[1];
+    if (n > 1) {
+        at[1] = '.';
+        at += n + 1;
+    } else {
+        at += 1;
+    }
+    *at++ = 'e';
+    *at++ = scientificExponent < 0 ? '-' : '+';
+    int magnitude = std::abs(scientificExponent);
+    if (magnitude >= 100) {
+        *at++ = static_cast<char>('0' + magnitude / 100);
+        magnitude %= 100;
+    }
+    *at++ = kDigitPairs[2 * magnitude];
+    *at++ = kDigitPairs[2 * magnitude + 1];
+    return at;
 }
 
 namespace {
