@@ -397,17 +397,28 @@ struct Signal {
     void WakeAll() { WakeAllConditionVariable(&variable); }
     void WakeOne() { WakeConditionVariable(&variable); }
 };
+// A thread that Windows starts has the x87 unit round to 53 bits, where the program's own
+// thread rounds to 64: each takes the control word of the thread that starts it, so that
+// Extended is the same type of arithmetic on every thread.
 struct Thread {
     HANDLE handle = nullptr;
+    std::uint16_t controlWord = 0;
+    void* body = nullptr;
+    void (*run)(void*) = nullptr;
     template <typename Body>
-    bool Start(Body* body) {
+    bool Start(Body* what) {
+        __asm__ __volatile__("fnstcw %0" : "=m"(controlWord));
+        body = what;
+        run = [](void* b) { (*static_cast<Body*>(b))(); };
         handle = CreateThread(
             nullptr, 0,
             [](void* argument) -> DWORD {
-                (*static_cast<Body*>(argument))();
+                Thread& thread = *static_cast<Thread*>(argument);
+                __asm__ __volatile__("fldcw %0" : : "m"(thread.controlWord));
+                thread.run(thread.body);
                 return 0;
             },
-            body, 0, nullptr);
+            this, 0, nullptr);
         return handle != nullptr;
     }
     void Join() {
