@@ -850,6 +850,14 @@ double ExtendedAtanToDouble(Extended x, Extended offset) {
     return static_cast<double>(ExtendedAtan(x) + offset);
 }
 
+bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin) {
+    if (!(std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity))
+        return false;
+    y = PlainAtan(x);
+    margin = std::fabs(y) * kPlainStageMargin;
+    return true;
+}
+
 double ExtendedCosToDouble(Extended x, Extended factor) {
     if (std::fabs(x) <= kTrigMaxArgument && std::fabs(x) >= kCosTinyArgument) {
         const Extended y = PlainCos(x);
