@@ -128,8 +128,25 @@ void BatchComputingAlone(benchmark::State& state) {
 }
 BENCHMARK(BatchComputingAlone);
 
-// The shortest text of every number in the rows (std::to_chars), alone: no geometry, no CSV.
+// The shortest text of every number in the rows (ShortestDigits, Dragonbox), alone: no geometry,
+// no CSV.
 void BatchNumbersToTextAlone(benchmark::State& state) {
+    std::vector<double> numbers;
+    for (const AccuracyCase& c : BenchCases())
+        ComputeRowNumbers(c, numbers);
+    char text[32];
+    for (auto _ : state) {
+        for (double x : numbers) {
+            benchmark::DoNotOptimize(ShortestDigits(x, text, text + sizeof text));
+        }
+    }
+    CountPerCase(state);
+    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
+}
+BENCHMARK(BatchNumbersToTextAlone);
+
+// std::to_chars on the same numbers, whose bytes ShortestDigits gives.
+void BatchNumbersToCharsAlone(benchmark::State& state) {
     std::vector<double> numbers;
     for (const AccuracyCase& c : BenchCases())
         ComputeRowNumbers(c, numbers);
@@ -140,8 +157,7 @@ void BatchNumbersToTextAlone(benchmark::State& state) {
         }
     }
     CountPerCase(state);
-    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
 }
-BENCHMARK(BatchNumbersToTextAlone);
+BENCHMARK(BatchNumbersToCharsAlone);
 
 }  // namespace

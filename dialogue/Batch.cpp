@@ -1,6 +1,7 @@
 #include "dialogue/Batch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -44,29 +45,62 @@ constexpr char kDigitPairs[] =
 // From 2^53 on, not every integer is a double.
 constexpr double kExactIntegers = 9007199254740992.0;
 
+// 10^k for k = 0 to 19.
+constexpr std::uint64_t kPowersOfTen[] = {1u,
+                                          10u,
+                                          100u,
+                                          1000u,
+                                          10000u,
+                                          100000u,
+                                          1000000u,
+                                          10000000u,
+                                          100000000u,
+                                          1000000000u,
+                                          10000000000u,
+                                          100000000000u,
+                                          1000000000000u,
+                                          10000000000000u,
+                                          100000000000000u,
+                                          1000000000000000u,
+                                          10000000000000000u,
+                                          100000000000000000u,
+                                          1000000000000000000u,
+                                          10000000000000000000u};
+
+// The decimal digits of v > 0: log10 2 ≈ 1233/4096 from its bit length, corrected by one compare.
 int DigitCount(std::uint64_t v) {
-    int n = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++n;
-    }
-    return n;
+    const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
+    return estimate + (v >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
-// The n decimal digits of v at out.
+void PutPair(unsigned pair, char* out) {
+    out[0] = kDigitPairs[2 * pair];
+    out[1] = kDigitPairs[2 * pair + 1];
+}
+
+// The n decimal digits of v at out: eight at a time in 32 bits, then pairs.
 void PutDigits(std::uint64_t v, int n, char* out) {
     char* at = out + n;
-    while (v >= 100) {
-        const std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
-        v /= 100;
-        *--at = kDigitPairs[pair + 1];
-        *--at = kDigitPairs[pair];
+    while (v >= 100000000u) {
+        const auto low = static_cast<std::uint32_t>(v % 100000000u);
+        v /= 100000000u;
+        const std::uint32_t high4 = low / 10000, low4 = low % 10000;
+        at -= 8;
+        PutPair(high4 / 100, at);
+        PutPair(high4 % 100, at + 2);
+        PutPair(low4 / 100, at + 4);
+        PutPair(low4 % 100, at + 6);
     }
-    if (v >= 10) {
-        *--at = kDigitPairs[2 * v + 1];
-        *--at = kDigitPairs[2 * v];
+    auto rest = static_cast<std::uint32_t>(v);
+    while (rest >= 100) {
+        at -= 2;
+        PutPair(rest % 100, at);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        PutPair(rest, at - 2);
     } else {
-        *--at = static_cast<char>('0' + v);
+        *--at = static_cast<char>('0' + rest);
     }
 }
 
