@@ -1,6 +1,8 @@
 #include "dialogue/BatchLines.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "dialogue/NumberReading.h"
@@ -314,82 +316,82 @@ constexpr int kExactDigits = 15;
 }  // namespace
 
 std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value) {
-    const std::size_t start = position;
-    const std::size_t size = line.size();
+    const char* const first = line.data() + position;
+    const char* const end = line.data() + line.size();
+    const char* at = first;
     bool negative = false;
-    if (position < size && (line[position] == '+' || line[position] == '-')) {
-        negative = line[position] == '-';
-        ++position;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
     }
-    // The significant digits, as long as a double holds them exactly, and the power of ten that
-    // scales them.
+    const char* const mantissa = at;
+    // The mantissa's digits as one integer, while there are few enough for it to be exact, and
+    // the power of ten that scales it.
     std::uint64_t digits = 0;
-    int significant = 0;
+    int count = 0;
     int scale = 0;
-    std::size_t mantissaDigits = 0;
-    while (position < size && IsDigit(line[position])) {
-        if (digits != 0 || line[position] != '0') {
-            if (significant < kExactDigits + 1)
-                digits = digits * 10 + static_cast<std::uint64_t>(line[position] - '0');
-            else
-                ++scale;
-            ++significant;
-        }
-        ++position, ++mantissaDigits;
+    while (at < end && IsDigit(*at)) {
+        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+        ++count;
     }
-    if (position < size && line[position] == '.') {
-        ++position;
-        while (position < size && IsDigit(line[position])) {
-            if (digits != 0 || line[position] != '0') {
-                if (significant < kExactDigits + 1)
-                    digits = digits * 10 + static_cast<std::uint64_t>(line[position] - '0');
-                ++significant;
-            }
-            if (significant <= kExactDigits + 1)
-                --scale;
-            ++position, ++mantissaDigits;
+    if (at < end && *at == '.') {
+        ++at;
+        while (at < end && IsDigit(*at)) {
+            digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+            ++count;
+            --scale;
         }
     }
-    bool valid = mantissaDigits > 0;
-    if (valid && position < size && (line[position] == 'E' || line[position] == 'e')) {
-        ++position;
+    bool valid = count > 0;
+    if (valid && at < end && (*at == 'E' || *at == 'e')) {
+        ++at;
         bool exponentNegative = false;
-        if (position < size && (line[position] == '+' || line[position] == '-')) {
-            exponentNegative = line[position] == '-';
-            ++position;
+        if (at < end && (*at == '+' || *at == '-')) {
+            exponentNegative = *at == '-';
+            ++at;
         }
         int exponent = 0;
-        std::size_t exponentDigits = 0;
-        while (position < size && IsDigit(line[position])) {
+        const char* const exponentStart = at;
+        while (at < end && IsDigit(*at)) {
             // Saturated far beyond any double's exponent.
             if (exponent < 100000)
-                exponent = exponent * 10 + (line[position] - '0');
-            ++position, ++exponentDigits;
+                exponent = exponent * 10 + (*at - '0');
+            ++at;
         }
-        valid = exponentDigits > 0;
+        valid = at != exponentStart;
         scale += exponentNegative ? -exponent : exponent;
     }
-    if (position < size && !IsSeparator(line[position])) {
+    if (at < end && !IsSeparator(*at)) {
         valid = false;
-        while (position < size && !IsSeparator(line[position]))
-            ++position;
+        while (at < end && !IsSeparator(*at))
+            ++at;
     }
+    const std::size_t next = static_cast<std::size_t>(at - line.data());
     ok = false;
-    if (!valid || position - start > static_cast<std::size_t>(kRealTokenLength))
-        return position;
-    if (digits == 0) {
-        value = negative ? -0.0 : 0.0;
-    } else if (significant <= kExactDigits && scale >= -22 && scale <= 22) {
-        // Both the digits and the power of ten are exact doubles, so one division or product
+    if (!valid || at - first > kRealTokenLength)
+        return next;
+    if (count <= kExactDigits && (digits == 0 || (scale >= -22 && scale <= 22))) {
+        // The digits and the power of ten are both exact doubles, so one division or product
         // rounds once: the correctly rounded value.
-        const double magnitude = scale < 0 ? static_cast<double>(digits) / kExactPowersOfTen[-scale]
-                                           : static_cast<double>(digits) * kExactPowersOfTen[scale];
+        const double exact = static_cast<double>(digits);
+        const double magnitude = digits == 0 ? 0.0
+                                 : scale < 0 ? exact / kExactPowersOfTen[-scale]
+                                             : exact * kExactPowersOfTen[scale];
         value = negative ? -magnitude : magnitude;
-    } else if (!ParseRealNumber(line.substr(start, position - start), value)) {
-        return position;
+        ok = true;
+        return next;
     }
-    ok = true;
-    return position;
+    // The grammar is checked: from_chars converts, as ParseRealNumber does, which also decides
+    // the values beyond the range of a double.
+    double magnitude = 0;
+    const auto [stop, error] = std::from_chars(mantissa, at, magnitude, std::chars_format::general);
+    if (error == std::errc{} && stop == at && std::isfinite(magnitude)) {
+        value = negative ? -magnitude : magnitude;
+        ok = true;
+    } else {
+        ok = ParseRealNumber(std::string_view(first, static_cast<std::size_t>(at - first)), value);
+    }
+    return next;
 }
 
 bool IsSkippedLine(std::string_view line) {
