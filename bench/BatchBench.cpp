@@ -128,6 +128,20 @@ void BatchComputingAlone(benchmark::State& state) {
 }
 BENCHMARK(BatchComputingAlone);
 
+// ComputeCase alone, without the geodetic coordinates: what of the computing is the run's own.
+void BatchComputeCaseAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const AccuracyCase& c : BenchCases()) {
+            RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
+            CaseResult result;
+            ComputeCase(inputs, result);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    CountPerCase(state);
+}
+BENCHMARK(BatchComputeCaseAlone);
+
 // The shortest text of every number in the rows (ShortestDigits, Dragonbox), alone: no geometry,
 // no CSV.
 void BatchNumbersToTextAlone(benchmark::State& state) {
