@@ -854,7 +854,12 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
     PlatformSetBinaryStreams();
     const bool fromStandardInput = path.empty() || path == "-";
     InputState input{fromStandardInput ? stdin : nullptr, 0, 0, 0};
-    if (!fromStandardInput) {
+    if (fromStandardInput) {
+        // Standard input redirected from a file has a share done too.
+        struct stat status {};
+        if (fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode))
+            input.size = static_cast<std::uint64_t>(status.st_size);
+    } else {
         struct stat status {};
         if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             Complain(path + ": " + std::strerror(EISDIR));

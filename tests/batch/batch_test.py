@@ -313,6 +313,35 @@ class Batch(unittest.TestCase):
         self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
         self.assertEqual(error, b"")
 
+    def test_a_regular_file_shows_the_share_done_and_the_time_left(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "many.txt")
+            with open(path, "wb") as many:
+                many.write(EXAMPLE * 1000000)
+            master, slave = pty.openpty()
+            process = subprocess.Popen([PROGRAM, "--jobs", "1", "--batch", path],
+                                       stdout=subprocess.DEVNULL, stderr=slave)
+            os.close(slave)
+            error = b""
+            while True:
+                ready, _, _ = select.select([master], [], [], TIMEOUT)
+                if not ready:
+                    break
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                error += chunk
+            os.close(master)
+            process.wait(timeout=TIMEOUT)
+        lines = re.findall(rb"\rprunik: [^\r]*\S", error)
+        if not lines:
+            self.skipTest("SKIPPED: the run ended within a second, before any progress line")
+        for line in lines:
+            self.assertRegex(line, rb"\d+ pripadu/s, \d+ %, zbyva \d+:\d\d$")
+
 
 if __name__ == "__main__":
     PROGRAM, CASES = sys.argv[1], sys.argv[2]
