@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
@@ -56,6 +57,9 @@ int RunCommandLine(int argc, char** argv) {
     CLI::Option* idFlag = app.add_flag(
         "--id", named, "Each line begins with its case's name, which the\ncase column shows");
     app.set_version_flag("--version", std::string("prunik ") + PRUNIK_VERSION);
+    // A FILE after other options (prunik --batch --id cases.txt) is --batch's own: what the
+    // options leave is looked at below.
+    app.allow_extras();
     for (int k = 1; k < argc; ++k) {
         const std::string_view argument = argv[k];
         // Help and version are the only argument when given.
@@ -84,6 +88,20 @@ int RunCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "prunik: %s (see prunik --help)\n", error.what());
         return kBatchUsageError;
     }
+    const std::vector<std::string> extra = app.remaining();
+    const bool anOption = !extra.empty() && extra[0].size() > 1 && extra[0][0] == '-';
+    if (!extra.empty() &&
+        (anOption || batch->count() == 0 || !file.empty() || extra.size() > 1)) {
+        std::string arguments;
+        for (const std::string& argument : extra)
+            arguments += (arguments.empty() ? "" : " ") + argument;
+        std::fprintf(stderr,
+                     "prunik: The following argument%s not expected: %s (see prunik --help)\n",
+                     extra.size() > 1 ? "s were" : " was", arguments.c_str());
+        return kBatchUsageError;
+    }
+    if (!extra.empty())
+        file = extra[0];
     if (batch->count() == 0) {
         const bool batchOnly =
             jobsOption->count() > 0 || noHeaderFlag->count() > 0 || idFlag->count() > 0;

@@ -55,6 +55,8 @@ class CommandLine(unittest.TestCase):
             (["-x"], b"-x"),
             (["cases.txt"], b"cases.txt"),
             (["--batch", CASES, CASES], CASES.encode()),
+            (["--batch", "--id", CASES, CASES], CASES.encode()),
+            (["--id", CASES], CASES.encode()),
             (["--batch", missing], missing.encode()),
             (["--batch", ""], b"FILE is empty"),
             (["--batch="], b"FILE is empty"),
@@ -167,6 +169,13 @@ class Batch(unittest.TestCase):
                           (b"short", b"bad_input")])
         bare = run("--batch", "-", "--no-header", "--id", input=lines, stdin=None)
         self.assertEqual(bare.stdout, result.stdout[len(HEADER):])
+        # FILE may follow the other options.
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "named.txt")
+            with open(path, "wb") as named:
+                named.write(lines)
+            after = run("--batch", "--no-header", "--id", path)
+        self.assertEqual((after.returncode, after.stdout), (1, bare.stdout))
 
     def test_gnu_parallel_splits_the_work_anywhere(self):
         if shutil.which("parallel") is None:
