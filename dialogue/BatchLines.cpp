@@ -68,6 +68,7 @@ void OpenLineReader(BatchLineReader& reader, ByteSource source, void* context) {
     reader.encoding = InputEncoding::Undecided;
     reader.raw.resize(kRawChunk + 4);
     reader.rawSize = 0;
+    reader.rawEnded = false;
 }
 
 namespace {
@@ -171,6 +172,8 @@ std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) 
         }
         std::memmove(reader.raw.data(), reader.raw.data() + mark, reader.rawSize - mark);
         reader.rawSize -= mark;
+        // The source is not asked again once it has ended: a terminal would wait for more.
+        reader.rawEnded = got == 0;
         if (reader.encoding == InputEncoding::Bytes && reader.rawSize > 0) {
             const std::size_t n = reader.rawSize;
             std::memcpy(to, reader.raw.data(), n);
@@ -180,6 +183,8 @@ std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) 
         if (got == 0 && reader.rawSize == 0)
             return 0;
     }
+    if (reader.rawEnded)
+        return 0;
     if (reader.encoding == InputEncoding::Bytes)
         return reader.source(reader.context, to, size);
     // Two bytes of UTF-16 make at most three of UTF-8, four at most four.
@@ -190,6 +195,7 @@ std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) 
         if (got < 0)
             return got;
         reader.rawSize += static_cast<std::size_t>(got);
+        reader.rawEnded = got == 0;
         char* end = DecodeUtf16(reader, to, got == 0);
         if (end != to || got == 0)
             return end - to;

@@ -48,6 +48,7 @@ struct BatchLineReader {
     InputEncoding encoding;
     std::vector<char> raw;     // UTF-16 bytes read and not yet turned into UTF-8
     std::size_t rawSize;       // how many of raw's bytes are held
+    bool rawEnded;             // the source ended while the first bytes were held
 };
 
 // The buffer holds the longest line, its CR and LF, and a chunk to read into.

@@ -36,12 +36,15 @@ struct MemorySource {
     std::size_t position = 0;
     std::size_t failAt = std::string_view::npos;
     std::size_t breakAt = std::string_view::npos;
+    int endsGiven = 0;  // reads that found nothing more
 };
 
 std::ptrdiff_t ReadMemory(void* context, char* buffer, std::size_t size) {
     MemorySource& source = *static_cast<MemorySource*>(context);
     if (source.position >= source.failAt)
         return -1;
+    if (source.position == source.bytes.size())
+        ++source.endsGiven;
     std::size_t n = std::min({size, source.chunk, source.bytes.size() - source.position,
                               source.failAt - source.position});
     if (source.position < source.breakAt)
@@ -181,6 +184,22 @@ TEST(BatchLineReader, AByteOrderMarkIsSkippedAndUtf16IsReadAsUtf8) {
     for (const Case& row : cases)
         for (std::size_t chunk : {1, 2, 3, 5, 1 << 20})
             EXPECT_EQ(ReadAll({row.bytes, chunk}), row.lines) << row.name << ", chunk " << chunk;
+}
+
+TEST(BatchLineReader, TheEndIsAskedForOnceEvenAfterTheStartOfAMark) {
+    // A terminal's reader would wait for more after the end it has already given.
+    for (const char* bytes : {"", "\xEF", "\xEF\xBB", "\xFF", "\xFF\xFE", "a\n", "\xFF\xFEx"}) {
+        for (std::size_t chunk : {1, 2, 1 << 20}) {
+            MemorySource source{bytes, chunk};
+            BatchLineReader reader;
+            OpenLineReader(reader, ReadMemory, &source);
+            std::string_view line;
+            while (NextBatchLine(reader, line) != kEnd) {
+            }
+            EXPECT_EQ(NextBatchLine(reader, line), kEnd);
+            EXPECT_EQ(source.endsGiven, 1) << bytes << ", chunk " << chunk;
+        }
+    }
 }
 
 TEST(BatchLineReader, AFailingSourceEndsTheLines) {
