@@ -138,7 +138,8 @@ char* ShortestDigits(double v, char* at, char* end) {
             at = std::fill_n(at, e, '0');
         } else if (n + e > 0) {
             PutDigits(decimal.significand, n, at + 1);
-            std::copy_n(at + 1, n + e, at);  // the integer digits one to the left
+            for (int k = 0; k < n + e; ++k)  // the integer digits one to the left
+                at[k] = at[k + 1];
             at[n + e] = '.';
             at += n + 1;
         } else {
