@@ -128,8 +128,39 @@ void BatchComputingAlone(benchmark::State& state) {
 }
 BENCHMARK(BatchComputingAlone);
 
-// The shortest text of every number in the rows (std::to_chars), alone: no geometry, no CSV.
+// ComputeCase alone, without the geodetic coordinates: what of the computing is the run's own.
+void BatchComputeCaseAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const AccuracyCase& c : BenchCases()) {
+            RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
+            CaseResult result;
+            ComputeCase(inputs, result);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    CountPerCase(state);
+}
+BENCHMARK(BatchComputeCaseAlone);
+
+// The shortest text of every number in the rows (ShortestDigits, Dragonbox), alone: no geometry,
+// no CSV.
 void BatchNumbersToTextAlone(benchmark::State& state) {
+    std::vector<double> numbers;
+    for (const AccuracyCase& c : BenchCases())
+        ComputeRowNumbers(c, numbers);
+    char text[32];
+    for (auto _ : state) {
+        for (double x : numbers) {
+            benchmark::DoNotOptimize(ShortestDigits(x, text, text + sizeof text));
+        }
+    }
+    CountPerCase(state);
+    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
+}
+BENCHMARK(BatchNumbersToTextAlone);
+
+// std::to_chars on the same numbers, whose bytes ShortestDigits gives.
+void BatchNumbersToCharsAlone(benchmark::State& state) {
     std::vector<double> numbers;
     for (const AccuracyCase& c : BenchCases())
         ComputeRowNumbers(c, numbers);
@@ -140,8 +171,7 @@ void BatchNumbersToTextAlone(benchmark::State& state) {
         }
     }
     CountPerCase(state);
-    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
 }
-BENCHMARK(BatchNumbersToTextAlone);
+BENCHMARK(BatchNumbersToCharsAlone);
 
 }  // namespace

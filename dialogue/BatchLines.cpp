@@ -1,10 +1,16 @@
 #include "dialogue/BatchLines.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "dialogue/NumberReading.h"
 
 namespace {
+
+// UTF-16 bytes read at a time.
+constexpr std::size_t kRawChunk = 64 * 1024;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -59,9 +65,142 @@ void OpenLineReader(BatchLineReader& reader, ByteSource source, void* context) {
     reader.buffer.resize(kBatchReaderBufferSize);
     reader.begin = reader.end = 0;
     reader.sourceEnded = reader.sourceFailed = false;
+    reader.encoding = InputEncoding::Undecided;
+    reader.raw.resize(kRawChunk + 4);
+    reader.rawSize = 0;
+    reader.rawEnded = false;
 }
 
 namespace {
+
+constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+
+// True while the bytes held may still become a byte-order mark.
+bool MayBeMark(const unsigned char* bytes, std::size_t size) {
+    if (size == 0)
+        return true;
+    if (size <= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE))
+        return size == 1 || bytes[1] == (bytes[0] == 0xFF ? 0xFE : 0xFF);
+    return size < 3 && std::memcmp(bytes, kUtf8Mark, size) == 0;
+}
+
+// One UTF-16 code point as UTF-8; an unpaired surrogate becomes U+FFFD, which no field takes.
+char* PutUtf8(std::uint32_t code, char* out) {
+    if (code < 0x80) {
+        *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+// Turns the UTF-16 bytes held in raw into UTF-8 at out, keeping an incomplete unit or a high
+// surrogate whose pair has not come yet, unless the input has ended. Returns the end of out.
+char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
+    const bool little = reader.encoding == InputEncoding::Utf16LE;
+    auto unit = [&](std::size_t at) -> std::uint32_t {
+        return little ? bytes[at] | (bytes[at + 1] << 8) : (bytes[at] << 8) | bytes[at + 1];
+    };
+    std::size_t at = 0;
+    while (at + 2 <= reader.rawSize) {
+        const std::uint32_t first = unit(at);
+        if (first >= 0xD800 && first < 0xDC00) {
+            if (at + 4 > reader.rawSize) {
+                if (!ended)
+                    break;
+                out = PutUtf8(kReplacement, out);
+                at += 2;
+                continue;
+            }
+            const std::uint32_t second = unit(at + 2);
+            if (second >= 0xDC00 && second < 0xE000) {
+                out = PutUtf8(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), out);
+                at += 4;
+            } else {
+                out = PutUtf8(kReplacement, out);
+                at += 2;
+            }
+            continue;
+        }
+        out = PutUtf8(first >= 0xDC00 && first < 0xE000 ? kReplacement : first, out);
+        at += 2;
+    }
+    if (ended && at < reader.rawSize) {
+        out = PutUtf8(kReplacement, out);  // an odd byte at the end
+        at = reader.rawSize;
+    }
+    std::memmove(reader.raw.data(), reader.raw.data() + at, reader.rawSize - at);
+    reader.rawSize -= at;
+    return out;
+}
+
+// The source through the input's encoding: fills at most size bytes (at least 4) of to, as the
+// source does. The first bytes are held until they can't be the start of a byte-order mark.
+std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) {
+    while (reader.encoding == InputEncoding::Undecided) {
+        const std::ptrdiff_t got =
+            reader.source(reader.context, reader.raw.data() + reader.rawSize, 3 - reader.rawSize);
+        if (got < 0)
+            return got;
+        reader.rawSize += static_cast<std::size_t>(got);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
+        if (got > 0 && MayBeMark(bytes, reader.rawSize) && reader.rawSize < 3)
+            continue;
+        std::size_t mark = 0;
+        reader.encoding = InputEncoding::Bytes;
+        if (reader.rawSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            reader.encoding = InputEncoding::Utf16LE;
+            mark = 2;
+        } else if (reader.rawSize >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+            reader.encoding = InputEncoding::Utf16BE;
+            mark = 2;
+        } else if (reader.rawSize == 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0) {
+            mark = 3;
+        }
+        std::memmove(reader.raw.data(), reader.raw.data() + mark, reader.rawSize - mark);
+        reader.rawSize -= mark;
+        // The source is not asked again once it has ended: a terminal would wait for more.
+        reader.rawEnded = got == 0;
+        if (reader.encoding == InputEncoding::Bytes && reader.rawSize > 0) {
+            const std::size_t n = reader.rawSize;
+            std::memcpy(to, reader.raw.data(), n);
+            reader.rawSize = 0;
+            return static_cast<std::ptrdiff_t>(n);
+        }
+        if (got == 0 && reader.rawSize == 0)
+            return 0;
+    }
+    if (reader.rawEnded)
+        return 0;
+    if (reader.encoding == InputEncoding::Bytes)
+        return reader.source(reader.context, to, size);
+    // Two bytes of UTF-16 make at most three of UTF-8, four at most four.
+    for (;;) {
+        const std::size_t room = std::min(kRawChunk, (size / 3) * 2) + 4 - reader.rawSize;
+        const std::ptrdiff_t got =
+            reader.source(reader.context, reader.raw.data() + reader.rawSize, room - 4);
+        if (got < 0)
+            return got;
+        reader.rawSize += static_cast<std::size_t>(got);
+        reader.rawEnded = got == 0;
+        char* end = DecodeUtf16(reader, to, got == 0);
+        if (end != to || got == 0)
+            return end - to;
+    }
+}
 
 // Reads more into the free end of the buffer, first moving what is left to its start. False when
 // nothing more came.
@@ -74,8 +213,8 @@ bool Refill(BatchLineReader& reader) {
         reader.end -= reader.begin;
         reader.begin = 0;
     }
-    std::ptrdiff_t got = reader.source(reader.context, reader.buffer.data() + reader.end,
-                                       kBatchReaderBufferSize - reader.end);
+    std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
+                                     kBatchReaderBufferSize - reader.end);
     if (got < 0) {
         reader.sourceFailed = true;
         return false;
@@ -92,6 +231,17 @@ bool Refill(BatchLineReader& reader) {
 // a CRLF.
 constexpr std::size_t kLongestOpenLine = kMaxBatchLineLength + 1;
 
+// The line [begin, begin + length) found whole; its CR, if it ends in CRLF, dropped.
+LineRead TakeLine(BatchLineReader& reader, std::size_t length, std::string_view& line) {
+    line = std::string_view(reader.buffer.data() + reader.begin, length);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.size() <= kMaxBatchLineLength)
+        return LineRead::Line;
+    line = line.substr(0, kMaxBatchLineLength);
+    return LineRead::TooLong;
+}
+
 }  // namespace
 
 LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
@@ -102,21 +252,34 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
         if (lf != nullptr) {
             std::size_t length =
                 static_cast<std::size_t>(lf - (reader.buffer.data() + reader.begin));
-            line = std::string_view(reader.buffer.data() + reader.begin, length);
+            const LineRead read = TakeLine(reader, length, line);
             reader.begin += length + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            return line.size() > kMaxBatchLineLength ? LineRead::TooLong : LineRead::Line;
+            return read;
         }
         searched = reader.end;
         if (reader.end - reader.begin > kLongestOpenLine) {
-            // Too long whatever follows: drop what is read, then everything up to the next LF.
+            // Too long whatever follows: its head stays at the buffer's start for the row, and
+            // what comes after is read behind it and dropped up to the next LF.
+            std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin,
+                         kMaxBatchLineLength);
+            line = std::string_view(reader.buffer.data(), kMaxBatchLineLength);
             for (;;) {
-                reader.begin = reader.end = 0;
-                if (!Refill(reader))
+                reader.begin = reader.end = kMaxBatchLineLength;
+                if (reader.sourceEnded || reader.sourceFailed)
                     return reader.sourceFailed ? LineRead::ReadError : LineRead::TooLong;
-                const char* end =
-                    static_cast<const char*>(std::memchr(reader.buffer.data(), '\n', reader.end));
+                const std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
+                                                       kBatchReaderBufferSize - reader.end);
+                if (got < 0) {
+                    reader.sourceFailed = true;
+                    return LineRead::ReadError;
+                }
+                if (got == 0) {
+                    reader.sourceEnded = true;
+                    return LineRead::TooLong;
+                }
+                reader.end += static_cast<std::size_t>(got);
+                const char* end = static_cast<const char*>(
+                    std::memchr(reader.buffer.data() + reader.begin, '\n', reader.end - reader.begin));
                 if (end != nullptr) {
                     reader.begin = static_cast<std::size_t>(end - reader.buffer.data()) + 1;
                     return LineRead::TooLong;
@@ -130,50 +293,194 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
             if (reader.begin == reader.end)
                 return LineRead::End;
             // The last line has no line end.
-            line = std::string_view(reader.buffer.data() + reader.begin, reader.end - reader.begin);
+            const LineRead read = TakeLine(reader, reader.end - reader.begin, line);
             reader.begin = reader.end;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            return line.size() > kMaxBatchLineLength ? LineRead::TooLong : LineRead::Line;
+            return read;
         }
         searched -= before - reader.begin;
     }
 }
 
-LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
-                           std::string& message) {
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsSeparator(char c) {
+    return IsBlank(c) || c == ',';
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Significant digits that a double holds exactly, whatever they are.
+constexpr int kExactDigits = 15;
+
+}  // namespace
+
+std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value) {
+    const char* const first = line.data() + position;
+    const char* const end = line.data() + line.size();
+    const char* at = first;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    const char* const mantissa = at;
+    // The mantissa's digits as one integer, while there are few enough for it to be exact, and
+    // the power of ten that scales it.
+    std::uint64_t digits = 0;
+    int count = 0;
+    int scale = 0;
+    while (at < end && IsDigit(*at)) {
+        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+        ++count;
+    }
+    if (at < end && *at == '.') {
+        ++at;
+        while (at < end && IsDigit(*at)) {
+            digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+            ++count;
+            --scale;
+        }
+    }
+    bool valid = count > 0;
+    if (valid && at < end && (*at == 'E' || *at == 'e')) {
+        ++at;
+        bool exponentNegative = false;
+        if (at < end && (*at == '+' || *at == '-')) {
+            exponentNegative = *at == '-';
+            ++at;
+        }
+        int exponent = 0;
+        const char* const exponentStart = at;
+        while (at < end && IsDigit(*at)) {
+            // Saturated far beyond any double's exponent.
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*at - '0');
+            ++at;
+        }
+        valid = at != exponentStart;
+        scale += exponentNegative ? -exponent : exponent;
+    }
+    if (at < end && !IsSeparator(*at)) {
+        valid = false;
+        while (at < end && !IsSeparator(*at))
+            ++at;
+    }
+    const std::size_t next = static_cast<std::size_t>(at - line.data());
+    ok = false;
+    if (!valid || at - first > kRealTokenLength)
+        return next;
+    if (count <= kExactDigits && (digits == 0 || (scale >= -22 && scale <= 22))) {
+        // The digits and the power of ten are both exact doubles, so one division or product
+        // rounds once: the correctly rounded value.
+        const double exact = static_cast<double>(digits);
+        const double magnitude = digits == 0 ? 0.0
+                                 : scale < 0 ? exact / kExactPowersOfTen[-scale]
+                                             : exact * kExactPowersOfTen[scale];
+        value = negative ? -magnitude : magnitude;
+        ok = true;
+        return next;
+    }
+    // The grammar is checked: from_chars converts, as ParseRealNumber does, which also decides
+    // the values beyond the range of a double.
+    double magnitude = 0;
+    const auto [stop, error] = std::from_chars(mantissa, at, magnitude, std::chars_format::general);
+    if (error == std::errc{} && stop == at && std::isfinite(magnitude)) {
+        value = negative ? -magnitude : magnitude;
+        ok = true;
+    } else {
+        ok = ParseRealNumber(std::string_view(first, static_cast<std::size_t>(at - first)), value);
+    }
+    return next;
+}
+
+bool IsSkippedLine(std::string_view line) {
     std::size_t position = 0;
     while (position < line.size() && IsBlank(line[position]))
         ++position;
-    if (position == line.size() || line[position] == '#')
+    return position == line.size() || line[position] == '#';
+}
+
+bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message) {
+    std::size_t position = 0;
+    while (position < line.size() && IsBlank(line[position]))
+        ++position;
+    const std::size_t start = position;
+    bool printable = true;
+    while (position < line.size() && !IsSeparator(line[position])) {
+        const unsigned char c = static_cast<unsigned char>(line[position]);
+        printable = printable && c > 32 && c != 127;
+        ++position;
+    }
+    name = line.substr(start, position - start);
+    if (name.empty() || !printable) {
+        message = name.empty() ? "nazev pripadu chybi: radek zacina carkou"
+                               : "nazev pripadu obsahuje ridici znak: ";
+        if (!name.empty())
+            Quote(name, message);
+        return false;
+    }
+    line.remove_prefix(position);
+    return true;
+}
+
+LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
+                           std::string& message) {
+    if (IsSkippedLine(line))
         return LineContent::Skipped;
+    return ParseBatchValues(line, values, message);
+}
+
+LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
+                             std::string& message, bool afterName) {
+    std::size_t position = 0;
+    while (position < line.size() && IsBlank(line[position]))
+        ++position;
+    if (afterName && position < line.size() && line[position] == ',') {
+        ++position;
+        while (position < line.size() && IsBlank(line[position]))
+            ++position;
+        if (position == line.size()) {
+            message.clear();
+            NameField(1, message);
+            message += " je prazdne: za posledni carkou neni hodnota";
+            return LineContent::Bad;
+        }
+    }
 
     int count = 0;
-    for (;;) {
+    while (position < line.size()) {
         const std::size_t start = position;
-        while (position < line.size() && !IsBlank(line[position]) && line[position] != ',')
-            ++position;
-        const std::string_view field = line.substr(start, position - start);
         const int k = count + 1;
-        if (field.empty()) {
+        double value = 0;
+        bool ok = false;
+        position = ReadNumberField(line, position, ok, value);
+        if (position == start) {
             message.clear();
             NameField(k, message);
             message += " je prazdne: chybi hodnota pred carkou nebo za ni";
             return LineContent::Bad;
         }
         if (k <= kVariableCount) {
-            // The dialog takes at most kRealTokenLength characters as one token, so a longer
-            // field is no value it would accept.
-            if (field.size() > static_cast<std::size_t>(kRealTokenLength) ||
-                !ParseRealNumber(field, values[k - 1])) {
+            if (!ok) {
+                const std::string_view field = line.substr(start, position - start);
                 message.clear();
                 NameField(k, message);
+                // The dialog takes at most kRealTokenLength characters as one token, so a
+                // longer field is no value it would accept.
                 message += field.size() > static_cast<std::size_t>(kRealTokenLength)
                                ? " je delsi nez " + std::to_string(kRealTokenLength) + " znaku: "
                                : " neni konecne realne cislo: ";
                 Quote(field, message);
                 return LineContent::Bad;
             }
+            values[k - 1] = value;
         }
         ++count;
 

@@ -1,6 +1,7 @@
 // The batch's input: lines read from a byte source in chunks, at most kMaxBatchLineLength bytes
 // each (a longer line is reported and its rest discarded, so memory never grows with it), and the
-// thirteen values of one case line, in the order of the variable table.
+// thirteen values of one case line, in the order of the variable table. A UTF-8 byte-order mark
+// at the start is skipped; a UTF-16 input, LE or BE with its byte-order mark, is read as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,18 @@ using ByteSource = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t s
 // What NextBatchLine found.
 enum class LineRead {
     Line,       // a line, without its LF or CRLF
-    TooLong,    // a line longer than kMaxBatchLineLength, now skipped up to its end
+    TooLong,    // a line longer than kMaxBatchLineLength, now skipped up to its end; line is its
+                // first kMaxBatchLineLength bytes
     End,        // the input has ended
     ReadError,  // the source failed; no more lines
+};
+
+// How the input's bytes are taken, as its first bytes tell.
+enum class InputEncoding {
+    Undecided,  // nothing read yet, or only the start of a byte-order mark
+    Bytes,      // as they are (ASCII, or UTF-8 after its byte-order mark)
+    Utf16LE,    // UTF-16 after FF FE, turned into UTF-8
+    Utf16BE,    // UTF-16 after FE FF, turned into UTF-8
 };
 
 // The reader's state: one fixed buffer of which [begin, end) is not yet taken.
@@ -35,6 +45,10 @@ struct BatchLineReader {
     std::size_t end;           // one past the last byte read
     bool sourceEnded;          // the source said 0: nothing more comes
     bool sourceFailed;         // the source said −1
+    InputEncoding encoding;
+    std::vector<char> raw;     // UTF-16 bytes read and not yet turned into UTF-8
+    std::size_t rawSize;       // how many of raw's bytes are held
+    bool rawEnded;             // the source ended while the first bytes were held
 };
 
 // The buffer holds the longest line, its CR and LF, and a chunk to read into.
@@ -59,3 +73,23 @@ enum class LineContent {
 // wrong and where, in Czech without diacritics.
 LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
                            std::string& message);
+
+// What ParseBatchLine does after its check for a line to skip: the values of a line, or, with
+// afterName, of the rest of a line after its case's name, which begins with the name's separator.
+LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
+                             std::string& message, bool afterName = false);
+
+// The case's name that begins a line read with --id: its first field, any text without blanks,
+// tabs, commas or control characters. name is set and line left with what follows the name, its
+// separator first; false, with message set, for a line that begins with no valid name. Call it
+// on a line that isn't to be skipped.
+bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message);
+
+// True for a line that holds no case: empty, blanks and tabs, or a comment.
+bool IsSkippedLine(std::string_view line);
+
+// Reads the number field that starts at line[position], up to the next blank, tab or comma, in
+// one pass: checks the real-number grammar while it converts. Returns the position after the
+// field; ok says whether it is a finite real number of at most kRealTokenLength characters, as
+// ParseRealNumber would take it, and value is then set.
+std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value);

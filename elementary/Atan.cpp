@@ -248,3 +248,11 @@ double ExtendedAtanToDouble(Extended x, Extended offset) {
     }
     return static_cast<double>(ExtendedAtan(x) + offset);
 }
+
+bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin) {
+    if (!(std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity))
+        return false;
+    y = EstimateAtan(x);
+    margin = std::fabs(y) * kEstimateMargin;
+    return true;
+}

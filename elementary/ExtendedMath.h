@@ -33,6 +33,10 @@ void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine);
 // error cannot move the rounding to double, otherwise from the functions above. Domain: theirs;
 // any offset and factor.
 double ExtendedAtanToDouble(Extended x, Extended offset);
+// That cheaper stage of the arc tangent alone, for a caller whose own rounding to double is
+// monotonic in the arc tangent: true, with ExtendedAtan(x) within [y − margin, y + margin], when
+// x is in the stage's domain; false otherwise.
+bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin);
 double ExtendedCosToDouble(Extended x, Extended factor);
 // Likewise (double)((exp(x) + sign * exp(−x)) / 2) for sign = ±1, with both exponentials as
 // ExtendedExpPair gives them: CosH and SinH.

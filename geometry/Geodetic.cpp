@@ -7,20 +7,37 @@
 
 namespace {
 
-// The angle of (x, y) in (−π, π], from the project's own arc tangent, so that every build gives
-// the same bits: the quotient of the smaller coordinate by the larger keeps the argument in
-// [−1, 1], and the quadrant adds or subtracts π/2 or π (kPi and its half, both exact).
-Extended ArcTan2(Extended y, Extended x) {
-    if (x == 0 && y == 0)
-        return std::signbit(x) ? std::copysign(kPi, y) : y;
-    if (std::fabs(y) <= std::fabs(x)) {
-        const Extended t = ExtendedAtan(y / x);
-        if (x > 0)
-            return t;
-        return std::signbit(y) ? t - kPi : t + kPi;
+// The angle of (x, y) in (−π, π] in degrees, rounded once to double, from the project's own arc
+// tangent, so that every build gives the same bits: the quotient of the smaller coordinate by the
+// larger keeps the argument in [−1, 1], and the quadrant adds or subtracts π/2 or π (kPi and its
+// half, both exact). The degrees, 180·angle/π, are rounded on to double from the arc tangent's
+// cheaper stage when its bracket decides: every step after the arc tangent is monotonic in it,
+// so both ends of the bracket rounding alike give the bits of the full arc tangent.
+double DegreesOfArcTan2(Extended y, Extended x) {
+    if (x == 0 && y == 0) {
+        const Extended angle = std::signbit(x) ? std::copysign(kPi, y) : y;
+        return static_cast<double>((180 * angle) / kPi);
     }
+    const bool overX = std::fabs(y) <= std::fabs(x);
+    const Extended q = overX ? y / x : x / y;
     const Extended halfTurn = std::copysign(kPi / 2, y);
-    return halfTurn - ExtendedAtan(x / y);
+    auto degrees = [&](Extended t) {
+        Extended angle;
+        if (!overX)
+            angle = halfTurn - t;
+        else if (x > 0)
+            angle = t;
+        else
+            angle = std::signbit(y) ? t - kPi : t + kPi;
+        return static_cast<double>((180 * angle) / kPi);
+    };
+    Extended t = 0, margin = 0;
+    if (ExtendedAtanBracket(q, t, margin)) {
+        const double lo = degrees(t - margin);
+        if (lo == degrees(t + margin))
+            return lo;
+    }
+    return degrees(ExtendedAtan(q));
 }
 
 }  // namespace
@@ -31,8 +48,6 @@ void GeodeticCoordinates(const Vec4& P, double ag, double bg, double& latitude, 
     // The normal of the geoid is the gradient (x/ag², y/ag², z/bg²); its elevation above the
     // equator has tan φ = (z/bg²) / (ρ/ag²). As atan2 of the scaled numerator and denominator it
     // needs no division and stays defined at the poles, where ρ = 0.
-    const Extended phi = ArcTan2((Extended(ag) * ag) * z, (Extended(bg) * bg) * rho);
-    const Extended lambda = ArcTan2(y, x);
-    latitude = static_cast<double>((180 * phi) / kPi);
-    longitude = static_cast<double>((180 * lambda) / kPi);
+    latitude = DegreesOfArcTan2((Extended(ag) * ag) * z, (Extended(bg) * bg) * rho);
+    longitude = DegreesOfArcTan2(y, x);
 }

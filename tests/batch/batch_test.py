@@ -9,6 +9,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -54,7 +55,18 @@ class CommandLine(unittest.TestCase):
             (["-x"], b"-x"),
             (["cases.txt"], b"cases.txt"),
             (["--batch", CASES, CASES], CASES.encode()),
+            (["--batch", "--id", CASES, CASES], CASES.encode()),
+            (["--id", CASES], CASES.encode()),
             (["--batch", missing], missing.encode()),
+            (["--batch", ""], b"FILE is empty"),
+            (["--batch="], b"FILE is empty"),
+            (["--help", "extra"], b"--help"),
+            (["--batch", "-", "--help"], b"--help"),
+            (["--version", "extra"], b"--version"),
+            (["--jobs", "0", "--batch"], b"--jobs"),
+            (["--jobs", "many", "--batch"], b"--jobs"),
+            (["--id"], b"--id"),
+            (["--no-header"], b"--batch"),
         ):
             result = run(*args)
             self.assertEqual(result.returncode, 2, args)
@@ -62,6 +74,13 @@ class CommandLine(unittest.TestCase):
             self.assertTrue(one_line(result.stderr), (args, result.stderr))
             self.assertTrue(result.stderr.startswith(b"prunik: "), args)
             self.assertIn(said, result.stderr, args)
+
+    def test_the_help_fits_80_columns_and_shows_an_example(self):
+        text = run("--help").stdout.decode()
+        for line in text.splitlines():
+            self.assertLessEqual(len(line), 79, line)
+        for option in ("--batch", "--jobs", "--no-header", "--id", "Example:", "Exit status"):
+            self.assertIn(option, text)
 
     def test_the_interactive_program_points_to_batch_without_a_console(self):
         result = run()
@@ -107,12 +126,91 @@ class Batch(unittest.TestCase):
         self.assertEqual(result.stdout, run("--batch", CASES).stdout)
         self.assertEqual(result.stderr, b"")
 
-    def test_input_that_cannot_be_read_is_status_2(self):
+    def test_input_that_cannot_be_read_is_status_2_and_writes_nothing(self):
         with tempfile.TemporaryDirectory() as directory:
-            result = run("--batch", directory)
-        self.assertEqual(result.returncode, 2)
-        self.assertTrue(one_line(result.stderr), result.stderr)
-        self.assertIn(directory.encode(), result.stderr)
+            for jobs in ("1", "4"):
+                result = run("--jobs", jobs, "--batch", directory)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertTrue(one_line(result.stderr), result.stderr)
+                self.assertIn(directory.encode(), result.stderr)
+
+    def test_an_unreadable_file_is_status_2_and_writes_nothing(self):
+        if os.geteuid() == 0:
+            self.skipTest("SKIPPED: run as root, which reads a file of mode 000")
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "locked.txt")
+            with open(path, "wb") as locked:
+                locked.write(EXAMPLE)
+            os.chmod(path, 0)
+            result = run("--batch", path)
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        self.assertIn(path.encode(), result.stderr)
+
+    def test_every_number_of_jobs_gives_the_same_bytes(self):
+        with open(CASES, "rb") as cases:
+            committed = cases.read()
+        data = committed + EXAMPLE * 3000 + b"1 2 3\n" * 500 + committed
+        expected = run("--jobs", "1", "--batch", input=data, stdin=None)
+        self.assertEqual(expected.returncode, 1)
+        for jobs in (["--jobs", "2"], ["--jobs", "3"], ["--jobs", "8"], []):
+            result = run(*jobs, "--batch", input=data, stdin=None)
+            self.assertEqual((result.returncode, result.stderr), (1, b""), jobs)
+            self.assertTrue(result.stdout == expected.stdout, jobs)
+
+    def test_names_and_no_header(self):
+        lines = (b"north " + EXAMPLE + b"far,2,0,7,4,0,7,8,1,0,-1,60,1000,1000\n"
+                 b"# not a case\nshort 1 2 3\n")
+        result = run("--batch", "--id", input=lines, stdin=None)
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stdout.startswith(HEADER))
+        self.assertEqual(re.findall(rb"^(\w+),(\w+),", result.stdout, re.M)[1:],
+                         [(b"north", b"ok"), (b"north", b"ok"), (b"far", b"none"),
+                          (b"short", b"bad_input")])
+        bare = run("--batch", "-", "--no-header", "--id", input=lines, stdin=None)
+        self.assertEqual(bare.stdout, result.stdout[len(HEADER):])
+        # FILE may follow the other options.
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "named.txt")
+            with open(path, "wb") as named:
+                named.write(lines)
+            after = run("--batch", "--no-header", "--id", path)
+        self.assertEqual((after.returncode, after.stdout), (1, bare.stdout))
+
+    def test_gnu_parallel_splits_the_work_anywhere(self):
+        if shutil.which("parallel") is None:
+            self.skipTest("SKIPPED: GNU parallel is not installed (tools/install-deps)")
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "named.txt")
+            with open(path, "wb") as named:
+                for n in range(20000):
+                    named.write(b"c%d " % n + (EXAMPLE if n % 3 else b"1 2 3\n"))
+            one = run("--batch", path, "--no-header", "--id")
+            env = dict(os.environ, HOME=directory)
+            os.makedirs(os.path.join(directory, ".parallel"))
+            open(os.path.join(directory, ".parallel", "will-cite"), "w").close()
+            split = subprocess.run(
+                ["parallel", "--pipepart", "-a", path, "--block", "-1", "-k",
+                 PROGRAM, "--batch", "--no-header", "--id"],
+                capture_output=True, timeout=TIMEOUT, env=env)
+        self.assertEqual(split.stderr, b"")
+        self.assertTrue(split.stdout == one.stdout)
+        bad = len(range(0, 20000, 3))
+        self.assertEqual(split.stdout.count(b"\n"), 2 * (20000 - bad) + bad)
+
+    def test_utf8_with_its_mark_and_utf16_read_as_plain_text(self):
+        text = EXAMPLE.decode() + "1 2 3\r\n" + EXAMPLE.decode()
+        expected = run("--batch", input=text.encode(), stdin=None)
+        for encoding in ("utf-8-sig", "utf-16-le", "utf-16-be"):
+            data = text.encode(encoding)
+            if encoding.startswith("utf-16"):
+                data = "\ufeff".encode(encoding) + data
+            result = run("--batch", input=data, stdin=None)
+            self.assertEqual((result.returncode, result.stdout), (1, expected.stdout), encoding)
+        # Beyond ASCII is no number: bad_input, the field named.
+        result = run("--batch", input="1 2 \u20ac\n".encode("utf-16"), stdin=None)
+        self.assertIn(b"pole 3 (F1[3]) neni konecne realne cislo: '\\xE2\\x82\\xAC'",
+                      result.stdout)
 
     def test_a_full_disk_is_a_message_and_a_nonzero_status(self):
         if not os.path.exists("/dev/full"):
@@ -223,6 +321,35 @@ class Batch(unittest.TestCase):
         output, error = self.run_with_terminal_stderr(feed, terminal=False)
         self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
         self.assertEqual(error, b"")
+
+    def test_a_regular_file_shows_the_share_done_and_the_time_left(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "many.txt")
+            with open(path, "wb") as many:
+                many.write(EXAMPLE * 1000000)
+            master, slave = pty.openpty()
+            process = subprocess.Popen([PROGRAM, "--jobs", "1", "--batch", path],
+                                       stdout=subprocess.DEVNULL, stderr=slave)
+            os.close(slave)
+            error = b""
+            while True:
+                ready, _, _ = select.select([master], [], [], TIMEOUT)
+                if not ready:
+                    break
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                error += chunk
+            os.close(master)
+            process.wait(timeout=TIMEOUT)
+        lines = re.findall(rb"\rprunik: [^\r]*\S", error)
+        if not lines:
+            self.skipTest("SKIPPED: the run ended within a second, before any progress line")
+        for line in lines:
+            self.assertRegex(line, rb"\d+ pripadu/s, \d+ %, zbyva \d+:\d\d$")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """prunik.exe --batch under wine against the POSIX build's prunik --batch: the
 same input gives byte for byte the same output and the same exit status, from
-a file and from standard input. The input is the committed cases and a few
-thousand generated ones over scales from millimetres to the Earth's.
+a file and from standard input, with one job and with four. The input is the
+committed cases and a few thousand generated ones over scales from millimetres
+to the Earth's. A FILE that begins with "/" is a path, and a reader that
+closes the pipe ends the run with no message.
 
     windows_compare_test.py <POSIX program> <command starting prunik.exe> <cases file>
 """
@@ -66,7 +68,10 @@ def main():
             # A POSIX path means nothing to a Windows program; a name in its working directory does.
             directory_of, name_of = os.path.split(path)
             for how, got in (("file", run(windows, ["--batch", name_of], cwd=directory_of)),
-                             ("stdin", run(windows, ["--batch", "-"], data))):
+                             ("stdin", run(windows, ["--batch", "-"], data)),
+                             ("4 jobs", run(windows, ["--jobs", "4", "--batch", "-"], data)),
+                             # Under wine's drive Z:, which is /, the POSIX path names the file.
+                             ("a path from /", run(windows, ["--batch", path], cwd=directory_of))):
                 if got != expected:
                     failures += 1
                     print(f"{name} cases from {how}: status {got[0]} vs {expected[0]}, "
@@ -82,7 +87,25 @@ def main():
             if rows < 10:
                 print(f"{name}: the POSIX program wrote too little to compare")
                 failures += 1
+        failures += closed_pipe(windows, generated)
     return 1 if failures else 0
+
+
+def closed_pipe(windows, path):
+    """The reader takes the header and closes the pipe: the run ends with no message."""
+    process = subprocess.Popen(windows + ["--batch", path], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    header = process.stdout.read(5)
+    process.stdout.close()
+    _, error = process.communicate(timeout=TIMEOUT)
+    # wine's own notes on its standard error are not the program's.
+    said = [line for line in error.decode(errors="replace").splitlines()
+            if line.startswith("prunik")]
+    print(f"closed pipe: header {header!r}, status {process.returncode}, said {said}")
+    if header != b"case," or said:
+        print("closed pipe: the run should end quietly")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <regex>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -18,24 +23,32 @@
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
 #include "dialogue/ResultsScreen.h"
+#include "tests/dialogue/NumberGrammarTable.h"
 #include "tests/dialogue/SessionFixture.h"
 
 namespace {
 
-// Bytes delivered at most chunk at a time; failing (−1) once failAt bytes are given, if set.
+// Bytes delivered at most chunk at a time; failing (−1) once failAt bytes are given, if set;
+// with no read that runs past breakAt.
 struct MemorySource {
     std::string_view bytes;
     std::size_t chunk;
     std::size_t position = 0;
     std::size_t failAt = std::string_view::npos;
+    std::size_t breakAt = std::string_view::npos;
+    int endsGiven = 0;  // reads that found nothing more
 };
 
 std::ptrdiff_t ReadMemory(void* context, char* buffer, std::size_t size) {
     MemorySource& source = *static_cast<MemorySource*>(context);
     if (source.position >= source.failAt)
         return -1;
+    if (source.position == source.bytes.size())
+        ++source.endsGiven;
     std::size_t n = std::min({size, source.chunk, source.bytes.size() - source.position,
                               source.failAt - source.position});
+    if (source.position < source.breakAt)
+        n = std::min(n, source.breakAt - source.position);
     std::copy_n(source.bytes.data() + source.position, n, buffer);
     source.position += n;
     return static_cast<std::ptrdiff_t>(n);
@@ -109,6 +122,84 @@ TEST(BatchLineReader, ALineLongerThan64KiBIsReportedAndSkippedToItsEnd) {
     for (const Case& row : cases)
         for (std::size_t chunk : {1000, 65536, 1 << 22})
             EXPECT_EQ(ReadAll({row.bytes, chunk}), row.lines) << row.name << ", chunk " << chunk;
+}
+
+TEST(BatchLineReader, TheLongestLineWithCrlfWhoseReadEndsBetweenCrAndLf) {
+    // The CR may still begin a CRLF, so the open line may be one byte longer than the longest.
+    const std::string longest(kMaxBatchLineLength, '7');
+    const std::string bytes = longest + "\r\nb\n";
+    MemorySource source{bytes, 1 << 20};
+    source.breakAt = kMaxBatchLineLength + 1;
+    EXPECT_EQ(ReadAll(source), (std::vector<ReadLine>{{kLine, longest}, {kLine, "b"}, {kEnd, ""}}));
+}
+
+TEST(BatchLineReader, TheHeadOfALineTooLongIsKept) {
+    const std::string head = "name " + std::string(kMaxBatchLineLength - 5, '1');
+    for (std::size_t chunk : {1000, 1 << 22}) {
+        const std::string bytes = head + std::string(300000, '2') + "\nb\n";
+        MemorySource source{bytes, chunk};
+        BatchLineReader reader;
+        OpenLineReader(reader, ReadMemory, &source);
+        std::string_view line;
+        ASSERT_EQ(NextBatchLine(reader, line), kTooLong) << chunk;
+        EXPECT_EQ(line, head) << chunk;
+        ASSERT_EQ(NextBatchLine(reader, line), kLine) << chunk;
+        EXPECT_EQ(line, "b") << chunk;
+    }
+}
+
+TEST(BatchLineReader, AByteOrderMarkIsSkippedAndUtf16IsReadAsUtf8) {
+    // UTF-16 of text whose characters are below U+0100, low byte first or last.
+    auto utf16 = [](std::string_view text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : text) {
+            const char pair[2] = {little ? c : '\0', little ? '\0' : c};
+            bytes.append(pair, 2);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<ReadLine> lines;
+    };
+    const Case cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" "1 2\r\n3\n", {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", {{kEnd, ""}}},
+        {"the start of a mark", "\xEF\xBBx\n", {{kLine, "\xEF\xBBx"}, {kEnd, ""}}},
+        {"the start of a mark at the end", "\xEF\xBB", {{kLine, "\xEF\xBB"}, {kEnd, ""}}},
+        {"a mark later on", "a\n\xEF\xBB\xBF" "b", {{kLine, "a"}, {kLine, "\xEF\xBB\xBF" "b"}, {kEnd, ""}}},
+        {"no mark", "\xC3\xA9\n", {{kLine, "\xC3\xA9"}, {kEnd, ""}}},
+        {"UTF-16LE", utf16("1 2\r\n3\n4", true), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16BE", utf16("1 2\r\n3\n4", false), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16 mark alone", "\xFF\xFE", {{kEnd, ""}}},
+        {"UTF-16LE beyond ASCII",
+         // é, €, U+1F600 as a surrogate pair, then an unpaired low surrogate.
+         std::string("\xFF\xFE" "\xE9\x00" "\xAC\x20" "\x3D\xD8\x00\xDE" "\x00\xDC" "\n\x00", 12),
+         {{kLine, "\xC3\xA9" "\xE2\x82\xAC" "\xF0\x9F\x98\x80" "\xEF\xBF\xBD"}, {kEnd, ""}}},
+        {"UTF-16BE, a high surrogate and an odd byte at the end",
+         std::string("\xFE\xFF" "\x00" "a" "\xD8\x3D" "\x00", 7),
+         {{kLine, "a\xEF\xBF\xBD\xEF\xBF\xBD"}, {kEnd, ""}}},
+    };
+    for (const Case& row : cases)
+        for (std::size_t chunk : {1, 2, 3, 5, 1 << 20})
+            EXPECT_EQ(ReadAll({row.bytes, chunk}), row.lines) << row.name << ", chunk " << chunk;
+}
+
+TEST(BatchLineReader, TheEndIsAskedForOnceEvenAfterTheStartOfAMark) {
+    // A terminal's reader would wait for more after the end it has already given.
+    for (const char* bytes : {"", "\xEF", "\xEF\xBB", "\xFF", "\xFF\xFE", "a\n", "\xFF\xFEx"}) {
+        for (std::size_t chunk : {1, 2, 1 << 20}) {
+            MemorySource source{bytes, chunk};
+            BatchLineReader reader;
+            OpenLineReader(reader, ReadMemory, &source);
+            std::string_view line;
+            while (NextBatchLine(reader, line) != kEnd) {
+            }
+            EXPECT_EQ(NextBatchLine(reader, line), kEnd);
+            EXPECT_EQ(source.endsGiven, 1) << bytes << ", chunk " << chunk;
+        }
+    }
 }
 
 TEST(BatchLineReader, AFailingSourceEndsTheLines) {
@@ -239,6 +330,42 @@ TEST(BatchLine, EachValueIsWhatTheInputDialogAccepts) {
         if (batch && dialog) {
             EXPECT_EQ(std::signbit(values[6]), std::signbit(dialogValue)) << token;
             EXPECT_EQ(values[6], dialogValue) << token;
+        }
+    }
+}
+
+// The grammar table in the batch: each field read alone, and as variable 7 of a line, with
+// blanks, tabs or commas around it.
+TEST(BatchLine, TheGrammarTableReadAsFields) {
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const RealGrammarCase& row : kRealGrammar) {
+        const std::string token = row.token;
+        for (const char* after : {"", " ", "\t", ",", " , 1"}) {
+            bool ok = false;
+            double value = 42;
+            const std::string field = token + after;
+            EXPECT_EQ(ReadNumberField(field, 0, ok, value), token.size()) << field;
+            EXPECT_EQ(ok, row.accepted) << field;
+            if (ok) {
+                EXPECT_TRUE(sameBits(value, row.value)) << field;
+            }
+        }
+        for (const char* separator : {" ", "\t", ",", " ,\t"}) {
+            std::string line;
+            for (int k = 1; k <= 13; ++k)
+                line += (k == 7 ? token : std::to_string(k)) + (k < 13 ? separator : "");
+            double values[13] = {};
+            std::string message;
+            const LineContent content = ParseBatchLine(line, values, message);
+            EXPECT_EQ(content, row.accepted ? LineContent::Values : LineContent::Bad) << line;
+            if (content == LineContent::Values) {
+                EXPECT_TRUE(sameBits(values[6], row.value)) << line;
+                EXPECT_EQ(values[12], 13) << line;
+            } else {
+                const std::string said =
+                    "pole 7 (a) neni konecne realne cislo: '" + token.substr(0, 40);
+                EXPECT_EQ(message.substr(0, said.size()), said);
+            }
         }
     }
 }
@@ -493,6 +620,301 @@ TEST(BatchPipeline, OutputGoesOutInBlocksOfBoundedSize) {
     ASSERT_GT(blocks.size(), 2u);
     for (std::size_t size : blocks)
         EXPECT_LT(size, kBatchOutputBlock + 2048);
+}
+
+
+
+
+std::string RunWith(const std::string& input, std::size_t chunk, const BatchOptions& options,
+                    BatchTotals& totals) {
+    MemorySource source{input, chunk};
+    std::string out;
+    totals = RunBatchPipeline(ReadMemory, &source, Keep, &out, nullptr, nullptr, options);
+    return out;
+}
+
+// Every kind of line, many times over: more lines than the jobs in flight hold.
+std::string MixedInput() {
+    std::string input = "# cases\r\n";
+    for (int n = 0; n < 1500; ++n) {
+        input += LineOf(kExample) + (n % 2 ? "\r\n" : "\n");
+        input += n % 7 ? "\n" : "1 2 3\n";
+        if (n % 100 == 0)
+            input += "2 0 7 4 0 7 8 1 0 0 60 6 5\n" + std::string(70000, ' ') + "\n";
+        if (n == 700)
+            input += std::string(1 << 20, '9') + "\n";
+    }
+    return input + "1 \"2\" 3";
+}
+
+
+
+TEST(BatchPipeline, TheSameBytesForEveryNumberOfJobsAndEveryChunking) {
+    const std::string input = MixedInput();
+    for (bool named : {false, true}) {
+        BatchOptions one;
+        one.named = named;
+        BatchTotals expectedTotals{};
+        const std::string expected = RunWith(input, 4096, one, expectedTotals);
+        EXPECT_EQ(expectedTotals.lines, 1 + 1500 * 2 + 15 * 2 + 1 + 1u);
+        for (unsigned jobs : {2u, 3u, 8u}) {
+            for (std::size_t chunk : {7, 4096, 1 << 20}) {
+                BatchOptions options = one;
+                options.jobs = jobs;
+                BatchTotals totals{};
+                EXPECT_TRUE(RunWith(input, chunk, options, totals) == expected)
+                    << jobs << " jobs, chunk " << chunk << (named ? ", named" : "");
+                EXPECT_EQ(totals.lines, expectedTotals.lines);
+                EXPECT_EQ(totals.bad, expectedTotals.bad);
+                EXPECT_FALSE(totals.readFailed || totals.writeFailed);
+            }
+        }
+    }
+}
+
+TEST(BatchPipeline, NoHeaderLeavesOutTheFirstLineOnly) {
+    const std::string input = LineOf(kExample) + "\n1 2 3\n";
+    for (unsigned jobs : {1u, 4u}) {
+        BatchOptions options;
+        options.jobs = jobs;
+        BatchTotals totals{};
+        const std::string with = RunWith(input, 4096, options, totals);
+        options.header = false;
+        EXPECT_EQ(RunWith(input, 4096, options, totals), with.substr(kBatchHeader.size()));
+        // Without lines, nothing at all.
+        EXPECT_EQ(RunWith("", 4096, options, totals), "");
+        options.header = true;
+        EXPECT_EQ(RunWith("", 4096, options, totals), kBatchHeader);
+    }
+}
+
+TEST(BatchPipeline, NothingIsWrittenWhenTheFirstReadFails) {
+    for (unsigned jobs : {1u, 4u}) {
+        MemorySource failing{"1 2 3\n", 4096};
+        failing.failAt = 0;
+        std::string out;
+        BatchOptions options;
+        options.jobs = jobs;
+        const BatchTotals totals =
+            RunBatchPipeline(ReadMemory, &failing, Keep, &out, nullptr, nullptr, options);
+        EXPECT_TRUE(totals.readFailed) << jobs;
+        EXPECT_EQ(out, "") << jobs;
+    }
+}
+
+TEST(BatchPipeline, AFailedReadOrWriteEndsTheRunOnEveryJob) {
+    std::string many;
+    for (int n = 0; n < 3000; ++n)
+        many += LineOf(kExample) + "\n";
+    BatchOptions options;
+    options.jobs = 4;
+    MemorySource failing{many, 512};
+    failing.failAt = 100 * (LineOf(kExample).size() + 1);
+    std::string out;
+    BatchTotals totals =
+        RunBatchPipeline(ReadMemory, &failing, Keep, &out, nullptr, nullptr, options);
+    EXPECT_TRUE(totals.readFailed);
+    EXPECT_EQ(totals.lines, 100u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 200);
+
+    MemorySource source{many, 1 << 20};
+    int calls = 0;
+    totals = RunBatchPipeline(
+        ReadMemory, &source,
+        [](void* context, const char*, std::size_t) {
+            ++*static_cast<int*>(context);
+            return false;
+        },
+        &calls, nullptr, nullptr, options);
+    EXPECT_TRUE(totals.writeFailed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(totals.lines, 3000u);
+}
+
+// A pipe that gives one line a read and, like a user at a terminal, types the next line only once
+// the rows of the last one have come out.
+struct Conversation {
+    std::vector<std::string> lines;
+    std::size_t given = 0;   // lines begun
+    std::size_t offset = 0;  // bytes of the last line begun that are given
+    std::atomic<std::size_t> records{0};  // output lines the sink has had
+    std::vector<std::size_t> expected;    // output lines due once each input line is in
+    bool stalled = false;
+};
+
+std::ptrdiff_t Answer(void* context, char* buffer, std::size_t size) {
+    Conversation& talk = *static_cast<Conversation*>(context);
+    if (talk.given > 0 && talk.offset < talk.lines[talk.given - 1].size()) {
+        // The rest of a line that a read took in part.
+        const std::string& line = talk.lines[talk.given - 1];
+        const std::size_t n = std::min(size, line.size() - talk.offset);
+        std::copy_n(line.data() + talk.offset, n, buffer);
+        talk.offset += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+    if (talk.given > 0 && !talk.stalled) {
+        // A hang guard, not a timing: ten seconds for rows that take microseconds.
+        const auto start = std::chrono::steady_clock::now();
+        while (talk.records.load() < talk.expected[talk.given - 1])
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+                talk.stalled = true;
+                break;
+            }
+    }
+    if (talk.given == talk.lines.size())
+        return 0;
+    const std::string& line = talk.lines[talk.given++];
+    const std::size_t n = std::min(size, line.size());
+    std::copy_n(line.data(), n, buffer);
+    talk.offset = n;
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+bool CountRecords(void* context, const char* data, std::size_t size) {
+    static_cast<Conversation*>(context)->records += std::count(data, data + size, '\n');
+    return true;
+}
+
+TEST(BatchPipeline, RowsFollowTheirLinesOnEveryJob) {
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        Conversation talk;
+        talk.lines = {LineOf(kExample) + "\n", "1 2 3\n", "# note\n", LineOf(kExample) + "\n"};
+        talk.expected = {1 + 2, 1 + 3, 1 + 3, 1 + 5};
+        BatchOptions options;
+        options.jobs = jobs;
+        const BatchTotals totals =
+            RunBatchPipeline(Answer, &talk, CountRecords, &talk, nullptr, nullptr, options);
+        EXPECT_FALSE(talk.stalled) << jobs << " jobs";
+        EXPECT_EQ(talk.records.load(), 6u) << jobs << " jobs";
+        EXPECT_EQ(totals.lines, 4u);
+    }
+}
+
+TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
+    struct Case {
+        std::string line;
+        CaseRows rows;
+        const char* start;  // the first row's start
+    };
+    const std::string example = LineOf(kExample);
+    const Case cases[] = {
+        {"p1 " + example, CaseRows::Ok, "p1,ok,2,1,"},
+        {"  Brno-" "\xC5\xA1" "\t" + example, CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
+        {"p/2, 2,0,7,4,0,7,8,1,0,-1,60,6,5", CaseRows::Ok, "p/2,ok,2,1,"},
+        {"say\"q\" " + example, CaseRows::Ok, "\"say\"\"q\"\"\",ok,2,1,"},
+        {"42 2 0 7 4 0 7 8 1 0 0 60 6 5", CaseRows::Refused, "42,refused,"},
+        {"# p1 " + example, CaseRows::Skipped, ""},
+        {"  ", CaseRows::Skipped, ""},
+        {"p1", CaseRows::BadInput,
+         "p1,bad_input,,,,,,,,,,,,,\"pocet hodnot je 0, ma byt 13: chybi pole 1 (F1[1]) az 13 "
+         "(bg)\"\n"},
+        {"p1,", CaseRows::BadInput,
+         "p1,bad_input,,,,,,,,,,,,,pole 1 (F1[1]) je prazdne: za posledni carkou neni hodnota\n"},
+        {"p1,,2", CaseRows::BadInput,
+         "p1,bad_input,,,,,,,,,,,,,pole 1 (F1[1]) je prazdne: chybi hodnota pred carkou nebo za "
+         "ni\n"},
+        {example, CaseRows::BadInput,
+         "2,bad_input,,,,,,,,,,,,,\"pocet hodnot je 12, ma byt 13: chybi pole 13 (bg)\"\n"},
+        {", " + example, CaseRows::BadInput,
+         ",bad_input,,,,,,,,,,,,,nazev pripadu chybi: radek zacina carkou\n"},
+        {"p\x01 " + example, CaseRows::BadInput,
+         ",bad_input,,,,,,,,,,,,,nazev pripadu obsahuje ridici znak: 'p\\x01'\n"},
+    };
+    for (const Case& row : cases) {
+        std::string out, message;
+        EXPECT_EQ(AppendNamedCaseRows(row.line, out, message), row.rows) << row.line;
+        EXPECT_EQ(out.substr(0, std::strlen(row.start)), row.start) << row.line;
+    }
+    // The rows of a named line are those of its values, with the name for the number.
+    std::string named, numbered, message;
+    AppendNamedCaseRows("p1 " + example, named, message);
+    AppendCaseRows(7, example, numbered, message);
+    EXPECT_EQ(named, std::regex_replace(numbered, std::regex("(^|\n)7,"), "$1p1,"));
+
+    // A line too long keeps the name it begins with.
+    std::string tooLong;
+    AppendTooLongRow(9, "p9 1 2", true, tooLong);
+    AppendTooLongRow(9, "p9 1 2", false, tooLong);
+    AppendTooLongRow(9, ",1 2", true, tooLong);
+    EXPECT_EQ(tooLong,
+              "p9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
+              "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
+              ",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n");
+}
+
+// ShortestDigits against std::to_chars on one double; false, with a note, when they differ.
+double FromText(const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+bool SameAsToChars(double v, std::string& note) {
+    char ours[32], theirs[32];
+    const std::string_view got(ours, static_cast<std::size_t>(
+                                         ShortestDigits(v, ours, ours + sizeof ours) - ours));
+    const std::string_view expected(theirs, static_cast<std::size_t>(
+                                                std::to_chars(theirs, theirs + sizeof theirs, v).ptr -
+                                                theirs));
+    if (got == expected)
+        return true;
+    note = std::string(got) + " for " + std::string(expected);
+    return false;
+}
+
+
+TEST(BatchRows, TheShortestDigitsAreThoseOfToCharsByteForByte) {
+    std::vector<double> values;
+    // Integers, powers of two and of ten with their neighbours, and subnormals.
+    for (int n = -1000; n <= 100000; ++n)
+        values.push_back(n);
+    for (int k = -1074; k <= 1023; ++k)
+        values.push_back(std::ldexp(1.0, k));
+    for (int k = -323; k <= 308; ++k) {
+        const double p = FromText("1e" + std::to_string(k));
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308)})
+            values.push_back(v);
+    }
+    // Where std::to_chars goes from plain digits to an exponent: every length of digits at every
+    // decimal place around it.
+    std::uint64_t digits = 0;
+    for (int n = 1; n <= 17; ++n) {
+        digits = digits * 10 + static_cast<std::uint64_t>(n % 10 == 0 ? 7 : n % 10);
+        for (int k = -30; k <= 30; ++k) {
+            const double v = FromText(std::to_string(digits) + "e" + std::to_string(k));
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    values.push_back(std::numeric_limits<double>::max());
+    values.push_back(std::numeric_limits<double>::min());
+    values.push_back(std::numeric_limits<double>::denorm_min());
+    values.push_back(-0.0);
+    // Then four million bit patterns: every exponent, subnormals among them, and random
+    // significands, with a fixed seed.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int n = 0; n < 4000000; ++n) {
+        std::uint64_t bits = next();
+        if (n % 4 == 0)
+            bits &= 0x800FFFFFFFFFFFFFu;  // subnormal
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    std::size_t differences = 0;
+    std::string note;
+    for (double v : values)
+        if (!SameAsToChars(v, note) && ++differences <= 5)
+            ADD_FAILURE() << note;
+    EXPECT_EQ(differences, 0u) << "of " << values.size();
+    EXPECT_GT(values.size(), 4000000u);
 }
 
 }  // namespace

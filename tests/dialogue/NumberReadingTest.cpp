@@ -11,107 +11,80 @@
 #include "console/ConsoleCrt.h"
 #include "console/TestConsole.h"
 #include "dialogue/NumberReading.h"
+#include "tests/dialogue/NumberGrammarTable.h"
 
 namespace {
 
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 TEST(NumberReading, WholeNumberTokens) {
-    struct Case {
-        const char* token;
-        bool accepted;
-        std::int32_t value;
-    };
-    const Case cases[] = {
-        {"2", true, 2},
-        {"+2", true, 2},
-        {"-1", true, -1},
-        {"007", true, 7},
-        {"$3", true, 3},
-        {"0x3", true, 3},
-        {"0X1f", true, 31},
-        {"x1F", true, 31},
-        {"X10", true, 16},
-        {"$7FFFFFFF", true, 2147483647},
-        {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0},
-        {"-2147483649", false, 0},
-        {"$80000000", false, 0},
-        {"99999999999999999999999", false, 0},
-        {"", false, 0},
-        {"+", false, 0},
-        {"-", false, 0},
-        {"$", false, 0},
-        {"0x", false, 0},
-        {"--5", false, 0},
-        {"+-5", false, 0},
-        {"-$5", false, 0},
-        {"1.5", false, 0},
-        {"1e3", false, 0},
-        {"abc", false, 0},
-        {"12a", false, 0},
-        {"$G", false, 0},
-        {"0x-5", false, 0},
-    };
-    for (const Case& row : cases) {
+    for (const WholeGrammarCase& row : kWholeGrammar) {
         std::int32_t number = 12345;
         bool accepted = ParseWholeNumber(row.token, number);
         EXPECT_EQ(accepted, row.accepted) << "token \"" << row.token << "\"";
         EXPECT_EQ(number, row.accepted ? row.value : 12345) << "token \"" << row.token << "\"";
     }
+    std::int32_t number = 12345;
+    EXPECT_FALSE(ParseWholeNumber("", number));
+    EXPECT_EQ(number, 12345);
 }
 
 TEST(NumberReading, RealNumberTokens) {
-    struct Case {
-        const char* token;
-        bool accepted;
-        double value;
-    };
-    const double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
-    const Case cases[] = {
-        {"-0.5", true, -0.5},
-        {"1e3", true, 1000.0},
-        {".5", true, 0.5},
-        {"5.", true, 5.0},
-        {"+2.5", true, 2.5},
-        {"7", true, 7.0},
-        {"1E-2", true, 0.01},
-        {"1e+2", true, 100.0},
-        {"0.1", true, 0.1},
-        // Halfway between two doubles: rounds to the even one.
-        {"9007199254740993", true, 9007199254740992.0},
-        {"1.7976931348623157e308", true, std::numeric_limits<double>::max()},
-        {"4.9406564584124654e-324", true, kSmallestSubnormal},
-        {"1e-400", true, 0.0},
-        {"-1e-400", true, -0.0},
-        {"0.0000001e-320", true, 0.0},
-        {"1e999", false, 0},
-        {"-1e999", false, 0},
-        {"1000000e303", false, 0},
-        {"1.8e308", false, 0},
-        {"3,5", false, 0},
-        {"nan", false, 0},
-        {"inf", false, 0},
-        {"-infinity", false, 0},
-        {"0x1p3", false, 0},
-        {"$10", false, 0},
-        {".", false, 0},
-        {"-.", false, 0},
-        {"e5", false, 0},
-        {"1e", false, 0},
-        {"1e+", false, 0},
-        {"1.2.3", false, 0},
-        {"++1", false, 0},
-        {"1d5", false, 0},
-        {"", false, 0},
-    };
-    for (const Case& row : cases) {
+    for (const RealGrammarCase& row : kRealGrammar) {
         double number = 42.0;
         bool accepted = ParseRealNumber(row.token, number);
         EXPECT_EQ(accepted, row.accepted) << "token \"" << row.token << "\"";
-        double expected = row.accepted ? row.value : 42.0;
         // Bit for bit: the sign of a zero counts.
-        EXPECT_EQ(std::memcmp(&number, &expected, sizeof number), 0)
+        EXPECT_TRUE(SameBits(number, row.accepted ? row.value : 42.0))
             << "token \"" << row.token << "\" gave " << number;
+    }
+    // What the console reader never hands over as one token.
+    for (const char* token : {"", "3,5", "1 2"}) {
+        double number = 42.0;
+        EXPECT_FALSE(ParseRealNumber(token, number)) << token;
+        EXPECT_EQ(number, 42.0);
+    }
+}
+
+// The table typed at the console, a token a line and all on one line, read as the dialog reads.
+TEST(NumberReading, TheGrammarTableTypedAtTheConsole) {
+    for (bool oneLine : {false, true}) {
+        TestConsoleReset(80, 25);
+        std::string all;
+        for (const RealGrammarCase& row : kRealGrammar) {
+            ASSERT_LE(std::strlen(row.token), static_cast<std::size_t>(kRealTokenLength));
+            if (oneLine)
+                all += std::string(row.token) + " ";
+            else
+                TestConsoleType(row.token);
+        }
+        for (const WholeGrammarCase& row : kWholeGrammar) {
+            ASSERT_LE(std::strlen(row.token), static_cast<std::size_t>(kWholeTokenLength));
+            if (oneLine)
+                all += std::string(row.token) + "\t";
+            else
+                TestConsoleType(row.token);
+        }
+        if (oneLine)
+            TestConsoleType(all);
+        InitConsole();
+        for (const RealGrammarCase& row : kRealGrammar) {
+            const double number = ReadRealNumber();
+            EXPECT_EQ(LastReadStatus(), row.accepted ? ReadStatus::Number : ReadStatus::NotANumber)
+                << row.token;
+            EXPECT_EQ(LastToken(), row.token);
+            EXPECT_TRUE(SameBits(number, row.accepted ? row.value : 0.0)) << row.token;
+        }
+        for (const WholeGrammarCase& row : kWholeGrammar) {
+            const std::int32_t number = ReadWholeNumber();
+            EXPECT_EQ(LastReadStatus(), row.accepted ? ReadStatus::Number : ReadStatus::NotANumber)
+                << row.token;
+            EXPECT_EQ(number, row.accepted ? row.value : 0) << row.token;
+        }
+        ReadRealNumber();
+        EXPECT_EQ(LastReadStatus(), ReadStatus::InputEnded);
     }
 }
 

@@ -248,7 +248,10 @@ def message_texts(source):
                 text = "".join(unescape(m.group(1)) for m in LITERAL.finditer(match.group(2)))
                 texts.append((relative + " " + match.group(1), " ".join(text.split())))
             if relative in MESSAGE_FILES:
-                chosen = [m.group(1) for m in LITERAL.finditer(code) if " " in m.group(1)]
+                # The operands of inline assembly are code, not text.
+                prose = re.sub(r"(?:__)?asm(?:__)?\s*(?:(?:__)?volatile(?:__)?\s*)?"
+                               r"\((?:[^()]|\([^()]*\))*\)", "", code)
+                chosen = [m.group(1) for m in LITERAL.finditer(prose) if " " in m.group(1)]
             else:
                 chosen = []
                 for call in MESSAGE_CALLS.finditer(code):

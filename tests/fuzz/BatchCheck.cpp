@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -174,15 +176,77 @@ std::string CheckComputed(const std::vector<std::vector<std::string>>& rows) {
     return {};
 }
 
+// The text the batch reads from the input's bytes: a UTF-8 byte-order mark dropped, UTF-16 after
+// its mark turned into UTF-8, an unpaired surrogate or an odd last byte into U+FFFD.
+std::string Decoded(std::string_view bytes) {
+    auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (starts("\xEF\xBB\xBF"))
+        return std::string(bytes.substr(3));
+    const bool little = starts("\xFF\xFE");
+    if (!little && !starts("\xFE\xFF"))
+        return std::string(bytes);
+    std::vector<std::uint32_t> units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(little ? b0 + 256u * b1 : 256u * b0 + b1);
+    }
+    std::vector<std::uint32_t> codes;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            codes.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            codes.push_back(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+        }
+    }
+    if (bytes.size() % 2 == 1)
+        codes.push_back(0xFFFD);
+    std::string text;
+    for (std::uint32_t c : codes) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 63));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 63));
+            text += static_cast<char>(0x80 | (c & 63));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 63));
+            text += static_cast<char>(0x80 | ((c >> 6) & 63));
+            text += static_cast<char>(0x80 | (c & 63));
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    ChunkedSource source{bytes, size > 0 ? 1 + (data[0] * 257u) % 70000u : 1, 0};
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t chunk = size > 0 ? 1 + (data[0] * 257u) % 70000u : 1;
+    ChunkedSource source{input, chunk, 0};
     std::string out;
     const BatchTotals totals = RunBatchPipeline(ReadChunk, &source, Keep, &out, nullptr, nullptr);
     if (totals.readFailed || totals.writeFailed)
         return "the run failed";
+    // The same bytes on three jobs, over chunks of another size.
+    ChunkedSource again{input, 1 + (chunk * 7) % 5000, 0};
+    std::string threaded;
+    BatchOptions options;
+    options.jobs = 3;
+    const BatchTotals threadedTotals =
+        RunBatchPipeline(ReadChunk, &again, Keep, &threaded, nullptr, nullptr, options);
+    if (threaded != out || threadedTotals.lines != totals.lines ||
+        threadedTotals.bad != totals.bad)
+        return "three jobs wrote other bytes than one";
+    const std::string text = Decoded(input);
+    const std::string_view bytes = text;
     if (out.compare(0, kBatchHeader.size(), kBatchHeader) != 0)
         return "no header";
     if (out.back() != '\n')

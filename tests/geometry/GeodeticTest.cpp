@@ -4,8 +4,12 @@
 
 #include <GeographicLib/Geocentric.hpp>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "geometry/Extended.h"
+#include "elementary/ExtendedMath.h"
 #include "geometry/Geodetic.h"
 
 namespace {
@@ -73,6 +77,66 @@ TEST(GeodeticCoordinates, PolesAndEquatorExactly) {
         EXPECT_EQ(latitude, row.latitude) << row.P.x << " " << row.P.y << " " << row.P.z;
         EXPECT_EQ(longitude, row.longitude) << row.P.x << " " << row.P.y << " " << row.P.z;
     }
+}
+
+// The coordinates as the full extended arc tangent gives them, with no cheaper stage.
+void FullArcTangentCoordinates(const Vec4& P, double ag, double bg, double& latitude,
+                               double& longitude) {
+    auto arcTan2 = [](Extended y, Extended x) -> Extended {
+        if (x == 0 && y == 0)
+            return std::signbit(x) ? std::copysign(kPi, y) : y;
+        if (std::fabs(y) <= std::fabs(x)) {
+            const Extended t = ExtendedAtan(y / x);
+            if (x > 0)
+                return t;
+            return std::signbit(y) ? t - kPi : t + kPi;
+        }
+        return std::copysign(kPi / 2, y) - ExtendedAtan(x / y);
+    };
+    const Extended x = P.x, y = P.y, z = P.z;
+    const Extended rho = std::sqrt(x * x + y * y);
+    const Extended phi = arcTan2((Extended(ag) * ag) * z, (Extended(bg) * bg) * rho);
+    latitude = static_cast<double>((180 * phi) / kPi);
+    longitude = static_cast<double>((180 * arcTan2(y, x)) / kPi);
+}
+
+TEST(GeodeticCoordinates, TheBitsOfTheFullArcTangent) {
+    // Points all over each geoid and off it, signed zeros, axes and diagonals among them.
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    auto uniform = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state >> 11) * 0x1p-53;
+    };
+    std::vector<Vec4> points;
+    for (double a : {0.0, -0.0, 1.0, -1.0, 1e-300, 3.0})
+        for (double b : {0.0, -0.0, 1.0, -1.0, 2.5})
+            for (double c : {0.0, -0.0, 1.0, -2.0})
+                points.push_back({1, a, b, c});
+    for (int n = 0; n < 1000000; ++n) {
+        const double beta = (uniform() - 0.5) * 180 * kDegree;
+        const double lambda = (uniform() - 0.5) * 360 * kDegree;
+        const double scale = n % 10 == 0 ? uniform() * 3 : 1;
+        points.push_back({1, scale * std::cos(beta) * std::cos(lambda),
+                          scale * std::cos(beta) * std::sin(lambda), scale * std::sin(beta)});
+    }
+    std::size_t differences = 0;
+    for (const Geoid& geoid : kGeoids) {
+        for (const Vec4& unit : points) {
+            const Vec4 P{1, geoid.ag * unit.x, geoid.ag * unit.y, geoid.bg * unit.z};
+            double latitude = 0, longitude = 0, fullLatitude = 0, fullLongitude = 0;
+            GeodeticCoordinates(P, geoid.ag, geoid.bg, latitude, longitude);
+            FullArcTangentCoordinates(P, geoid.ag, geoid.bg, fullLatitude, fullLongitude);
+            const bool same = std::memcmp(&latitude, &fullLatitude, sizeof latitude) == 0 &&
+                              std::memcmp(&longitude, &fullLongitude, sizeof longitude) == 0;
+            if (!same && ++differences <= 5)
+                ADD_FAILURE() << geoid.name << " at (" << P.x << ", " << P.y << ", " << P.z
+                              << "): " << latitude << " for " << fullLatitude << ", " << longitude
+                              << " for " << fullLongitude;
+        }
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 }  // namespace
