@@ -68,7 +68,13 @@ ChildRun OnTerminal(int columns, int rows, const std::function<void()>& body) {
         ::close(master);
         ::dup2(slave, STDOUT_FILENO);
         ::close(slave);
+        // Standard input is no terminal here, whatever ran the tests.
+        int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, STDIN_FILENO);
         body();
+        // What the body wrote and left held reaches the terminal.
+        std::uint32_t errorCode = 0;
+        PlatformFlushOutput(errorCode);
         ::_exit(0);
     }
     ::close(slave);
@@ -140,7 +146,6 @@ TEST(PosixTerminal, AWiderTerminalWrapsTheTextAtColumnEighty) {
             InitConsole();
             MoveCursor(75, 1);
             WriteText("abcdefgh\nij");
-            ::_exit(0);
         });
         EXPECT_EQ(run.output, row.expected) << row.columns << " columns";
     }
@@ -148,7 +153,6 @@ TEST(PosixTerminal, AWiderTerminalWrapsTheTextAtColumnEighty) {
     ChildRun run = OnTerminal(120, 25, [] {
         InitConsole();
         WriteText(std::string(80, 'x') + "\n" + std::string(81, 'y'));
-        ::_exit(0);
     });
     EXPECT_EQ(run.output, std::string(80, 'x') + "\n" + std::string(80, 'y') + "\r\ny");
 }
