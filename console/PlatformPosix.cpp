@@ -445,9 +445,10 @@ void LeaveScreen(bool afterSignal) {
         std::memcpy(sequence + length, kLineEnd, sizeof kLineEnd - 1);
         length += sizeof kLineEnd - 1;
     }
+    // With the rest of the screen in one write; a failure is kept for the
+    // program's end to report.
+    Hold(sequence, length);
     WriteHeld();
-    std::uint32_t ignored = 0;
-    WriteAll(sequence, length, ignored);
     if (Input.edited)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &Input.original);
 }

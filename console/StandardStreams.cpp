@@ -107,6 +107,9 @@ bool InputIsBetweenLines() {
 }
 
 void EndProgram(int status) {
+    // The console given back goes out with the last screen, and a write that
+    // failed there is reported.
+    PlatformRestoreConsole();
     FlushOutput();
     PlatformExit(status);
 }
