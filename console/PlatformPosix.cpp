@@ -68,11 +68,11 @@ struct ShadowCell {
 
 // What this layer knows about the terminal.
 struct TerminalState {
-    bool isTerminal;              // the buffer query succeeded on standard output
-    std::int16_t width, height;   // the screen as the program uses it: at most 80 wide
-    std::int16_t terminalWidth;   // the terminal's own width
-    std::uint32_t bufferCells;    // the cells of the buffer the program was told of
-    std::uint8_t attribute;       // the attribute the terminal draws in now
+    bool isTerminal;             // the buffer query succeeded on standard output
+    std::int16_t width, height;  // the screen as the program uses it: at most 80 wide
+    std::int16_t terminalWidth;  // the terminal's own width
+    std::uint32_t bufferCells;   // the cells of the buffer the program was told of
+    std::uint8_t attribute;      // the attribute the terminal draws in now
     // The shadow: the cells as the terminal shows them, row by row, and the
     // cursor; wrapPending once the last column is written and the next
     // character goes to the start of the next row.
@@ -86,8 +86,8 @@ TerminalState Terminal{};
 
 // The line input, when standard input is the terminal.
 struct LineInputState {
-    bool edited;          // this layer edits and echoes the lines
-    termios original;     // the terminal's mode before the program
+    bool edited;       // this layer edits and echoes the lines
+    termios original;  // the terminal's mode before the program
     cc_t erase, kill, wordErase, endOfFile;
     char raw[kInputChunk];  // bytes from the terminal not yet edited
     std::size_t rawLength, rawNext;
@@ -263,15 +263,16 @@ void ShadowResize(std::int16_t height) {
     const auto width = static_cast<std::size_t>(Terminal.width);
     int drop = Terminal.height - height;
     int fromTop = drop > 0 ? std::max(0, Terminal.cursorY - (height - 1)) : 0;
-    std::vector<ShadowCell> cells(width * static_cast<std::size_t>(height),
-                                  ShadowCell{' ', Terminal.cells.empty()
-                                                      ? Terminal.attribute
-                                                      : Terminal.cells.front().attribute});
+    std::vector<ShadowCell> cells(
+        width * static_cast<std::size_t>(height),
+        ShadowCell{' ',
+                   Terminal.cells.empty() ? Terminal.attribute : Terminal.cells.front().attribute});
     for (int y = 0; y < height && y + fromTop < Terminal.height; ++y)
-        std::copy_n(Terminal.cells.begin() + static_cast<std::ptrdiff_t>(
-                                                 static_cast<std::size_t>(y + fromTop) * width),
-                    width, cells.begin() + static_cast<std::ptrdiff_t>(
-                                               static_cast<std::size_t>(y) * width));
+        std::copy_n(
+            Terminal.cells.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y + fromTop) * width),
+            width,
+            cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width));
     Terminal.cells.swap(cells);
     Terminal.cursorY -= fromTop;
     Terminal.height = height;
