@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -118,7 +119,13 @@ ChildRun OnPipe(const std::function<void()>& body) {
 struct TypedRun {
     ChildRun run;
     tcflag_t modesBefore, modesAfter;
+    std::string early;  // what reached the terminal in the child's first 150 ms
 };
+
+// A child still running after this long is killed: it waits for keys that
+// never come.
+constexpr int kTypedDeadlineMilliseconds = 5000;
+constexpr int kEarlyMilliseconds = 150;
 
 struct EditingKeys {
     cc_t erase, kill, wordErase, endOfFile;
@@ -133,7 +140,7 @@ TypedRun OnTypingTerminal(const std::string& keys, const std::function<void()>& 
     size.ws_col = 80;
     size.ws_row = 25;
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-        return {{"", "openpty", -1}, 0, 0};
+        return {{"", "openpty", -1}, 0, 0, ""};
     termios mode{};
     ::tcgetattr(slave, &mode);
     mode.c_lflag |= ICANON | ECHO | ISIG;
@@ -143,7 +150,7 @@ TypedRun OnTypingTerminal(const std::string& keys, const std::function<void()>& 
     mode.c_cc[VWERASE] = editing.wordErase;
     mode.c_cc[VEOF] = editing.endOfFile;
     ::tcsetattr(slave, TCSANOW, &mode);
-    TypedRun typed{{"", "", 0}, mode.c_lflag, 0};
+    TypedRun typed{{"", "", 0}, mode.c_lflag, 0, ""};
     pid_t child = ::fork();
     if (child == 0) {
         ::close(master);
@@ -169,9 +176,11 @@ TypedRun OnTypingTerminal(const std::string& keys, const std::function<void()>& 
         typed.run.errors = "keys not typed";
     int status = 0;
     bool ended = false;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         pollfd ready{master, POLLIN, 0};
-        if (::poll(&ready, 1, 100) > 0) {
+        if (::poll(&ready, 1, 50) > 0) {
             char buffer[4096];
             ssize_t got = ::read(master, buffer, sizeof buffer);
             if (got > 0) {
@@ -179,8 +188,16 @@ TypedRun OnTypingTerminal(const std::string& keys, const std::function<void()>& 
                 continue;
             }
         }
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsed =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+        if (elapsed < kEarlyMilliseconds)
+            typed.early = typed.run.output;
         if (ended)
             break;
+        if (elapsed > kTypedDeadlineMilliseconds)
+            ::kill(child, SIGKILL);
         ended = ::waitpid(child, &status, WNOHANG) == child;
     }
     typed.run.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
@@ -240,10 +257,10 @@ TEST_F(PosixLineInput, LinesTypedAheadAreEditedAndEchoedWhenRead) {
          "ab\x15"
          "cd\n",
          3, "ab" + EraseAt(4) + EraseAt(3) + "cd\n<cd\n>"},
-        {"the word-erase character",
-         "1 22\x17"
+        {"the word-erase character, blanks before the word",
+         "1 22 \x17"
          "3\n",
-         4, "1 22" + EraseAt(6) + EraseAt(5) + "3\n<1 3\n>"},
+         4, "1 22 " + EraseAt(7) + EraseAt(6) + EraseAt(5) + "3\n<1 3\n>"},
         {"end of file at the start of a line", "\x04", 1, "<#>"},
         {"end of file after text ends the line", "7\x04\x04", 2, "7<7#>"},
         {"a tab, as blanks to the next stop", "\t1\n", 3, "      1\n<\t1\n>"},
@@ -298,6 +315,7 @@ TEST_F(PosixLineInput, OutputWaitsForTheReadAndGoesOutWhole) {
         ::nanosleep(&pause, nullptr);
         ReadBack(2)();
     });
+    EXPECT_EQ(typed.early, "");
     EXPECT_EQ(typed.run.output, "abc\x1b[3;1Hdef5\n<5\n>" + kEnd);
 }
 
