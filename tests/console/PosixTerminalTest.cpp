@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -405,6 +406,22 @@ TEST(PosixTerminal, TheEndGivesTheTerminalItsColoursAndAFreshLine) {
          },
          "\n" + reset + "\r\n", 128 + SIGTERM},
         {"SIGHUP", [] { ::raise(SIGHUP); }, reset + "\r\n", 128 + SIGHUP},
+        {"SIGQUIT",
+         [] {
+             rlimit noCore{0, 0};  // Ctrl+\\ dumps core by default
+             ::setrlimit(RLIMIT_CORE, &noCore);
+             ::raise(SIGQUIT);
+         },
+         reset + "\r\n", 128 + SIGQUIT},
+        {"SIGTERM with a screen held, its text on lower rows",
+         [] {
+             WriteText("ab");
+             MoveCursor(1, 3);
+             WriteText("cd");
+             MoveCursor(5, 1);
+             ::raise(SIGTERM);
+         },
+         "ab\x1b[3;1Hcd\x1b[1;5H" + reset + "\x1b[4;1H", 128 + SIGTERM},
     };
     for (const Case& row : cases) {
         ChildRun run = OnTerminal(80, 25, [&row] {
@@ -487,6 +504,45 @@ TEST(PosixTerminal, ANarrowerWindowIsErasedRowByRow) {
     const std::string back = "\x1b[0;37;40m";
     EXPECT_EQ(run.output,
               row5 + recolour + row5 + back + row6 + recolour + row6 + back + "\x1b[5;11H");
+}
+
+TEST(PosixTerminal, AHeldScreenThatCantBeWrittenIsReportedAtTheRead) {
+    // The terminal goes away while the program computes: the screen it held
+    // can't be written when it is about to read, and that is reported.
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    int gone[2], held[2];
+    ASSERT_EQ(::pipe(gone), 0);
+    ASSERT_EQ(::pipe(held), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, STDIN_FILENO);
+        InitConsole();
+        WriteText("P R O G R A M");
+        if (::write(held[1], "x", 1) != 1)
+            ::_exit(4);
+        char byte = 0;
+        if (::read(gone[0], &byte, 1) != 1)  // the terminal is closed now
+            ::_exit(4);
+        ReadInputCharacter();
+        ::_exit(3);  // not reached: the failed write stops the program
+    }
+    ::close(slave);
+    ::close(err[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    ::close(master);
+    ASSERT_EQ(::write(gone[1], "x", 1), 1);
+    std::string errors = ReadAll(err[0]);
+    EXPECT_EQ(Finish(child), kIoErrorExitStatus);
+    EXPECT_EQ(errors, "prunik: I/O error " + std::to_string(EIO) + " (" + std::strerror(EIO) +
+                          "): writing to standard output failed\n");
 }
 
 TEST(PosixTerminal, StandardOutputThatIsNoTerminalStopsAtTheFirstWrite) {
