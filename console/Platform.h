@@ -78,11 +78,13 @@ void PlatformWriteError(const char* text, std::size_t length);
 // The operating system's text for an error code, for messages.
 const char* PlatformErrorText(std::uint32_t errorCode);
 
-// Gives the console back as it was before the program: its own colours, and
-// the cursor at the start of a row, so that whatever comes next (the shell's
-// prompt) starts on a fresh line below the last screen. Does nothing the
-// second time, or when standard output is not a console. Ending the program
-// does it, and so does a signal or console event that ends it.
+// Gives the console back as it was before the program: its own colours (and,
+// on a POSIX terminal, its own mode), and the cursor at the start of a row, so
+// that whatever comes next (the shell's prompt) starts on a fresh line below the
+// last screen; on a POSIX terminal below every row that holds the program's
+// text. Writes out what is held. Does nothing the second time, or when standard
+// output is not a console. Ending the program does it, and so does a signal or
+// console event that ends it.
 void PlatformRestoreConsole();
 
 // Ends the program with the given exit status, after PlatformRestoreConsole.
