@@ -52,11 +52,24 @@ void PlatformFillCharacter(PlatformHandle handle, char character, std::uint32_t 
 void PlatformFillAttribute(PlatformHandle handle, std::uint8_t attribute, std::uint32_t count,
                            std::int16_t x, std::int16_t y);
 
-// Writes text to standard output and flushes it. Returns false, with the
-// error code, when the stream failed.
+// Writes text to standard output. A Windows console gets it at once; a POSIX
+// terminal gets it with the rest of the screen at the next PlatformFlushOutput
+// (or sooner, when the screen outgrows the layer's buffer). Returns false, with
+// the error code, when the stream failed.
 bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& errorCode);
 
+// Gives the console everything written and not yet shown, in one write where
+// the console takes it. Returns false, with the error code, when the stream
+// failed, also for a write of the console services since the last flush.
+bool PlatformFlushOutput(std::uint32_t& errorCode);
+
+// True when the next PlatformReadInput has its byte without waiting for the
+// user: the rest of a line already taken.
+bool PlatformInputIsTaken();
+
 // The next byte of standard input, or -1 once the stream has ended or failed.
+// A line is taken from the console's line input when its first byte is read,
+// and the console echoes it then, at the cursor.
 int PlatformReadInput();
 
 // Writes a message to standard error (best effort).
@@ -65,11 +78,13 @@ void PlatformWriteError(const char* text, std::size_t length);
 // The operating system's text for an error code, for messages.
 const char* PlatformErrorText(std::uint32_t errorCode);
 
-// Gives the console back as it was before the program: its own colours, and
-// the cursor at the start of a row, so that whatever comes next (the shell's
-// prompt) starts on a fresh line below the last screen. Does nothing the
-// second time, or when standard output is not a console. Ending the program
-// does it, and so does a signal or console event that ends it.
+// Gives the console back as it was before the program: its own colours (and,
+// on a POSIX terminal, its own mode), and the cursor at the start of a row, so
+// that whatever comes next (the shell's prompt) starts on a fresh line below the
+// last screen; on a POSIX terminal below every row that holds the program's
+// text. Writes out what is held. Does nothing the second time, or when standard
+// output is not a console. Ending the program does it, and so does a signal or
+// console event that ends it.
 void PlatformRestoreConsole();
 
 // Ends the program with the given exit status, after PlatformRestoreConsole.

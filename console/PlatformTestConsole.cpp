@@ -277,6 +277,15 @@ bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& er
     return true;
 }
 
+// Every text is on the test console as it is written.
+bool PlatformFlushOutput(std::uint32_t&) {
+    return true;
+}
+
+bool PlatformInputIsTaken() {
+    return !Console.pendingInput.empty();
+}
+
 int PlatformReadInput() {
     if (Console.pendingInput.empty()) {
         if (Console.typed.empty()) {

@@ -203,6 +203,17 @@ bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& er
     return true;
 }
 
+// Every text is flushed as it is written.
+bool PlatformFlushOutput(std::uint32_t&) {
+    return true;
+}
+
+// The runtime's buffer of the line read is its own; the flush before a read
+// costs nothing, so the answer is always no.
+bool PlatformInputIsTaken() {
+    return false;
+}
+
 int PlatformReadInput() {
     int character = std::getchar();
     return character == EOF ? -1 : character;

@@ -43,6 +43,13 @@ void CheckOpened(bool (*open)(std::uint32_t&), const char* circumstance) {
         StopWithIoError(errorCode, circumstance);
 }
 
+// Everything written goes to the console, or the program stops with the error.
+void FlushOutput() {
+    std::uint32_t errorCode = 0;
+    if (!PlatformFlushOutput(errorCode))
+        StopWithIoError(errorCode, "writing to standard output failed");
+}
+
 }  // namespace
 
 void OpenStandardInput() {
@@ -85,6 +92,9 @@ void WriteText(std::string_view text) {
 int ReadInputCharacter() {
     if (Streams.inputEnded)
         return -1;
+    // The screen is whole before the program waits for the user.
+    if (!PlatformInputIsTaken())
+        FlushOutput();
     int character = PlatformReadInput();
     if (character < 0)
         Streams.inputEnded = true;
@@ -97,6 +107,10 @@ bool InputIsBetweenLines() {
 }
 
 void EndProgram(int status) {
+    // The console given back goes out with the last screen, and a write that
+    // failed there is reported.
+    PlatformRestoreConsole();
+    FlushOutput();
     PlatformExit(status);
 }
 

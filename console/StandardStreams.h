@@ -1,7 +1,9 @@
 // The program's standard text streams. Every text written to standard output is
-// flushed at once and followed by an I/O check; a failed stream, or an error left
-// pending by the console's start-up, stops the program with an I/O error message
-// on standard error and a non-zero exit status.
+// followed by an I/O check, and everything written is on the console before the
+// program waits for input and when it ends (a POSIX terminal gets it then, in one
+// write a screen); a failed stream, or an error left pending by the console's
+// start-up, stops the program with an I/O error message on standard error and a
+// non-zero exit status.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +27,15 @@ void SetPendingConsoleError(std::uint32_t errorCode);
 // "; ", to say how the program works without one. The program sets it at start.
 void SetNotAConsoleHint(std::string_view hint);
 
-// Writes text at the console's cursor, flushes it and checks the stream.
+// Writes text at the console's cursor and checks the stream.
 void WriteText(std::string_view text);
 
-// The next character typed, or -1 once standard input has ended.
+// The next character typed, or -1 once standard input has ended. Before it
+// waits for the user, everything written goes to the console and is checked.
 int ReadInputCharacter();
 
-// Ends the program with the given exit status.
+// Ends the program with the given exit status, once everything written is on
+// the console (a failed write stops it with an I/O error instead).
 [[noreturn]] void EndProgram(int status);
 
 // Writes "prunik: ", the message and a line end to standard error, then ends

@@ -1,10 +1,11 @@
-"""The terminal comes back as it was when the program ends (tmux, 80 x 25): by
-its own closing read, by the end of the input, by Ctrl+C, and on POSIX by
-SIGTERM and SIGHUP. In each case the last screen stays, text written after the
-program is in the terminal's own colours and starts at column 1 of a fresh
-row, and the exit status is the conventional one.
+"""The terminal comes back as it was when the program ends (tmux, 80 x 25 or
+the size given): by its own closing read, by the end of the input, by Ctrl+C,
+and on POSIX by Ctrl+C in a value's field and by SIGTERM and SIGHUP. In each
+case the last screen stays, text written after the program is in the
+terminal's own colours and starts at column 1 of a row below every row that
+holds the program's text, and the exit status is the conventional one.
 
-    terminal_restore_test.py posix|windows <command starting the program>
+    terminal_restore_test.py posix|windows <command starting the program> [width height]
 
 On POSIX the mark after the program is written by after_exit.py, as a shell's
 prompt would be. A Windows program's console is wine's, which shows a colour
@@ -55,6 +56,21 @@ def ctrl_c(terminal, pid):
     terminal._run("send-keys", "-t", "e2e", "C-c")
 
 
+def ctrl_c_in_a_field(terminal, pid):
+    """Ctrl+C while the value of variable 1 is asked for, in its field on row
+    13, with the rows below it full of the dialog's text."""
+    at_menu(terminal)
+    terminal.type_line("1")
+    terminal.wait_for_cursor(65, 22, "S e z n a m")
+    terminal.type_line("1")
+    terminal.wait_for_cursor(29, 21, "Cislo promenne:")
+    terminal.type_line("1")
+    terminal.wait_for_cursor(15, 13, "Hodnota promenne")
+    terminal.type_text("2.5")
+    terminal.wait_for_cursor(18, 13, "2.5")
+    terminal._run("send-keys", "-t", "e2e", "C-c")
+
+
 def sent(signal_number):
     def send(terminal, pid):
         at_menu(terminal)
@@ -67,6 +83,8 @@ def cases(platform):
         return [("the closing read", closing_read, 0, "Zvolena moznost:", "wrapper"),
                 ("the end of the input", end_of_input, 0, "Zvolena moznost:", "wrapper"),
                 ("Ctrl+C", ctrl_c, 128 + signal.SIGINT, "S e z n a m", "wrapper"),
+                ("Ctrl+C in a field", ctrl_c_in_a_field, 128 + signal.SIGINT, "S e z n a m",
+                 "wrapper"),
                 ("SIGTERM", sent(signal.SIGTERM), 128 + signal.SIGTERM, "Zvolena moznost:",
                  "wrapper"),
                 ("SIGHUP", sent(signal.SIGHUP), 128 + signal.SIGHUP, "Zvolena moznost:",
@@ -96,7 +114,7 @@ def read_when_there(path, timeout=30.0):
     raise AssertionError("%s was not written" % path)
 
 
-def run_case(command, name, end, expected_status, last_screen, launcher):
+def run_case(command, name, end, expected_status, last_screen, launcher, width, height):
     folder = tempfile.mkdtemp(prefix="prunik-restore-")
     status_file = os.path.join(folder, "status")
     pid_file = os.path.join(folder, "pid")
@@ -106,7 +124,7 @@ def run_case(command, name, end, expected_status, last_screen, launcher):
                                       status_file, pid_file, command)
     else:
         started = cmd_command(command)
-    terminal = Terminal(started)
+    terminal = Terminal(started, width, height)
     try:
         end(terminal, lambda: int(read_when_there(pid_file)))
         terminal.wait_until(lambda: any(MARK in line for line in terminal.text()),
@@ -138,6 +156,15 @@ def run_case(command, name, end, expected_status, last_screen, launcher):
         if colours != {(None, None)}:
             problems.append("the mark is written in %s, not the terminal's own colours"
                             % sorted(colours, key=str))
+        # The mark's row holds the mark alone, and the rows below it nothing.
+        after = texts[row][column + len(MARK):]
+        if launcher == "cmd":
+            after = re.sub(r"^ \d+", "", after)  # cmd echoes the status after the mark
+        # tmux notes the program's end on a row of its own.
+        below = [line for line in texts[row + 1:] if not line.startswith("Pane is dead")]
+        if after.strip() or any(line.strip() for line in below):
+            problems.append("the program's text stands on or below the mark's row %d"
+                            % (row + 1))
         if not any(last_screen in line for line in texts):
             problems.append("the last screen is gone")
         if problems:
@@ -148,12 +175,12 @@ def run_case(command, name, end, expected_status, last_screen, launcher):
         terminal.close()
 
 
-def main(platform, command):
+def main(platform, command, width=80, height=25):
     ok = True
     for name, end, status, last_screen, launcher in cases(platform):
-        ok &= run_case(command, name, end, status, last_screen, launcher)
+        ok &= run_case(command, name, end, status, last_screen, launcher, width, height)
     return ok
 
 
 if __name__ == "__main__":
-    sys.exit(0 if main(sys.argv[1], sys.argv[2]) else 1)
+    sys.exit(0 if main(sys.argv[1], sys.argv[2], *map(int, sys.argv[3:5])) else 1)
