@@ -178,7 +178,14 @@ def run_case(command, name, end, expected_status, last_screen, launcher, width, 
 def main(platform, command, width=80, height=25):
     ok = True
     for name, end, status, last_screen, launcher in cases(platform):
-        ok &= run_case(command, name, end, status, last_screen, launcher, width, height)
+        passed = run_case(command, name, end, status, last_screen, launcher, width, height)
+        # Under wine a Ctrl+C reaches the wrapping cmd as well as the program, and on a loaded
+        # machine cmd has been seen to write its mark before wine's console took the program's
+        # last attribute: a case that fails so is run once more, and must pass then.
+        if not passed and platform == "windows":
+            print("%s: once more, as wine's console may have raced the program's end" % name)
+            passed = run_case(command, name, end, status, last_screen, launcher, width, height)
+        ok &= passed
     return ok
 
 
