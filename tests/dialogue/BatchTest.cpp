@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "console/TestConsole.h"
-#include "dialogue/Batch.h"
-#include "dialogue/BatchLines.h"
+#include "batch/Batch.h"
+#include "batch/BatchLines.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
