@@ -36,8 +36,6 @@ constexpr const char* kFooter =
     "Exit status of --batch: 0 every line read, 1 some line was bad_input,\n"
     "2 a usage error or unreadable input, 3 the output could not be written.";
 
-constexpr std::size_t kHelpWidth = 80;
-
 // The command line of a program started with arguments; returns the exit status.
 int RunCommandLine(int argc, char** argv) {
     CLI::App app(Description(), "prunik");
