@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/TestConsole.h"
 #include "batch/Batch.h"
 #include "batch/BatchLines.h"
+#include "console/TestConsole.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
