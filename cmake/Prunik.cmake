@@ -37,7 +37,12 @@ function(prunik_export_folder target scope folder)
   if(NOT IS_DIRECTORY ${root}/${folder})
     get_filename_component(parent ${root}/${folder} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} RESULT linked SYMBOLIC)
+    # A copy would go stale as the headers change: without links there is no build.
+    if(NOT linked EQUAL 0)
+      message(FATAL_ERROR "can't link ${root}/${folder} to ${PROJECT_SOURCE_DIR}/${folder}: "
+                          "${linked}; the build needs symbolic links (on Windows: developer mode)")
+    endif()
   endif()
   target_include_directories(${target} ${scope} ${root})
 endfunction()
