@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "bench/BenchCases.h"
-#include "dialogue/Batch.h"
-#include "dialogue/BatchLines.h"
-#include "dialogue/ComputationRun.h"
+#include "batch/Batch.h"
+#include "batch/BatchLines.h"
+#include "case/Case.h"
 
 namespace {
 

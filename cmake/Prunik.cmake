@@ -25,10 +25,39 @@ function(prunik_target_options target)
   endif()
 endfunction()
 
-# One static library per subsystem.
+# The include boundaries. Headers are included by their path from the source root
+# ("geometry/Section.h"), but no target sees the whole root: each folder is exported through a
+# folder of the build that holds it alone, build/include/<folder>/<folder>, a link to the source
+# folder, and a target sees the folders of the targets it links and its own. An include of a
+# folder the target doesn't link fails to compile (tests/boundaries shows it).
+#   prunik_export_folder(<target> <PUBLIC|PRIVATE|INTERFACE> <folder from the source root>)
+function(prunik_export_folder target scope folder)
+  string(REPLACE "/" "_" key "${folder}")
+  set(root ${PROJECT_BINARY_DIR}/include/${key})
+  if(NOT IS_DIRECTORY ${root}/${folder})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} RESULT linked SYMBOLIC)
+    # A copy would go stale as the headers change: without links there is no build.
+    if(NOT linked EQUAL 0)
+      message(FATAL_ERROR "can't link ${root}/${folder} to ${PROJECT_SOURCE_DIR}/${folder}: "
+                          "${linked}; the build needs symbolic links (on Windows: developer mode)")
+    endif()
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# The folder of the CMakeLists.txt being read, from the source root.
+function(prunik_current_folder variable)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${variable} ${folder} PARENT_SCOPE)
+endfunction()
+
+# One static library per subsystem, exporting its own folder's headers.
 function(prunik_add_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  prunik_current_folder(folder)
+  prunik_export_folder(${name} PUBLIC ${folder})
   prunik_target_options(${name})
 endfunction()
 
@@ -95,6 +124,8 @@ endfunction()
 function(prunik_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  prunik_current_folder(folder)
+  prunik_export_folder(${name} PRIVATE ${folder})
   prunik_target_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   if(PRUNIK_WINE_TESTS)

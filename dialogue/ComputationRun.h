@@ -1,55 +1,16 @@
 // The computation run of the main menu's choice 2: checks the variable table,
-// computes the cone–spheroid section and its intersection with the geoid, shows
-// the results and ends the program. Inputs that a stage can't compute with are
-// refused before anything divides, with a message naming what to change.
+// computes its case (case/Case.h), shows the results and ends the program.
 #pragma once
 
 #include <string_view>
 
-#include "geometry/ControlData.h"
-#include "geometry/Intersection.h"
-#include "geometry/Section.h"
-#include "geometry/VectorMath.h"
+#include "case/Case.h"
 
 // The run's own copy of the inputs, bound from the variable table by number.
-struct RunInputsRecord {
-    Vec4 F1;    // the focus F1, the cone's apex (w = 1): variables 1 to 3
-    Vec4 F2;    // the focus F2 (w = 1): variables 4 to 6
-    double a;   // the spheroid's major semi-axis: variable 7
-    Vec4 u;     // the cone's axis (w = 0): variables 8 to 10; a unit vector after the section
-    double fi;  // the angle between the cone's generatrices and its axis, degrees: variable 11
-    double ag;  // the geoid's semi-axis in x and y: variable 12
-    double bg;  // the geoid's semi-axis in z: variable 13
-};
-
 extern RunInputsRecord RunInputs;
 
-// Texts of the run's refusals, each on one line at the cursor.
+// The text after the label of a variable without a value.
 inline constexpr std::string_view kUnassignedMessage = "nema prirazenu hodnotu.";
-inline constexpr std::string_view kSemiAxisTooShortMessage =
-    "Poloosa a neni vetsi nez pul vzdalenosti ohnisek: zmente a (7) nebo F1, F2.";
-inline constexpr std::string_view kZeroAxisMessage =
-    "Vektor osy u je nulovy: zadejte nenulove u1, u2, u3 (promenne 8 az 10).";
-inline constexpr std::string_view kAxisAlongFociMessage =
-    "Osa u je rovnobezna se spojnici ohnisek: zmente u1,u2,u3 (8 az 10) nebo F1, F2.";
-inline constexpr std::string_view kDegenerateAngleMessage =
-    "Uhel fi dava zdegenerovany rez kuzele (napr. nasobek 180): zmente fi (11).";
-inline constexpr std::string_view kZeroSemiAxisMessage =
-    "Poloosa geoidu ag nebo bg je nulova nebo prilis mala: zmente ag, bg (12, 13).";
-inline constexpr std::string_view kOutOfRangeMessage =
-    "Vysledky presahuji rozsah cisel: zmente meritko vstupnich hodnot.";
-inline constexpr std::string_view kSpanMessage =
-    "Hodnoty se lisi o vice radu, nez pojme cislo: zmente jejich meritko ci pomer.";
-inline constexpr std::string_view kClingingMessage =
-    "Elipsa rezu temer lezi na geoidu, body nelze oddelit: zmente fi (11), ag, bg.";
-
-// Each refusal fits one row from column 1 without reaching column 80, where
-// the console would move the cursor on to the next row.
-static_assert(kSemiAxisTooShortMessage.size() < 80 &&
-              kZeroAxisMessage.size() < 80 && kAxisAlongFociMessage.size() < 80 &&
-              kDegenerateAngleMessage.size() < 80 && kZeroSemiAxisMessage.size() < 80 &&
-              kOutOfRangeMessage.size() < 80 && kSpanMessage.size() < 80 &&
-              kClingingMessage.size() < 80);
 
 // Writes, at the cursor, the label of the first variable without a value and
 // "nema prirazenu hodnotu."; writes nothing when all have one. True when all
@@ -58,50 +19,6 @@ bool CheckCompleteness();
 
 // Fills RunInputs from the variable table.
 void BindInputs();
-
-// The run's inputs from the thirteen values of variables 1 to 13, at values[0] to values[12]:
-// the binding of BindInputs, for the batch as well.
-void BindValues(const double* values, RunInputsRecord& inputs);
-
-// How one case came out.
-enum class CaseStatus {
-    Computed,       // points (if any) and their control data are set
-    InputsRefused,  // the inputs break a need: nothing was computed
-    OutOfRange,     // a reported point or control value is not a finite number
-};
-
-// The pencil's count of points is trusted on geoids whose semi-axes differ by at most this factor;
-// elsewhere the fallback is asked too, and the pencil's points stand only where it finds the same.
-inline constexpr double kDesignShapeRatio = 4;
-// Two methods find the same point when they place it within this fraction of the case's size:
-// far above both methods' rounding, far below any distance between two crossings at a good angle.
-inline constexpr double kSamePointTolerance = 1e-9;
-// A geoid semi-axis below 2^-kSmallestSemiAxisExponent of the case's size is refused as too small.
-inline constexpr int kSmallestSemiAxisExponent = 900;
-
-// One case from the inputs to the points and their control data.
-struct CaseResult {
-    CaseStatus status;
-    std::string_view refusal;  // the message of a refusal; empty when computed
-    SectionEllipse section;    // set unless the inputs were refused
-    ResultPoints points;       // likewise
-    ControlData control;       // likewise, in the points' layout
-};
-
-// The one path from a case's inputs to what the results screen and the batch
-// show, so that the two cannot differ: the run's refusals, the section, the
-// intersection and the control data. Replaces inputs.u by its unit vector
-// when the case is computed.
-//
-// Contract: every reported point lies within kContractTolerance (1e-12) of the case's size
-// L = max(|F1|, |F2|, a, ag, bg) from each of the three surfaces (geometry/Contract.h says how the
-// distances are measured), at any shape of geoid, any distance of the foci and any scale; a case
-// that can't be held to it is refused with a message that names the cause. The pencil of conics
-// computes first; its result stands where its points meet the contract and either the geoid's
-// shape is within kDesignShapeRatio or the fallback (geometry/Fallback.h) finds the same points.
-// Otherwise the fallback's points are reported, with the pencil's labels where they match one to
-// one. Coincident foci make the sphere of radius a about F1.
-void ComputeCase(RunInputsRecord& inputs, CaseResult& result);
 
 // The whole run. Returns to the main menu only when it computed nothing: with
 // an incomplete table or inputs it refuses, after showing why and waiting for

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int kVariableCount = 13;
+#include "case/Variables.h"
+
 // Places in the screen's two-column list: the thirteen variables and one empty.
 inline constexpr int kLabelCount = 14;
 
@@ -16,12 +17,23 @@ struct VariableTableRecord {
     double value[kVariableCount + 1] = {};
     // Set when the value is entered; never cleared again.
     bool assigned[kVariableCount + 1] = {};
-    // The fixed display labels 1 to 14; the numbers of all of them end in the
-    // same column, and label 14 is empty.
-    const char* label[kLabelCount + 1] = {"",          " 1. F1[1]", " 2. F1[2]", " 3. F1[3]",
-                                          " 4. F2[1]", " 5. F2[2]", " 6. F2[3]", " 7. a",
-                                          " 8. u1",    " 9. u2",    "10. u3",    "11. fi",
-                                          "12. ag",    "13. bg",    ""};
+    // The fixed display labels 1 to 14: the variables' own (case/Variables.h),
+    // and label 14 empty.
+    const char* label[kLabelCount + 1] = {"",
+                                          Variable(1).label,
+                                          Variable(2).label,
+                                          Variable(3).label,
+                                          Variable(4).label,
+                                          Variable(5).label,
+                                          Variable(6).label,
+                                          Variable(7).label,
+                                          Variable(8).label,
+                                          Variable(9).label,
+                                          Variable(10).label,
+                                          Variable(11).label,
+                                          Variable(12).label,
+                                          Variable(13).label,
+                                          ""};
 };
 
 extern VariableTableRecord VariableTable;

@@ -8,13 +8,10 @@
 
 SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
                                    double fi) {
-    // c as the section forms it: the norm of F1 minus the centre.
-    Vec4 S;
-    Combine(F1, F2, 0.5, 0.5, S);
-    Vec4 D;
-    Combine(F1, S, 1.0, -1.0, D);
-    double c;
-    Norm3(D, c);
+    // The section's own frame: its c and e1.
+    FocalFrame frame;
+    FormFocalFrame(F1, F2, frame);
+    const double c = frame.c;
     if (!(c > 0)) {
         return SectionNeed::FociCoincide;
     }
@@ -31,14 +28,10 @@ SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, con
     // The perpendicular part of the unit axis, measured against the section's own e1.
     Vec4 unit = u;
     Normalize3(unit);
-    const double invC = 1 / Extended(c);
-    const double minusInvC = -1 / Extended(c);
-    Vec4 e1;
-    Combine(F1, S, invC, minusInvC, e1);
     double along;
-    Dot3(unit, e1, along);
+    Dot3(unit, frame.e1, along);
     Vec4 perpendicular;
-    Combine(unit, e1, 1.0, -along, perpendicular);
+    Combine(unit, frame.e1, 1.0, -along, perpendicular);
     double perpendicularLength;
     Norm3(perpendicular, perpendicularLength);
     if (!(perpendicularLength > kParallelAxisTolerance)) {

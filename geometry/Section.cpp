@@ -6,6 +6,16 @@
 #include "elementary/ExtendedMath.h"
 #include "geometry/Extended.h"
 
+void FormFocalFrame(const Vec4& F1, const Vec4& F2, FocalFrame& frame) {
+    Combine(F1, F2, 0.5, 0.5, frame.S);
+    Vec4 D;
+    Combine(F1, frame.S, 1.0, -1.0, D);
+    Norm3(D, frame.c);
+    const double invC = 1 / Extended(frame.c);
+    const double minusInvC = -1 / Extended(frame.c);
+    Combine(F1, frame.S, invC, minusInvC, frame.e1);
+}
+
 namespace {
 
 constexpr double kFullTurnDegrees = 360;
@@ -16,17 +26,11 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
     const Vec4 F1 = F1in;
     const Vec4 F2 = F2in;
 
-    Vec4 S;  // centre of the spheroid
-    Combine(F1, F2, 0.5, 0.5, S);
-    Vec4 D;
-    Combine(F1, S, 1.0, -1.0, D);
-    double c;  // half the focal distance
-    Norm3(D, c);
-    // e1 is formed from F1 and S with the rounded coefficients ±1/c, not as D divided by c.
-    const double invC = 1 / Extended(c);
-    const double minusInvC = -1 / Extended(c);
-    Vec4 e1;
-    Combine(F1, S, invC, minusInvC, e1);
+    FocalFrame frame;
+    FormFocalFrame(F1, F2, frame);
+    const Vec4& S = frame.S;    // centre of the spheroid
+    const double c = frame.c;   // half the focal distance
+    const Vec4& e1 = frame.e1;  // unit vector from S towards F1
     const double b2 = Extended(a) * a - Extended(c) * c;  // square of the minor semi-axis
 
     Normalize3(u);

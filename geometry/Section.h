@@ -12,6 +12,18 @@ struct SectionEllipse {
     Vec4 M, V1, V2;
 };
 
+// The frame of the foci, formed once for the section and for the checks of its needs, so that the
+// checks see the section's own c and e1: the spheroid's centre S = (F1 + F2)/2 (w = 1), half the
+// focal distance c = |F1 − S|, and the unit vector e1 from S towards F1 (w = 0), formed from F1
+// and S with the rounded coefficients ±1/c, not as F1 − S divided by c. Coincident foci make
+// c = 0 and e1 no number; nothing uses it then.
+struct FocalFrame {
+    Vec4 S;
+    double c;
+    Vec4 e1;
+};
+void FormFocalFrame(const Vec4& F1, const Vec4& F2, FocalFrame& frame);
+
 // The cosine and sine of the cone's angle fi (degrees) as the section takes them: φ = π·fi/180
 // of fi reduced by whole turns, each rounded once. sinPhi is negative for fi in (180, 360) modulo
 // a turn, where the same cone has the angle 360 − fi.

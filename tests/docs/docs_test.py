@@ -204,7 +204,7 @@ COMMENT = re.compile(r"//[^\n]*")
 # A named message: kSomethingMessage or kSomethingHint, one literal or several side by side.
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
-MESSAGE_FILES = ["dialogue/Batch.cpp", "dialogue/BatchLines.cpp", "console/StandardStreams.cpp"]
+MESSAGE_FILES = ["batch/Batch.cpp", "batch/BatchLines.cpp", "console/StandardStreams.cpp"]
 # Calls whose literals are messages, in files that also hold other texts.
 MESSAGE_CALLS = re.compile(r"\b(StopWithMessage|fprintf\s*\(\s*stderr)\s*[(,]")
 
@@ -237,7 +237,7 @@ def call_extent(code, start):
 def message_texts(source):
     """(where, text) of every message of the code: named ones whole, the others by parts."""
     texts = []
-    for folder in ("console", "dialogue"):
+    for folder in ("console", "case", "dialogue", "batch", "app"):
         for name in sorted(os.listdir(os.path.join(source, folder))):
             if not name.endswith((".h", ".cpp")):
                 continue

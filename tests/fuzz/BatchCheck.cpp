@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/Batch.h"
+#include "batch/Batch.h"
 #include "tests/fuzz/NumberOracle.h"
 
 namespace {

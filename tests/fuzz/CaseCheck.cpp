@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "dialogue/ComputationRun.h"
+#include "case/Case.h"
 #include "tests/geometry/ContractCases.h"
 #include "tests/geometry/ContractOracle.h"
 

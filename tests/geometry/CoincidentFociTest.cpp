@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dialogue/ComputationRun.h"
+#include "case/Case.h"
 #include "tests/geometry/ContractOracle.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/ComputationRun.h"
+#include "case/Case.h"
 #include "tests/geometry/ContractCases.h"
 #include "tests/geometry/ContractOracle.h"
 

@@ -9,21 +9,26 @@
 
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
-#include "dialogue/Batch.h"
+#include "batch/Batch.h"
+#include "case/Variables.h"
 #include "dialogue/MainMenu.h"
 
 namespace {
 
 constexpr const char* kNotAConsoleHint = "to compute without a console, use prunik --batch [FILE]";
 
-// Lines of at most 79 characters, as the whole help is.
-constexpr const char* kDescription =
-    "Prunik computes where a prolate spheroid (foci F1, F2, major semi-axis a), a\n"
-    "cone with its apex at F1 (axis u, angle fi in degrees) and the geoid (semi-axes\n"
-    "ag, bg) meet. Without options it runs the interactive program at the console.\n"
-    "With --batch it reads one case a line, the 13 values\n"
-    "  F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg\n"
-    "separated by blanks, tabs or commas, and writes CSV to standard output.";
+// Lines of at most 79 characters, as the whole help is; the values' names come from their table.
+std::string Description() {
+    std::string names;
+    for (const VariableInfo& variable : kVariables)
+        (names += names.empty() ? "" : " ") += variable.name;
+    return "Prunik computes where a prolate spheroid (foci F1, F2, major semi-axis a), a\n"
+           "cone with its apex at F1 (axis u, angle fi in degrees) and the geoid (semi-axes\n"
+           "ag, bg) meet. Without options it runs the interactive program at the console.\n"
+           "With --batch it reads one case a line, the " +
+           std::to_string(kVariableCount) + " values\n  " + names +
+           "\nseparated by blanks, tabs or commas, and writes CSV to standard output.";
+}
 
 constexpr const char* kFooter =
     "Example:\n"
@@ -31,11 +36,9 @@ constexpr const char* kFooter =
     "Exit status of --batch: 0 every line read, 1 some line was bad_input,\n"
     "2 a usage error or unreadable input, 3 the output could not be written.";
 
-constexpr std::size_t kHelpWidth = 80;
-
 // The command line of a program started with arguments; returns the exit status.
 int RunCommandLine(int argc, char** argv) {
-    CLI::App app(kDescription, "prunik");
+    CLI::App app(Description(), "prunik");
     // A FILE may begin with "/": no option is spelt the Windows way.
     app.allow_windows_style_options(false);
     app.get_formatter()->column_width(22);

@@ -1,11 +1,11 @@
-#include "dialogue/BatchLines.h"
+#include "batch/BatchLines.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "dialogue/NumberReading.h"
+#include "case/NumberGrammar.h"
 
 namespace {
 
@@ -16,11 +16,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The variable's name as the table labels it, without its number: "F1[1]", ..., "bg".
+// The variable's name: "F1[1]", ..., "bg".
 std::string_view FieldName(int k) {
-    static const VariableTableRecord kLabels{};
-    std::string_view label = kLabels.label[k];
-    return label.substr(label.find(". ") + 2);
+    return Variable(k).name;
 }
 
 // At most this much of an offending text is quoted in a message.

@@ -1,6 +1,6 @@
 // The batch's input: lines read from a byte source in chunks, at most kMaxBatchLineLength bytes
 // each (a longer line is reported and its rest discarded, so memory never grows with it), and the
-// thirteen values of one case line, in the order of the variable table. A UTF-8 byte-order mark
+// thirteen values of one case line, in the order of the variables (case/Variables.h). A UTF-8 byte-order mark
 // at the start is skipped; a UTF-16 input, LE or BE with its byte-order mark, is read as UTF-8.
 #pragma once
 
@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/InputDialog.h"
+#include "case/NumberGrammar.h"
+#include "case/Variables.h"
 
 // Longest line taken, without its line end.
 inline constexpr std::size_t kMaxBatchLineLength = 64 * 1024;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/BatchLines.h"
+#include "batch/BatchLines.h"
 #include "geometry/ControlData.h"
 #include "geometry/VectorMath.h"
 

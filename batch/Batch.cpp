@@ -1,4 +1,4 @@
-#include "dialogue/Batch.h"
+#include "batch/Batch.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,8 +31,8 @@
 
 #include <dragonbox/dragonbox.h>
 
+#include "case/Case.h"
 #include "console/Platform.h"
-#include "dialogue/ComputationRun.h"
 #include "geometry/Geodetic.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/Batch.h"
+#include "batch/BatchLines.h"
 #include "console/TestConsole.h"
-#include "dialogue/Batch.h"
-#include "dialogue/BatchLines.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
