@@ -88,8 +88,8 @@ void Refuse(std::string_view message, const Vec4& givenAxis, RunInputsRecord& in
     result.points = ResultPoints{};
     result.control = ControlData{};
     result.refusal = message;
-    result.status = message == kOutOfRangeMessage ? CaseStatus::OutOfRange
-                                                  : CaseStatus::InputsRefused;
+    result.status =
+        message == kOutOfRangeMessage ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
 }
 
 // The needs that no method can do without: a cone with an axis and an opening, a spheroid, a
@@ -191,10 +191,9 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
         ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                            result.control);
-        designHolds =
-            ControlDataAreFinite(result.points, result.control) &&
-            PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi,
-                               sinConeAngle, inputs.ag, inputs.bg, size);
+        designHolds = ControlDataAreFinite(result.points, result.control) &&
+                      PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u,
+                                         cosFi, sinConeAngle, inputs.ag, inputs.bg, size);
         if (designHolds && DesignCountIsTrusted(inputs.ag, inputs.bg)) {
             result.status = CaseStatus::Computed;
             return;

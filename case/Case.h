@@ -44,11 +44,10 @@ inline constexpr std::string_view kClingingMessage =
 
 // Each refusal fits one row from column 1 without reaching column 80, where
 // the console would move the cursor on to the next row.
-static_assert(kSemiAxisTooShortMessage.size() < 80 &&
-              kZeroAxisMessage.size() < 80 && kAxisAlongFociMessage.size() < 80 &&
-              kDegenerateAngleMessage.size() < 80 && kZeroSemiAxisMessage.size() < 80 &&
-              kOutOfRangeMessage.size() < 80 && kSpanMessage.size() < 80 &&
-              kClingingMessage.size() < 80);
+static_assert(kSemiAxisTooShortMessage.size() < 80 && kZeroAxisMessage.size() < 80 &&
+              kAxisAlongFociMessage.size() < 80 && kDegenerateAngleMessage.size() < 80 &&
+              kZeroSemiAxisMessage.size() < 80 && kOutOfRangeMessage.size() < 80 &&
+              kSpanMessage.size() < 80 && kClingingMessage.size() < 80);
 
 // A case's inputs from the thirteen values of variables 1 to 13 (case/Variables.h), at
 // values[0] to values[12].

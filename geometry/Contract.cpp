@@ -17,9 +17,9 @@ double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) 
     // In Extended no square of a double overflows, so the norms are finite for finite inputs.
     const Extended f1 = Norm(F1.x, F1.y, F1.z);
     const Extended f2 = Norm(F2.x, F2.y, F2.z);
-    return static_cast<double>(std::fmax(std::fmax(std::fmax(f1, f2), std::fabs(Extended(a))),
-                                         std::fmax(std::fabs(Extended(ag)),
-                                                   std::fabs(Extended(bg)))));
+    return static_cast<double>(
+        std::fmax(std::fmax(std::fmax(f1, f2), std::fabs(Extended(a))),
+                  std::fmax(std::fabs(Extended(ag)), std::fabs(Extended(bg)))));
 }
 
 namespace {
@@ -57,7 +57,8 @@ struct ExtendedDistances {
 void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distances) {
     // The geoid: |g| over |∇g| = 2·|(x/ag², y/ag², z/bg²)|.
     const Extended x = P.x, y = P.y, z = P.z;
-    const Extended g = ((x * x) * s.inverseAg2 + (y * y) * s.inverseAg2) + (z * z) * s.inverseBg2 - 1;
+    const Extended g =
+        ((x * x) * s.inverseAg2 + (y * y) * s.inverseAg2) + (z * z) * s.inverseBg2 - 1;
     const Extended gradient = 2 * Norm(x * s.inverseAg2, y * s.inverseAg2, z * s.inverseBg2);
     distances.geoid = std::fabs(g) / gradient;
 

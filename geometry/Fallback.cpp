@@ -262,16 +262,14 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
                                 dc * h.v1.z + ds * h.v2.z};
         const Extended radius = std::sqrt((X[0] * X[0] + X[1] * X[1]) + X[2] * X[2]);
         const Extended speed = std::sqrt((dX[0] * dX[0] + dX[1] * dX[1]) + dX[2] * dX[2]);
-        const Extended reach =
-            (speed + curvatureBound * width / 2) * width + evaluationError;
+        const Extended reach = (speed + curvatureBound * width / 2) * width + evaluationError;
         if (radius - reach > 1 || radius + reach < 1)
             continue;
 
         // g' = 2·X·X' at the middle, against the bound on |g''| = 2·|X'|² + 2·X·X''.
         const Extended slope = 2 * ((X[0] * dX[0] + X[1] * dX[1]) + X[2] * dX[2]);
         const Extended speedBound = speed + curvatureBound * width;
-        const Extended bend =
-            2 * (speedBound * speedBound + (radius + reach) * curvatureBound);
+        const Extended bend = 2 * (speedBound * speedBound + (radius + reach) * curvatureBound);
         const Extended slopeError = 2 * evaluationError * (speed + radius);
         if (std::fabs(slope) > width * bend + slopeError || width <= minimumWidth ||
             top + 2 > static_cast<int>(sizeof stack / sizeof stack[0])) {
@@ -289,8 +287,21 @@ Vec3 SphereFrame(const Vec3& v, Extended ag, Extended bg) {
 }
 
 Vec4 Unscaled(const Vec3& v, double w, int exponent) {
-    return Vec4{w, std::ldexp(v.x, exponent), std::ldexp(v.y, exponent),
-                std::ldexp(v.z, exponent)};
+    return Vec4{w, std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+}
+
+// Each valid line's coefficients, the line through its two crossings ξ = (1, cos θ, sin θ):
+// ℓ = ξ1 × ξ2.
+void JoinCrossings(ResultPoints& R) {
+    for (ResultLine& line : R.line) {
+        if (!line.valid)
+            continue;
+        const Extended c1 = line.param[0][0], s1 = line.param[0][1];
+        const Extended c2 = line.param[1][0], s2 = line.param[1][1];
+        line.coeffs[0] = static_cast<double>(c1 * s2 - s1 * c2);
+        line.coeffs[1] = static_cast<double>(s1 - s2);
+        line.coeffs[2] = static_cast<double>(c2 - c1);
+    }
 }
 
 }  // namespace
@@ -301,10 +312,10 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     R = ResultPoints{};
     // One power of two brings the case's size into [1/2, 1): no rounding changes, and no square
     // or quotient below can leave the double range unless the inputs span more than it.
-    const Extended size = std::fmax(
-        std::fmax(Norm(F1in.x, F1in.y, F1in.z), Norm(F2in.x, F2in.y, F2in.z)),
-        std::fmax(std::fabs(Extended(a)), std::fmax(std::fabs(Extended(ag)),
-                                                     std::fabs(Extended(bg)))));
+    const Extended size =
+        std::fmax(std::fmax(Norm(F1in.x, F1in.y, F1in.z), Norm(F2in.x, F2in.y, F2in.z)),
+                  std::fmax(std::fabs(Extended(a)),
+                            std::fmax(std::fabs(Extended(ag)), std::fabs(Extended(bg)))));
     int exponent;
     std::frexp(size, &exponent);
     const auto scaled = [exponent](double v) { return std::ldexp(v, -exponent); };
@@ -375,16 +386,7 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
                      static_cast<double>((E.M.z + root.c * E.V1.z) + root.s * E.V2.z)};
         line.point[k % 2] = Unscaled(P, 1, exponent);
     }
-    // Each line joins its two crossings ξ = (1, cos θ, sin θ): ℓ = ξ1 × ξ2.
-    for (ResultLine& line : R.line) {
-        if (!line.valid)
-            continue;
-        const Extended c1 = line.param[0][0], s1 = line.param[0][1];
-        const Extended c2 = line.param[1][0], s2 = line.param[1][1];
-        line.coeffs[0] = static_cast<double>(c1 * s2 - s1 * c2);
-        line.coeffs[1] = static_cast<double>(s1 - s2);
-        line.coeffs[2] = static_cast<double>(c2 - c1);
-    }
+    JoinCrossings(R);
     R.linesFound = count > 0;
     return FallbackStatus::Computed;
 }
@@ -437,14 +439,6 @@ void LabelLikeDesign(const ResultPoints& design, ResultPoints& R) {
         to.param[slot % 2][0] = from.param[k % 2][0];
         to.param[slot % 2][1] = from.param[k % 2][1];
     }
-    for (ResultLine& line : labelled.line) {
-        if (!line.valid)
-            continue;
-        const Extended c1 = line.param[0][0], s1 = line.param[0][1];
-        const Extended c2 = line.param[1][0], s2 = line.param[1][1];
-        line.coeffs[0] = static_cast<double>(c1 * s2 - s1 * c2);
-        line.coeffs[1] = static_cast<double>(s1 - s2);
-        line.coeffs[2] = static_cast<double>(c2 - c1);
-    }
+    JoinCrossings(labelled);
     R = labelled;
 }

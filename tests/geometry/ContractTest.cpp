@@ -24,7 +24,11 @@ TEST(Contract, DistancesOfPointsOffEachSurface) {
     const double d = 1e-9;
     const Row rows[] = {
         {"on all three", {1, 1, s3, 0}, 0, 0, 0},
-        {"out along the geoid's normal, which is the cone's generatrix", {1, 1 + d / 2, s3 + d * s3 / 2, 0}, d, d * std::sqrt(0.75), 0},
+        {"out along the geoid's normal, which is the cone's generatrix",
+         {1, 1 + d / 2, s3 + d * s3 / 2, 0},
+         d,
+         d * std::sqrt(0.75),
+         0},
         {"across the meridian plane: off no surface to first order", {1, 1, s3, d}, 0, 0, 0},
     };
     for (const Row& row : rows) {

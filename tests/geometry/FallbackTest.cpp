@@ -19,7 +19,8 @@ struct Inputs {
     double fi, ag, bg;
 };
 
-// The worked example: F1 = (2, 0, 7), F2 = (4, 0, 7), a = 8, u = (1, 0, −1), fi = 60, ag = 6, bg = 5.
+// The worked example: F1 = (2, 0, 7), F2 = (4, 0, 7), a = 8, u = (1, 0, −1), fi = 60, ag = 6, bg
+// = 5.
 Inputs Example() {
     return Inputs{{1, 2, 0, 7}, {1, 4, 0, 7}, 8, {0, 1, 0, -1}, 60, 6, 5};
 }
@@ -50,7 +51,13 @@ TEST(FallbackSection, IsThePencilsSectionWhereThatHolds) {
         Example(),
         {{1, 0, 0, 0}, {1, -2, 0, 0}, 2, {0, 0, 1, 0}, 30, 1, 1},
         {{1, 1, 2, 3}, {1, -1, 0.5, 2}, 4, {0, 0.3, -1, 0.2}, 125, 3, 2},
-        {{1, 6.4e6, 1e5, -3e5}, {1, 6.5e6, -2e5, 1e5}, 4e5, {0, -1, 0.1, 0.2}, 12, 6378137, 6356752},
+        {{1, 6.4e6, 1e5, -3e5},
+         {1, 6.5e6, -2e5, 1e5},
+         4e5,
+         {0, -1, 0.1, 0.2},
+         12,
+         6378137,
+         6356752},
     };
     for (const Inputs& in : rows) {
         SCOPED_TRACE(in.fi);
@@ -76,28 +83,28 @@ TEST(FallbackSection, IsThePencilsSectionWhereThatHolds) {
 // no meridian plane.
 TEST(FallbackSection, CoincidentFociCutTheSphereInACircle) {
     for (double fi : {30.0, 90.0, 150.0, -40.0, 400.0}) {
-      for (double apart : {0.0, 1e-30}) {
-        SCOPED_TRACE(testing::Message() << "fi " << fi << ", foci apart " << apart);
-        Inputs in = Example();
-        // F1 at the origin, so that F2 keeps the distance of 1e-30.
-        in.F1 = apart == 0 ? in.F1 : Vec4{1, 0, 0, 0};
-        in.F2 = Vec4{1, in.F1.x + 0.6 * apart, in.F1.y, in.F1.z - 0.8 * apart};
-        in.u = Vec4{0, 3, 0, -4};  // û = (0.6, 0, −0.8)
-        in.fi = fi;
-        SectionEllipse E;
-        ResultPoints R;
-        ASSERT_EQ(Fallback(in, E, R), FallbackStatus::Computed);
-        const double phi = std::fmod(fi, 360.0) * 3.14159265358979323846 / 180;
-        const double along = in.a * std::cos(phi), radius = in.a * std::fabs(std::sin(phi));
-        EXPECT_NEAR(E.M.x, in.F1.x + 0.6 * along, 1e-14);
-        EXPECT_NEAR(E.M.y, 0, 1e-14);
-        EXPECT_NEAR(E.M.z, in.F1.z - 0.8 * along, 1e-14);
-        for (const Vec4& V : {E.V1, E.V2}) {
-            EXPECT_NEAR(Length(V.x, V.y, V.z), radius, 1e-14);
-            EXPECT_NEAR(0.6 * V.x - 0.8 * V.z, 0, 1e-14);
+        for (double apart : {0.0, 1e-30}) {
+            SCOPED_TRACE(testing::Message() << "fi " << fi << ", foci apart " << apart);
+            Inputs in = Example();
+            // F1 at the origin, so that F2 keeps the distance of 1e-30.
+            in.F1 = apart == 0 ? in.F1 : Vec4{1, 0, 0, 0};
+            in.F2 = Vec4{1, in.F1.x + 0.6 * apart, in.F1.y, in.F1.z - 0.8 * apart};
+            in.u = Vec4{0, 3, 0, -4};  // û = (0.6, 0, −0.8)
+            in.fi = fi;
+            SectionEllipse E;
+            ResultPoints R;
+            ASSERT_EQ(Fallback(in, E, R), FallbackStatus::Computed);
+            const double phi = std::fmod(fi, 360.0) * 3.14159265358979323846 / 180;
+            const double along = in.a * std::cos(phi), radius = in.a * std::fabs(std::sin(phi));
+            EXPECT_NEAR(E.M.x, in.F1.x + 0.6 * along, 1e-14);
+            EXPECT_NEAR(E.M.y, 0, 1e-14);
+            EXPECT_NEAR(E.M.z, in.F1.z - 0.8 * along, 1e-14);
+            for (const Vec4& V : {E.V1, E.V2}) {
+                EXPECT_NEAR(Length(V.x, V.y, V.z), radius, 1e-14);
+                EXPECT_NEAR(0.6 * V.x - 0.8 * V.z, 0, 1e-14);
+            }
+            EXPECT_NEAR(E.V1.x * E.V2.x + E.V1.y * E.V2.y + E.V1.z * E.V2.z, 0, 1e-13);
         }
-        EXPECT_NEAR(E.V1.x * E.V2.x + E.V1.y * E.V2.y + E.V1.z * E.V2.z, 0, 1e-13);
-      }
     }
 }
 
@@ -118,8 +125,8 @@ TEST(FallbackIntersection, FindsTheFourCrossingsOfAFlatGeoid) {
         double cosFi, sinFi;
         ConeAngleCosSin(in.fi, cosFi, sinFi);
         const double size = CaseSize(in.F1, in.F2, in.a, in.ag, in.bg);
-        EXPECT_TRUE(PointsMeetContract(R, in.F1, in.F2, in.a, in.u, cosFi, sinFi, in.ag, in.bg,
-                                       size));
+        EXPECT_TRUE(
+            PointsMeetContract(R, in.F1, in.F2, in.a, in.u, cosFi, sinFi, in.ag, in.bg, size));
         int above = 0;
         for (const ResultLine& line : R.line) {
             for (const Vec4& P : line.point) {
@@ -169,8 +176,8 @@ TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
     const Row rows[] = {
         {"two on the design's line 2", points(false, {}, {}, true, B, A),
          points(true, nearA, nearB, false, {}, {}), points(false, {}, {}, true, nearB, nearA)},
-        {"four, paired otherwise", points(true, A, C, true, B, D),
-         points(true, A, B, true, C, D), points(true, A, C, true, B, D)},
+        {"four, paired otherwise", points(true, A, C, true, B, D), points(true, A, B, true, C, D),
+         points(true, A, C, true, B, D)},
         {"counts differ: left as found", points(true, A, C, true, B, D),
          points(true, A, B, false, {}, {}), points(true, A, B, false, {}, {})},
         {"two nearest one: left as found", points(false, {}, {}, true, A, C),
