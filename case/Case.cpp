@@ -68,10 +68,6 @@ std::string_view CheckInputsAfterSection(const RunInputsRecord& inputs, double s
     return {};
 }
 
-}  // namespace
-
-namespace {
-
 // The refusals whose cause lies in the inputs themselves, whatever the method: where the pencil
 // refused for one of them and the fallback refuses too, the pencil's message stands.
 bool IsInputsOwnRefusal(std::string_view message) {
@@ -216,6 +212,9 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
             break;
         case FallbackStatus::AxisAlongFoci:
             Refuse(kAxisAlongFociMessage, givenAxis, inputs, result);
+            return;
+        case FallbackStatus::DegenerateAngle:
+            Refuse(kDegenerateAngleMessage, givenAxis, inputs, result);
             return;
         case FallbackStatus::Unresolved:
             Refuse(kClingingMessage, givenAxis, inputs, result);

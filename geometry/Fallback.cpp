@@ -59,10 +59,11 @@ struct Ellipse3 {
     Vec3 M, V1, V2;
 };
 
-// The section from the half focal chord. False when the foci are distinct and u runs along
-// their line, so that no meridian plane is defined.
-bool FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Vec3& u, double fi,
-                  Ellipse3& E) {
+// The section from the half focal chord. AxisAlongFoci when the foci are distinct and u runs
+// along their line, so that no meridian plane is defined; DegenerateAngle when the rounded angle
+// φ has no sine, so that the cone is a ray and the section a point.
+FallbackStatus FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Vec3& u, double fi,
+                            Ellipse3& E) {
     const Vec3 chord{static_cast<double>((Extended(F1.x) - F2.x) / 2),
                      static_cast<double>((Extended(F1.y) - F2.y) / 2),
                      static_cast<double>((Extended(F1.z) - F2.z) / 2)};
@@ -92,7 +93,7 @@ bool FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Vec3& u, dou
         // |across| is sin α without the cancellation of √(1 − cos²α) near 0 and π.
         sinAlpha = static_cast<double>(Norm(across));
         if (!(sinAlpha > kParallelAxisTolerance))
-            return false;
+            return FallbackStatus::AxisAlongFoci;
         // A small across keeps a part along e1 of a rounding of the axis; taken out once more,
         // it leaves e2 square to e1 to a rounding of its own.
         const Vec3 first = UnitOf(across);
@@ -102,6 +103,8 @@ bool FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Vec3& u, dou
 
     double cosPhiStored, sinPhiStored;
     ConeAngleCosSin(fi, cosPhiStored, sinPhiStored);
+    if (sinPhiStored == 0)
+        return FallbackStatus::DegenerateAngle;
     const Extended cosPhi = cosPhiStored, sinPhi = sinPhiStored;
     // The generatrices in the meridian plane at α + φ and α − φ from e1.
     const double cosTheta1 = cosPhi * cosAlpha - sinPhi * sinAlpha;
@@ -128,7 +131,7 @@ bool FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Vec3& u, dou
     const double t = static_cast<double>(std::fabs(sinPhi) * std::sqrt(Extended(r1) * r2));
     E.V2 = Vec3{static_cast<double>(Extended(t) * e3.x), static_cast<double>(Extended(t) * e3.y),
                 static_cast<double>(Extended(t) * e3.z)};
-    return true;
+    return FallbackStatus::Computed;
 }
 
 // One half of the ellipse in the geoid's unit-sphere frame (x and y divided by ag, z by bg), in
@@ -323,8 +326,9 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     const Vec3 F2{scaled(F2in.x), scaled(F2in.y), scaled(F2in.z)};
 
     Ellipse3 E;
-    if (!FocalSection(F1, F2, scaled(a), Part(u), fi, E))
-        return FallbackStatus::AxisAlongFoci;
+    if (const FallbackStatus status = FocalSection(F1, F2, scaled(a), Part(u), fi, E);
+        status != FallbackStatus::Computed)
+        return status;
     Eout.M = Unscaled(E.M, 1, exponent);
     Eout.V1 = Unscaled(E.V1, 0, exponent);
     Eout.V2 = Unscaled(E.V2, 0, exponent);

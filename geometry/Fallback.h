@@ -20,10 +20,11 @@ inline constexpr double kSphereFociRatio = 0x1p-60;
 
 // How the fallback came out.
 enum class FallbackStatus {
-    Computed,       // R holds every point found, in pairs on lines 1 and 2
-    AxisAlongFoci,  // distinct foci and u parallel to their line: the meridian plane is undefined
-    Unresolved,     // the ellipse clings to the geoid along so much of its length that the
-                    // subdivision ran out of its steps; no point is claimed
+    Computed,         // R holds every point found, in pairs on lines 1 and 2
+    AxisAlongFoci,    // distinct foci and u parallel to their line: the meridian plane is undefined
+    DegenerateAngle,  // fi so near a multiple of 180 that φ rounds to one: the cone is a ray
+    Unresolved,       // the ellipse clings to the geoid along so much of its length that the
+                      // subdivision ran out of its steps; no point is claimed
 };
 
 // The section of the spheroid (foci F1, F2, semi-axis a) by the cone (apex F1, axis u, angle fi),

@@ -576,32 +576,39 @@ TEST(BatchPipeline, TheHeaderThenOneStatusALineNumberedByEveryLine) {
     EXPECT_EQ(out.find('\r'), std::string::npos);
 }
 
-TEST(BatchPipeline, AFailedReadOrWriteEndsTheRun) {
+TEST(BatchPipeline, AFailedReadOrWriteEndsTheRunOnEveryJob) {
     std::string many;
     for (int n = 0; n < 3000; ++n)
         many += LineOf(kExample) + "\n";
-    // The source fails after the first 100 lines' bytes: those are written, then the run ends.
-    MemorySource failing{many, 512};
-    failing.failAt = 100 * (LineOf(kExample).size() + 1);
-    std::string out;
-    BatchTotals totals = RunBatchPipeline(ReadMemory, &failing, Keep, &out, nullptr, nullptr);
-    EXPECT_TRUE(totals.readFailed);
-    EXPECT_EQ(totals.lines, 100u);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 200);
+    for (unsigned jobs : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << jobs << " jobs");
+        BatchOptions options;
+        options.jobs = jobs;
+        // The source fails after the first 100 lines' bytes: those are written, then the run
+        // ends.
+        MemorySource failing{many, 512};
+        failing.failAt = 100 * (LineOf(kExample).size() + 1);
+        std::string out;
+        BatchTotals totals =
+            RunBatchPipeline(ReadMemory, &failing, Keep, &out, nullptr, nullptr, options);
+        EXPECT_TRUE(totals.readFailed);
+        EXPECT_EQ(totals.lines, 100u);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 200);
 
-    // A sink that fails at its first block: nothing more is computed.
-    MemorySource source{many, 1 << 20};
-    int calls = 0;
-    totals = RunBatchPipeline(
-        ReadMemory, &source,
-        [](void* context, const char*, std::size_t) {
-            ++*static_cast<int*>(context);
-            return false;
-        },
-        &calls, nullptr, nullptr);
-    EXPECT_TRUE(totals.writeFailed);
-    EXPECT_EQ(calls, 1);
-    EXPECT_LT(totals.lines, 3000u);
+        // A sink that fails at its first block: nothing more is computed.
+        MemorySource source{many, 1 << 20};
+        int calls = 0;
+        totals = RunBatchPipeline(
+            ReadMemory, &source,
+            [](void* context, const char*, std::size_t) {
+                ++*static_cast<int*>(context);
+                return false;
+            },
+            &calls, nullptr, nullptr, options);
+        EXPECT_TRUE(totals.writeFailed);
+        EXPECT_EQ(calls, 1);
+        EXPECT_LT(totals.lines, 3000u);
+    }
 }
 
 TEST(BatchPipeline, OutputGoesOutInBlocksOfBoundedSize) {
@@ -700,35 +707,6 @@ TEST(BatchPipeline, NothingIsWrittenWhenTheFirstReadFails) {
         EXPECT_TRUE(totals.readFailed) << jobs;
         EXPECT_EQ(out, "") << jobs;
     }
-}
-
-TEST(BatchPipeline, AFailedReadOrWriteEndsTheRunOnEveryJob) {
-    std::string many;
-    for (int n = 0; n < 3000; ++n)
-        many += LineOf(kExample) + "\n";
-    BatchOptions options;
-    options.jobs = 4;
-    MemorySource failing{many, 512};
-    failing.failAt = 100 * (LineOf(kExample).size() + 1);
-    std::string out;
-    BatchTotals totals =
-        RunBatchPipeline(ReadMemory, &failing, Keep, &out, nullptr, nullptr, options);
-    EXPECT_TRUE(totals.readFailed);
-    EXPECT_EQ(totals.lines, 100u);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 200);
-
-    MemorySource source{many, 1 << 20};
-    int calls = 0;
-    totals = RunBatchPipeline(
-        ReadMemory, &source,
-        [](void* context, const char*, std::size_t) {
-            ++*static_cast<int*>(context);
-            return false;
-        },
-        &calls, nullptr, nullptr, options);
-    EXPECT_TRUE(totals.writeFailed);
-    EXPECT_EQ(calls, 1);
-    EXPECT_LT(totals.lines, 3000u);
 }
 
 // A pipe that gives one line a read and, like a user at a terminal, types the next line only once

@@ -35,6 +35,25 @@ def one_line(text):
     return text.count(b"\n") == 1 and text.endswith(b"\n")
 
 
+
+def read_until_closed(descriptor, timeout):
+    """Everything that comes from descriptor until it closes, or until nothing comes for timeout
+    seconds; the descriptor is closed then."""
+    data = b""
+    while True:
+        ready, _, _ = select.select([descriptor], [], [], timeout)
+        if not ready:
+            break
+        try:
+            chunk = os.read(descriptor, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    os.close(descriptor)
+    return data
+
 class CommandLine(unittest.TestCase):
     def test_help_and_version_go_to_standard_output(self):
         for option in ("--help", "-h"):
@@ -292,21 +311,7 @@ class Batch(unittest.TestCase):
         reader.join(TIMEOUT)
         process.stdout.close()
         process.wait(timeout=TIMEOUT)
-        output = collected[0]
-        error = b""
-        while True:
-            ready, _, _ = select.select([master], [], [], 1.0)
-            if not ready:
-                break
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            error += chunk
-        os.close(master)
-        return output, error
+        return collected[0], read_until_closed(master, 1.0)
 
     def test_a_progress_line_only_on_a_terminal_and_cleared_at_the_end(self):
         # The run lasts beyond a second whatever the machine's speed: its input pauses.
@@ -331,19 +336,7 @@ class Batch(unittest.TestCase):
             process = subprocess.Popen([PROGRAM, "--jobs", "1", "--batch", path],
                                        stdout=subprocess.DEVNULL, stderr=slave)
             os.close(slave)
-            error = b""
-            while True:
-                ready, _, _ = select.select([master], [], [], TIMEOUT)
-                if not ready:
-                    break
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                error += chunk
-            os.close(master)
+            error = read_until_closed(master, TIMEOUT)
             process.wait(timeout=TIMEOUT)
         lines = re.findall(rb"\rprunik: [^\r]*\S", error)
         if not lines:
