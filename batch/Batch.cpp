@@ -1,18 +1,18 @@
 #include "batch/Batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
-
-#include <sys/stat.h>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -32,8 +32,8 @@
 #include <dragonbox/dragonbox.h>
 
 #include "case/Case.h"
+#include "case/ReportedPoints.h"
 #include "console/Platform.h"
-#include "geometry/Geodetic.h"
 
 namespace {
 
@@ -210,16 +210,21 @@ void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
     out += '\n';
 }
 
-void AppendPointRow(std::string_view caseField, int i, int j, const Vec4& P,
-                    const ControlValues& values, double ag, double bg, std::string& out) {
-    double numbers[kPointRowNumbers];
-    PointRowNumbers(P, values, ag, bg, numbers);
+void AppendPointRow(std::string_view caseField, const ReportedPoint& point, std::string& out) {
+    const double numbers[] = {point.x,        point.y,        point.z,     point.PF1,
+                              point.PF2,      point.sum,      point.angle, point.residual,
+                              point.latitude, point.longitude};
     // The row after its case is put together in place and appended once: "ok", two indices and
     // its numbers of at most 24 characters each, with their commas.
-    char row[4 + 4 + kPointRowNumbers * 25 + 2];
+    char row[4 + 4 + std::size(numbers) * 25 + 2];
     char* end = row + sizeof row;
-    const char indices[] = {
-        ',', 'o', 'k', ',', static_cast<char>('0' + i), ',', static_cast<char>('0' + j)};
+    const char indices[] = {',',
+                            'o',
+                            'k',
+                            ',',
+                            static_cast<char>('0' + point.i),
+                            ',',
+                            static_cast<char>('0' + point.j)};
     char* at = std::copy(std::begin(indices), std::end(indices), row);
     for (double v : numbers) {
         *at++ = ',';
@@ -250,22 +255,14 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
     CaseResult result;
     ComputeCase(inputs, result);
     if (result.status != CaseStatus::Computed) {
-        AppendRowWithoutPoint(caseField, "refused", result.refusal, out);
+        AppendRowWithoutPoint(caseField, "refused", RefusalMessage(result.refusal), out);
         return CaseRows::Refused;
     }
-    bool any = false;
-    if (result.points.linesFound) {
-        for (int i = 1; i <= 2; ++i) {
-            const ResultLine& resultLine = result.points.line[i - 1];
-            if (!resultLine.valid)
-                continue;
-            for (int j = 1; j <= 2; ++j)
-                AppendPointRow(caseField, i, j, resultLine.point[j - 1],
-                               result.control.point[i - 1][j - 1], inputs.ag, inputs.bg, out);
-            any = true;
-        }
-    }
-    if (!any) {
+    ReportedPoints list;
+    ListReportedPoints(result, inputs.ag, inputs.bg, list);
+    for (int k = 0; k < list.count; ++k)
+        AppendPointRow(caseField, list.points[k], out);
+    if (list.count == 0) {
         AppendRowWithoutPoint(caseField, "none", "", out);
         return CaseRows::None;
     }
@@ -284,16 +281,6 @@ CaseRows AppendRowsOfName(std::string_view name, LineContent content,
 }
 
 }  // namespace
-
-void PointRowNumbers(const Vec4& P, const ControlValues& values, double ag, double bg,
-                     double (&numbers)[kPointRowNumbers]) {
-    double latitude = 0, longitude = 0;
-    GeodeticCoordinates(P, ag, bg, latitude, longitude);
-    const double row[kPointRowNumbers] = {P.x,        P.y,        P.z,          values.PF1,
-                                          values.PF2, values.sum, values.angle, values.residual,
-                                          latitude,   longitude};
-    std::copy(std::begin(row), std::end(row), numbers);
-}
 
 CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
                         std::string& message) {
@@ -381,8 +368,8 @@ std::ptrdiff_t ReadAfterWriting(void* context, char* buffer, std::size_t size) {
     return got;
 }
 
-BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink,
-                           void* sinkContext, ProgressHook progress, void* progressContext,
+BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink, void* sinkContext,
+                           ProgressHook progress, void* progressContext,
                            const BatchOptions& options) {
     BatchTotals totals{};
     Pipeline pipeline{source, sourceContext, sink, sinkContext, {}, false, false};
@@ -521,9 +508,9 @@ struct Jobs {
     const BatchOptions& options;
     std::vector<Job> ring;
     Lock lock;
-    Signal handedOn;  // a job is ready to compute, or the input has ended
-    Signal done;      // a job is computed, or the input has ended
-    Signal freed;     // a job is written and free to fill again
+    Signal handedOn;            // a job is ready to compute, or the input has ended
+    Signal done;                // a job is computed, or the input has ended
+    Signal freed;               // a job is written and free to fill again
     std::uint64_t filled = 0;   // jobs handed on by the reader
     std::uint64_t taken = 0;    // jobs a worker has taken
     std::uint64_t written = 0;  // jobs the writer is done with
@@ -667,8 +654,13 @@ std::ptrdiff_t ReadAfterHandingOn(void* context, char* buffer, std::size_t size)
 BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, void* sinkContext,
                          ProgressHook progress, void* progressContext,
                          const BatchOptions& options) {
-    Jobs jobs{options, std::vector<Job>(2 * options.jobs + 2), {}, {}, {}, {}, 0, 0, 0, false, false, 0,
-              sink, sinkContext};
+    Jobs jobs{options, std::vector<Job>(2 * options.jobs + 2),
+              {},      {},
+              {},      {},
+              0,       0,
+              0,       false,
+              false,   0,
+              sink,    sinkContext};
     for (Job& job : jobs.ring) {
         job.text.reserve(kJobBytes + kMaxBatchLineLength);
         job.entries.reserve(kJobLines);
@@ -691,8 +683,8 @@ BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, 
         }
         for (std::size_t n = 0; n < started; ++n)
             workers[n].Join();
-        return RunOnOneThread(source, sourceContext, sink, sinkContext, progress,
-                              progressContext, options);
+        return RunOnOneThread(source, sourceContext, sink, sinkContext, progress, progressContext,
+                              options);
     }
 
     BatchTotals totals{};
@@ -748,8 +740,8 @@ BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink si
                              void* sinkContext, ProgressHook progress, void* progressContext,
                              const BatchOptions& options) {
     if (options.jobs <= 1)
-        return RunOnOneThread(source, sourceContext, sink, sinkContext, progress,
-                              progressContext, options);
+        return RunOnOneThread(source, sourceContext, sink, sinkContext, progress, progressContext,
+                              options);
     return RunOnThreads(source, sourceContext, sink, sinkContext, progress, progressContext,
                         options);
 }

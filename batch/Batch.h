@@ -35,12 +35,6 @@ enum class CaseRows {
     BadInput,  // one row: not thirteen valid numbers, with what is wrong
 };
 
-// The numbers of a point's row, in the header's order: x, y, z, PF1, PF2, sum, angle, residual,
-// and the geodetic latitude and longitude on the geoid of ag and bg.
-inline constexpr int kPointRowNumbers = 10;
-void PointRowNumbers(const Vec4& P, const ControlValues& values, double ag, double bg,
-                     double (&numbers)[kPointRowNumbers]);
-
 // Appends the rows of input line caseNumber to out and says what they are. message is scratch
 // space, kept by the caller so that a run allocates nothing per line.
 CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,

@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "bench/BenchCases.h"
 #include "batch/Batch.h"
 #include "batch/BatchLines.h"
+#include "bench/BenchCases.h"
 #include "case/Case.h"
+#include "case/ReportedPoints.h"
 
 namespace {
 
@@ -99,17 +100,13 @@ void ComputeRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
     RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
     CaseResult result;
     ComputeCase(inputs, result);
-    if (result.status != CaseStatus::Computed || !result.points.linesFound)
-        return;
-    for (int i = 0; i < 2; ++i) {
-        if (!result.points.line[i].valid)
-            continue;
-        for (int j = 0; j < 2; ++j) {
-            double row[kPointRowNumbers];
-            PointRowNumbers(result.points.line[i].point[j], result.control.point[i][j], c.ag, c.bg,
-                            row);
-            numbers.insert(numbers.end(), std::begin(row), std::end(row));
-        }
+    ReportedPoints list;
+    ListReportedPoints(result, c.ag, c.bg, list);
+    for (int k = 0; k < list.count; ++k) {
+        const ReportedPoint& p = list.points[k];
+        const double row[] = {p.x,   p.y,     p.z,        p.PF1,      p.PF2,
+                              p.sum, p.angle, p.residual, p.latitude, p.longitude};
+        numbers.insert(numbers.end(), std::begin(row), std::end(row));
     }
 }
 

@@ -21,29 +21,33 @@ void BindValues(const double* values, RunInputsRecord& inputs) {
 
 namespace {
 
-// The pencil's reason for coincident foci. It is never shown: the fallback computes the sphere.
-constexpr std::string_view kFociCoincideReason = "F1 = F2";
+// What the pencil's checks say of a case: whether it can compute, and where it can't, the cause
+// in the inputs (None for coincident foci, which the fallback computes as a sphere).
+struct DesignCheck {
+    bool met;
+    Refusal cause;
+};
 
-std::string_view SectionNeedMessage(SectionNeed need) {
+DesignCheck SectionNeedCheck(SectionNeed need) {
     switch (need) {
         case SectionNeed::Met:
             break;
         case SectionNeed::FociCoincide:
-            return kFociCoincideReason;
+            return {false, Refusal::None};
         case SectionNeed::SemiAxisTooShort:
-            return kSemiAxisTooShortMessage;
+            return {false, Refusal::SemiAxisTooShort};
         case SectionNeed::ZeroAxis:
-            return kZeroAxisMessage;
+            return {false, Refusal::ZeroAxis};
         case SectionNeed::AxisAlongFoci:
-            return kAxisAlongFociMessage;
+            return {false, Refusal::AxisAlongFoci};
         case SectionNeed::DegenerateAngle:
-            return kDegenerateAngleMessage;
+            return {false, Refusal::DegenerateAngle};
     }
-    return {};
+    return {true, Refusal::None};
 }
 
 // The refusals that the inputs show before the section is formed.
-std::string_view CheckInputsBeforeSection(const RunInputsRecord& inputs) {
+DesignCheck CheckInputsBeforeSection(const RunInputsRecord& inputs) {
     // The section squares the distance of the foci and a. Beyond the double
     // range those squares say nothing about the other needs, so they come first.
     Vec4 focalChord;
@@ -52,70 +56,79 @@ std::string_view CheckInputsBeforeSection(const RunInputsRecord& inputs) {
     Dot3(focalChord, focalChord, focalDistance2);
     const double a2 = static_cast<double>(Extended(inputs.a) * inputs.a);
     if (!std::isfinite(focalDistance2) || !std::isfinite(a2))
-        return kOutOfRangeMessage;
-    return SectionNeedMessage(
+        return {false, Refusal::OutOfRange};
+    return SectionNeedCheck(
         CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi));
 }
 
 // The rest, once the section has given its radicands.
-std::string_view CheckInputsAfterSection(const RunInputsRecord& inputs, double sinAlpha2,
-                                         double t2) {
-    if (std::string_view refusal = SectionNeedMessage(CheckSectionRadicandNeeds(sinAlpha2, t2));
-        !refusal.empty())
-        return refusal;
+DesignCheck CheckInputsAfterSection(const RunInputsRecord& inputs, double sinAlpha2, double t2) {
+    if (const DesignCheck check = SectionNeedCheck(CheckSectionRadicandNeeds(sinAlpha2, t2));
+        !check.met)
+        return check;
     if (CheckGeoidNeeds(inputs.ag, inputs.bg) != GeoidNeed::Met)
-        return kZeroSemiAxisMessage;
-    return {};
+        return {false, Refusal::ZeroSemiAxis};
+    return {true, Refusal::None};
 }
 
 // The refusals whose cause lies in the inputs themselves, whatever the method: where the pencil
-// refused for one of them and the fallback refuses too, the pencil's message stands.
-bool IsInputsOwnRefusal(std::string_view message) {
-    return message == kSemiAxisTooShortMessage || message == kZeroAxisMessage ||
-           message == kAxisAlongFociMessage || message == kDegenerateAngleMessage ||
-           message == kZeroSemiAxisMessage;
+// refused for one of them and the fallback refuses too, the pencil's cause stands.
+bool IsInputsOwnRefusal(Refusal cause) {
+    switch (cause) {
+        case Refusal::SemiAxisTooShort:
+        case Refusal::ZeroAxis:
+        case Refusal::AxisAlongFoci:
+        case Refusal::DegenerateAngle:
+        case Refusal::ZeroSemiAxis:
+            return true;
+        case Refusal::None:
+        case Refusal::OutOfRange:
+        case Refusal::Span:
+        case Refusal::Clinging:
+            break;
+    }
+    return false;
 }
 
 // Ends the case with a refusal: nothing computed is kept, and the axis is the one given.
-void Refuse(std::string_view message, const Vec4& givenAxis, RunInputsRecord& inputs,
-            CaseResult& result) {
+void Refuse(Refusal cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseResult& result) {
     inputs.u = givenAxis;
     result.section = SectionEllipse{};
     result.points = ResultPoints{};
     result.control = ControlData{};
-    result.refusal = message;
+    result.refusal = cause;
     result.status =
-        message == kOutOfRangeMessage ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
+        cause == Refusal::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
 }
 
 // The needs that no method can do without: a cone with an axis and an opening, a spheroid, a
 // geoid with two semi-axes. The fallback computes everything else.
-std::string_view CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
+Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double values[] = {inputs.F1.x, inputs.F1.y, inputs.F1.z, inputs.F2.x, inputs.F2.y,
                              inputs.F2.z, inputs.a,    inputs.u.x,  inputs.u.y,  inputs.u.z,
                              inputs.fi,   inputs.ag,   inputs.bg};
     for (double value : values)
         if (!std::isfinite(value))
-            return kSpanMessage;
+            return Refusal::Span;
     if (!std::isfinite(size))
-        return kSpanMessage;
+        return Refusal::Span;
     const Extended halfFocalDistance =
         std::sqrt((Extended(inputs.F1.x) - inputs.F2.x) * (Extended(inputs.F1.x) - inputs.F2.x) +
                   (Extended(inputs.F1.y) - inputs.F2.y) * (Extended(inputs.F1.y) - inputs.F2.y) +
                   (Extended(inputs.F1.z) - inputs.F2.z) * (Extended(inputs.F1.z) - inputs.F2.z)) /
         2;
     if (!(inputs.a > halfFocalDistance))
-        return kSemiAxisTooShortMessage;
+        return Refusal::SemiAxisTooShort;
     if (inputs.u.x == 0 && inputs.u.y == 0 && inputs.u.z == 0)
-        return kZeroAxisMessage;
+        return Refusal::ZeroAxis;
     if (std::fmod(inputs.fi, 180.0) == 0)
-        return kDegenerateAngleMessage;
+        return Refusal::DegenerateAngle;
     // A semi-axis this far below the case's size makes the geoid a disc or a needle thinner than
     // any rounding of the case; dividing by it would leave the double range.
     const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
     if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
-        return kZeroSemiAxisMessage;
-    return {};
+        return Refusal::ZeroSemiAxis;
+    return Refusal::None;
 }
 
 // True when the pencil of conics is known to find every crossing: on geoids whose axes differ by
@@ -172,15 +185,15 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     const double sinConeAngle = std::fabs(sinFi);
 
     // The pencil of conics first, with its own checks, the section formed once.
-    std::string_view designRefusal = CheckInputsBeforeSection(inputs);
+    DesignCheck design = CheckInputsBeforeSection(inputs);
     Vec4 unitAxis = inputs.u;
-    if (designRefusal.empty()) {
+    if (design.met) {
         double sinAlpha2 = 0, t2 = 0;
         ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, cosFi, sinFi,
                                    result.section, sinAlpha2, t2);
-        designRefusal = CheckInputsAfterSection(inputs, sinAlpha2, t2);
+        design = CheckInputsAfterSection(inputs, sinAlpha2, t2);
     }
-    const bool designComputed = designRefusal.empty();
+    const bool designComputed = design.met;
     bool designHolds = false;
     if (designComputed) {
         inputs.u = unitAxis;
@@ -197,10 +210,10 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     }
 
     // Where the pencil refuses, or its points miss the contract, or its count is not trusted.
-    const ResultPoints design = result.points;
-    const std::string_view refusal = CheckFallbackNeeds(inputs, size);
-    if (!refusal.empty()) {
-        Refuse(IsInputsOwnRefusal(designRefusal) ? designRefusal : refusal, givenAxis, inputs,
+    const ResultPoints designPoints = result.points;
+    const Refusal refusal = CheckFallbackNeeds(inputs, size);
+    if (refusal != Refusal::None) {
+        Refuse(IsInputsOwnRefusal(design.cause) ? design.cause : refusal, givenAxis, inputs,
                result);
         return;
     }
@@ -211,17 +224,17 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         case FallbackStatus::Computed:
             break;
         case FallbackStatus::AxisAlongFoci:
-            Refuse(kAxisAlongFociMessage, givenAxis, inputs, result);
+            Refuse(Refusal::AxisAlongFoci, givenAxis, inputs, result);
             return;
         case FallbackStatus::DegenerateAngle:
-            Refuse(kDegenerateAngleMessage, givenAxis, inputs, result);
+            Refuse(Refusal::DegenerateAngle, givenAxis, inputs, result);
             return;
         case FallbackStatus::Unresolved:
-            Refuse(kClingingMessage, givenAxis, inputs, result);
+            Refuse(Refusal::Clinging, givenAxis, inputs, result);
             return;
     }
     // The pencil's points stand when they meet the contract and the fallback finds the same ones.
-    if (designHolds && SamePoints(design, points, size)) {
+    if (designHolds && SamePoints(designPoints, points, size)) {
         result.status = CaseStatus::Computed;
         return;
     }
@@ -236,7 +249,7 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         Normalize3(axis);
         inputs.u = axis;
     }
-    LabelLikeDesign(design, points);
+    LabelLikeDesign(designPoints, points);
     result.section = section;
     result.points = points;
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
@@ -244,12 +257,12 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     // Inputs near the ends of the double range can carry a point or a control value beyond it;
     // no such number is shown.
     if (!ControlDataAreFinite(result.points, result.control)) {
-        Refuse(kOutOfRangeMessage, givenAxis, inputs, result);
+        Refuse(Refusal::OutOfRange, givenAxis, inputs, result);
         return;
     }
     if (!PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi,
                             sinConeAngle, inputs.ag, inputs.bg, size)) {
-        Refuse(kSpanMessage, givenAxis, inputs, result);
+        Refuse(Refusal::Span, givenAxis, inputs, result);
         return;
     }
     result.status = CaseStatus::Computed;

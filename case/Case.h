@@ -5,8 +5,7 @@
 // change. No I/O.
 #pragma once
 
-#include <string_view>
-
+#include "case/Refusal.h"
 #include "geometry/ControlData.h"
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
@@ -22,32 +21,6 @@ struct RunInputsRecord {
     double ag;  // the geoid's semi-axis in x and y: variable 12
     double bg;  // the geoid's semi-axis in z: variable 13
 };
-
-// Texts of the refusals of a case, each shown on one line at the cursor, and in the batch's
-// message field.
-inline constexpr std::string_view kSemiAxisTooShortMessage =
-    "Poloosa a neni vetsi nez pul vzdalenosti ohnisek: zmente a (7) nebo F1, F2.";
-inline constexpr std::string_view kZeroAxisMessage =
-    "Vektor osy u je nulovy: zadejte nenulove u1, u2, u3 (promenne 8 az 10).";
-inline constexpr std::string_view kAxisAlongFociMessage =
-    "Osa u je rovnobezna se spojnici ohnisek: zmente u1,u2,u3 (8 az 10) nebo F1, F2.";
-inline constexpr std::string_view kDegenerateAngleMessage =
-    "Uhel fi dava zdegenerovany rez kuzele (napr. nasobek 180): zmente fi (11).";
-inline constexpr std::string_view kZeroSemiAxisMessage =
-    "Poloosa geoidu ag nebo bg je nulova nebo prilis mala: zmente ag, bg (12, 13).";
-inline constexpr std::string_view kOutOfRangeMessage =
-    "Vysledky presahuji rozsah cisel: zmente meritko vstupnich hodnot.";
-inline constexpr std::string_view kSpanMessage =
-    "Hodnoty se lisi o vice radu, nez pojme cislo: zmente jejich meritko ci pomer.";
-inline constexpr std::string_view kClingingMessage =
-    "Elipsa rezu temer lezi na geoidu, body nelze oddelit: zmente fi (11), ag, bg.";
-
-// Each refusal fits one row from column 1 without reaching column 80, where
-// the console would move the cursor on to the next row.
-static_assert(kSemiAxisTooShortMessage.size() < 80 && kZeroAxisMessage.size() < 80 &&
-              kAxisAlongFociMessage.size() < 80 && kDegenerateAngleMessage.size() < 80 &&
-              kZeroSemiAxisMessage.size() < 80 && kOutOfRangeMessage.size() < 80 &&
-              kSpanMessage.size() < 80 && kClingingMessage.size() < 80);
 
 // A case's inputs from the thirteen values of variables 1 to 13 (case/Variables.h), at
 // values[0] to values[12].
@@ -72,10 +45,10 @@ inline constexpr int kSmallestSemiAxisExponent = 900;
 // One case from the inputs to the points and their control data.
 struct CaseResult {
     CaseStatus status;
-    std::string_view refusal;  // the message of a refusal; empty when computed
-    SectionEllipse section;    // set unless the inputs were refused
-    ResultPoints points;       // likewise
-    ControlData control;       // likewise, in the points' layout
+    Refusal refusal;         // the cause of a refusal; None when computed
+    SectionEllipse section;  // set unless the inputs were refused
+    ResultPoints points;     // likewise
+    ControlData control;     // likewise, in the points' layout
 };
 
 // The one path from a case's inputs to what the results screen and the batch

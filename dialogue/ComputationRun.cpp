@@ -47,7 +47,7 @@ void RunComputation() {
     CaseResult result;
     ComputeCase(RunInputs, result);
     if (result.status != CaseStatus::Computed) {
-        WriteText(result.refusal);
+        WriteText(RefusalMessage(result.refusal));
         WaitForOneEntry();
         return;
     }

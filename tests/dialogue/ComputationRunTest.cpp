@@ -268,7 +268,7 @@ TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
         const RunInputsRecord given = inputs;
         CaseResult result;
         ComputeCase(inputs, result);
-        EXPECT_EQ(result.refusal, row.message);
+        EXPECT_EQ(RefusalMessage(result.refusal), row.message);
         if (!row.message.empty()) {
             EXPECT_EQ(result.status, row.message == kOutOfRangeMessage ? CaseStatus::OutOfRange
                                                                        : CaseStatus::InputsRefused);

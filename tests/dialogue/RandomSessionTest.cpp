@@ -365,7 +365,7 @@ private:
         CaseResult result;
         ComputeCase(inputs, result);
         if (result.status != CaseStatus::Computed) {
-            expected_.refusal = std::string(result.refusal);
+            expected_.refusal = std::string(RefusalMessage(result.refusal));
             Read(true);
             return false;
         }

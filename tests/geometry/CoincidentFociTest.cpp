@@ -88,7 +88,7 @@ FociOutcome Compute(const double* values) {
     BindValues(values, inputs);
     CaseResult r;
     ComputeCase(inputs, r);
-    FociOutcome out{r.status, std::string(r.refusal), {}, 0};
+    FociOutcome out{r.status, std::string(RefusalMessage(r.refusal)), {}, 0};
     if (r.status != CaseStatus::Computed || !r.points.linesFound)
         return out;
     ContractOracle oracle(values);

@@ -81,7 +81,7 @@ CaseOutcome Run(int shape, int foci, int scale, int k) {
     CaseResult r;
     ComputeCase(inputs, r);
     out.status = r.status;
-    out.refusal = std::string(r.refusal);
+    out.refusal = std::string(RefusalMessage(r.refusal));
     out.worstSurface = "";
     out.nearestToKnown = INFINITY;
     if (r.status != CaseStatus::Computed || !r.points.linesFound)
