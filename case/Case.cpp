@@ -6,6 +6,7 @@
 #include "geometry/Extended.h"
 #include "geometry/Fallback.h"
 #include "geometry/Needs.h"
+#include "geometry/Spheroid.h"
 
 void BindValues(const double* values, RunInputsRecord& inputs) {
     // Variable k is values[k - 1].
@@ -39,7 +40,7 @@ DesignCheck SectionNeedCheck(SectionNeed need) {
         case SectionNeed::ZeroAxis:
             return {false, Refusal::ZeroAxis};
         case SectionNeed::AxisAlongFoci:
-            return {false, Refusal::AxisAlongFoci};
+            return {false, Refusal::None};
         case SectionNeed::DegenerateAngle:
             return {false, Refusal::DegenerateAngle};
     }
@@ -77,7 +78,6 @@ bool IsInputsOwnRefusal(Refusal cause) {
     switch (cause) {
         case Refusal::SemiAxisTooShort:
         case Refusal::ZeroAxis:
-        case Refusal::AxisAlongFoci:
         case Refusal::DegenerateAngle:
         case Refusal::ZeroSemiAxis:
             return true;
@@ -101,8 +101,86 @@ void Refuse(Refusal cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseR
         cause == Refusal::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
 }
 
-// The needs that no method can do without: a cone with an axis and an opening, a spheroid, a
-// geoid with two semi-axes. The fallback computes everything else.
+// What the whole computation shares: the case's size, the cone angle's cosine and sine as the
+// section takes them, and the sine of the angle in [0, 180] as the contract's check takes it.
+struct CaseScale {
+    double size;
+    double cosFi, sinFi, sinConeAngle;
+};
+
+CaseScale ScaleOf(const RunInputsRecord& inputs) {
+    CaseScale scale{CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg), 0, 0, 0};
+    if (std::isfinite(inputs.fi))
+        ConeAngleCosSin(inputs.fi, scale.cosFi, scale.sinFi);
+    scale.sinConeAngle = std::fabs(scale.sinFi);
+    return scale;
+}
+
+bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
+                   const CaseScale& scale) {
+    return PointsMeetContract(points, inputs.F1, inputs.F2, inputs.a, inputs.u, scale.cosFi,
+                              scale.sinConeAngle, inputs.ag, inputs.bg, scale.size);
+}
+
+// How the pencil of conics came out.
+struct DesignOutcome {
+    DesignCheck check;  // whether it computed, and where it couldn't, why
+    bool holds;         // it computed, and its points and control values meet the contract
+    bool trusted;       // and the case lies where its count needs no second opinion
+    double sinAlpha2;   // its radicand 1 − cos²α
+};
+
+// True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
+bool DesignCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
+                          double sinAlpha2, double size) {
+    const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
+    const double ratio = bg / ag;
+    if (!(ratio <= kDesignShapeRatio && ratio >= 1 / kDesignShapeRatio))
+        return false;
+    if (!(std::fmin(ag, bg) >= kDesignGeoidPart * size))
+        return false;
+    const Extended c = HalfFocalDistance(inputs.F1, inputs.F2);
+    const Extended foci = std::fmax(ExtendedNorm3(inputs.F1), ExtendedNorm3(inputs.F2));
+    if (!(c >= kDesignFociPart * foci))
+        return false;
+    const Extended a = inputs.a;
+    if (!((a - c) * (a + c) >= kDesignSpheroidThinness * (a * a)))
+        return false;
+    if (!(sinAlpha2 >= kDesignAxisSine2))
+        return false;
+    const Extended v1 = ExtendedNorm3(section.V1), v2 = ExtendedNorm3(section.V2);
+    const Extended major = std::fmax(v1, v2), minor = std::fmin(v1, v2);
+    if (!(minor * size >= kDesignMinorAxisPart * (a * a)))
+        return false;
+    return size * major <= kDesignSectionCurvature * (minor * minor);
+}
+
+// The pencil of conics, the design's own method, with its checks: its section, points and control
+// data in result, and u replaced by its unit vector in inputs when it computes.
+DesignOutcome RunDesign(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
+    DesignOutcome design{CheckInputsBeforeSection(inputs), false, false, 0};
+    if (!design.check.met)
+        return design;
+    Vec4 unitAxis = inputs.u;
+    double t2 = 0;
+    ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, scale.cosFi, scale.sinFi,
+                               result.section, design.sinAlpha2, t2);
+    design.check = CheckInputsAfterSection(inputs, design.sinAlpha2, t2);
+    if (!design.check.met)
+        return design;
+    inputs.u = unitAxis;
+    IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
+    ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
+                       result.control);
+    design.holds = ControlDataAreFinite(result.points, result.control) &&
+                   MeetsContract(result.points, inputs, scale);
+    design.trusted =
+        design.holds && DesignCountIsTrusted(inputs, result.section, design.sinAlpha2, scale.size);
+    return design;
+}
+
+// The needs that no method can do without: finite values, a spheroid, a cone with an axis and an
+// opening, a geoid with two semi-axes. The fallback computes everything else.
 Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double values[] = {inputs.F1.x, inputs.F1.y, inputs.F1.z, inputs.F2.x, inputs.F2.y,
                              inputs.F2.z, inputs.a,    inputs.u.x,  inputs.u.y,  inputs.u.z,
@@ -112,12 +190,11 @@ Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
             return Refusal::Span;
     if (!std::isfinite(size))
         return Refusal::Span;
-    const Extended halfFocalDistance =
-        std::sqrt((Extended(inputs.F1.x) - inputs.F2.x) * (Extended(inputs.F1.x) - inputs.F2.x) +
-                  (Extended(inputs.F1.y) - inputs.F2.y) * (Extended(inputs.F1.y) - inputs.F2.y) +
-                  (Extended(inputs.F1.z) - inputs.F2.z) * (Extended(inputs.F1.z) - inputs.F2.z)) /
-        2;
-    if (!(inputs.a > halfFocalDistance))
+    // a more than half the focal distance, decided on exact squares: a needle whose a exceeds c by
+    // the last of its digits is a spheroid still.
+    SpheroidFrame spheroid;
+    FormSpheroidFrame(inputs.F1, inputs.F2, inputs.a, spheroid);
+    if (!(inputs.a > 0 && spheroid.b2 > 0))
         return Refusal::SemiAxisTooShort;
     if (inputs.u.x == 0 && inputs.u.y == 0 && inputs.u.z == 0)
         return Refusal::ZeroAxis;
@@ -131,23 +208,31 @@ Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     return Refusal::None;
 }
 
-// True when the pencil of conics is known to find every crossing: on geoids whose axes differ by
-// less than kDesignShapeRatio, its conic in the ellipse's plane keeps both axes' terms to a
-// rounding. Elsewhere the fallback is asked as well.
-bool DesignCountIsTrusted(double ag, double bg) {
-    const double ratio = std::fabs(bg) / std::fabs(ag);
-    return ratio <= kDesignShapeRatio && ratio >= 1 / kDesignShapeRatio;
+// The fallback's section and points, or the cause it can't compute.
+Refusal RunFallback(const RunInputsRecord& inputs, SectionEllipse& section, ResultPoints& points) {
+    switch (ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, inputs.ag,
+                            inputs.bg, section, points)) {
+        case FallbackStatus::Computed:
+            return Refusal::None;
+        case FallbackStatus::DegenerateAngle:
+            return Refusal::DegenerateAngle;
+        case FallbackStatus::Unresolved:
+            return Refusal::Clinging;
+    }
+    return Refusal::Clinging;
+}
+
+int PointCount(const ResultPoints& points) {
+    int count = 0;
+    for (const ResultLine& line : points.line)
+        count += points.linesFound && line.valid ? 2 : 0;
+    return count;
 }
 
 // True when the two results report as many points and each of fallback's lies within
 // kSamePointTolerance·size of a point of design's.
 bool SamePoints(const ResultPoints& design, const ResultPoints& fallback, double size) {
-    int designCount = 0, fallbackCount = 0;
-    for (int i = 0; i < 2; ++i) {
-        designCount += design.linesFound && design.line[i].valid ? 2 : 0;
-        fallbackCount += fallback.linesFound && fallback.line[i].valid ? 2 : 0;
-    }
-    if (designCount != fallbackCount)
+    if (PointCount(design) != PointCount(fallback))
         return false;
     const Extended tolerance = Extended(kSamePointTolerance) * size;
     for (const ResultLine& line : fallback.line) {
@@ -176,80 +261,37 @@ bool SamePoints(const ResultPoints& design, const ResultPoints& fallback, double
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;
-    const double size = CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg);
-    // The cone angle's cosine and sine as the section takes them; for the distances from the
-    // cone, the angle is taken in [0, 180].
-    double cosFi = 0, sinFi = 0;
-    if (std::isfinite(inputs.fi))
-        ConeAngleCosSin(inputs.fi, cosFi, sinFi);
-    const double sinConeAngle = std::fabs(sinFi);
+    const CaseScale scale = ScaleOf(inputs);
 
-    // The pencil of conics first, with its own checks, the section formed once.
-    DesignCheck design = CheckInputsBeforeSection(inputs);
-    Vec4 unitAxis = inputs.u;
-    if (design.met) {
-        double sinAlpha2 = 0, t2 = 0;
-        ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, cosFi, sinFi,
-                                   result.section, sinAlpha2, t2);
-        design = CheckInputsAfterSection(inputs, sinAlpha2, t2);
-    }
-    const bool designComputed = design.met;
-    bool designHolds = false;
-    if (designComputed) {
-        inputs.u = unitAxis;
-        IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
-        ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
-                           result.control);
-        designHolds = ControlDataAreFinite(result.points, result.control) &&
-                      PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u,
-                                         cosFi, sinConeAngle, inputs.ag, inputs.bg, size);
-        if (designHolds && DesignCountIsTrusted(inputs.ag, inputs.bg)) {
-            result.status = CaseStatus::Computed;
-            return;
-        }
+    // The design first: its result stands where it holds and its count is trusted.
+    const DesignOutcome design = RunDesign(inputs, scale, result);
+    if (design.trusted) {
+        result.status = CaseStatus::Computed;
+        return;
     }
 
-    // Where the pencil refuses, or its points miss the contract, or its count is not trusted.
-    const ResultPoints designPoints = result.points;
-    const Refusal refusal = CheckFallbackNeeds(inputs, size);
-    if (refusal != Refusal::None) {
-        Refuse(IsInputsOwnRefusal(design.cause) ? design.cause : refusal, givenAxis, inputs,
-               result);
+    // The fallback, where the case allows any method.
+    if (const Refusal cause = CheckFallbackNeeds(inputs, scale.size); cause != Refusal::None) {
+        Refuse(IsInputsOwnRefusal(design.check.cause) ? design.check.cause : cause, givenAxis,
+               inputs, result);
         return;
     }
     SectionEllipse section;
     ResultPoints points;
-    switch (ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, inputs.ag,
-                            inputs.bg, section, points)) {
-        case FallbackStatus::Computed:
-            break;
-        case FallbackStatus::AxisAlongFoci:
-            Refuse(Refusal::AxisAlongFoci, givenAxis, inputs, result);
-            return;
-        case FallbackStatus::DegenerateAngle:
-            Refuse(Refusal::DegenerateAngle, givenAxis, inputs, result);
-            return;
-        case FallbackStatus::Unresolved:
-            Refuse(Refusal::Clinging, givenAxis, inputs, result);
-            return;
+    if (const Refusal cause = RunFallback(inputs, section, points); cause != Refusal::None) {
+        Refuse(cause, givenAxis, inputs, result);
+        return;
     }
-    // The pencil's points stand when they meet the contract and the fallback finds the same ones.
-    if (designHolds && SamePoints(designPoints, points, size)) {
+
+    // The choice: the pencil's points stand when they hold and the fallback finds the same ones;
+    // otherwise the fallback's, with the pencil's labels where they match one to one.
+    if (design.holds && SamePoints(result.points, points, scale.size)) {
         result.status = CaseStatus::Computed;
         return;
     }
-    if (!designComputed) {
-        // The unit axis as the section would leave it, from a vector of any size.
-        Vec4 axis = inputs.u;
-        int exponent;
-        std::frexp(std::fmax(std::fabs(axis.x), std::fmax(std::fabs(axis.y), std::fabs(axis.z))),
-                   &exponent);
-        axis = Vec4{0, std::ldexp(axis.x, -exponent), std::ldexp(axis.y, -exponent),
-                    std::ldexp(axis.z, -exponent)};
-        Normalize3(axis);
-        inputs.u = axis;
-    }
-    LabelLikeDesign(designPoints, points);
+    if (!design.check.met)
+        UnitVector(givenAxis, inputs.u);
+    LabelLikeDesign(result.points, points);
     result.section = section;
     result.points = points;
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
@@ -260,8 +302,7 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         Refuse(Refusal::OutOfRange, givenAxis, inputs, result);
         return;
     }
-    if (!PointsMeetContract(result.points, inputs.F1, inputs.F2, inputs.a, inputs.u, cosFi,
-                            sinConeAngle, inputs.ag, inputs.bg, size)) {
+    if (!MeetsContract(result.points, inputs, scale)) {
         Refuse(Refusal::Span, givenAxis, inputs, result);
         return;
     }

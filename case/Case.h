@@ -33,9 +33,31 @@ enum class CaseStatus {
     OutOfRange,     // a reported point or control value is not a finite number
 };
 
-// The pencil's count of points is trusted on geoids whose semi-axes differ by at most this factor;
-// elsewhere the fallback is asked too, and the pencil's points stand only where it finds the same.
+// Where the pencil of conics is trusted to have found every crossing at a good angle (sine above
+// 1e-3), with no second opinion: its section errs by less than about 2^-42·L there, and two such
+// crossings dip through the geoid by at least (1e-3)²·L/(2·kDesignSectionCurvature) ≈ 2^-40·L
+// between them, so none is lost or made. Outside any of these bounds the fallback is asked too,
+// and the pencil's points stand only where it finds the same. Each bound holds one of the pencil's
+// roundings to about 2^-44·L:
+// the geoid's semi-axes differ by at most this factor, so that its conic keeps both axes' terms;
 inline constexpr double kDesignShapeRatio = 4;
+// its smaller semi-axis is at least this part of L: the conic's entries, (L/ag)², keep the −1 of
+// the geoid's equation, and a rounding of them moves a point by 2^-54·L²/ag;
+inline constexpr double kDesignGeoidPart = 0x1p-10;
+// half the focal distance is at least this part of max(|F1|, |F2|): the focal axis, formed as
+// F1/c − S/c, is a unit vector to within a rounding of |F1|/c;
+inline constexpr double kDesignFociPart = 0x1p-20;
+// b²/a² is at least this: a rounding of the centre S moves the focus the section takes, and the
+// waist of the spheroid with it, by a rounding of |S| times a/b;
+inline constexpr double kDesignSpheroidThinness = 0x1p-16;
+// sin²α, α between u and the foci line, is at least this: sin α = √(1 − cos²α) turns the
+// cone's axis by a rounding over sin α;
+inline constexpr double kDesignAxisSine2 = 0x1p-18;
+// the minor semi-axis t is at least this part of a²/L: t² = (1 − m1²/a²)·b² − m2² errs by a few
+// roundings of a², so t by 2^-52·a²/t;
+inline constexpr double kDesignMinorAxisPart = 0x1p-7;
+// and L·|V1|/t², L times the section's greatest curvature, is at most this.
+inline constexpr double kDesignSectionCurvature = 0x1p19;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
 inline constexpr double kSamePointTolerance = 1e-9;

@@ -10,7 +10,6 @@ enum class Refusal {
     None,
     SemiAxisTooShort,  // a is not more than half the focal distance
     ZeroAxis,          // u = 0
-    AxisAlongFoci,     // u along the foci line, where no meridian plane is defined
     DegenerateAngle,   // fi (nearly) a multiple of 180: the cone is a ray
     ZeroSemiAxis,      // ag or bg zero, or too small beside the case's size
     OutOfRange,        // a point or a control value beyond the double range
@@ -23,8 +22,6 @@ inline constexpr std::string_view kSemiAxisTooShortMessage =
     "Poloosa a neni vetsi nez pul vzdalenosti ohnisek: zmente a (7) nebo F1, F2.";
 inline constexpr std::string_view kZeroAxisMessage =
     "Vektor osy u je nulovy: zadejte nenulove u1, u2, u3 (promenne 8 az 10).";
-inline constexpr std::string_view kAxisAlongFociMessage =
-    "Osa u je rovnobezna se spojnici ohnisek: zmente u1,u2,u3 (8 az 10) nebo F1, F2.";
 inline constexpr std::string_view kDegenerateAngleMessage =
     "Uhel fi dava zdegenerovany rez kuzele (napr. nasobek 180): zmente fi (11).";
 inline constexpr std::string_view kZeroSemiAxisMessage =
@@ -49,8 +46,6 @@ inline constexpr RefusalTexts kRefusalTexts[] = {
      "F2."},
     {Refusal::ZeroAxis, kZeroAxisMessage,
      "The axis vector u is zero: enter a non-zero u1, u2, u3 (variables 8 to 10)."},
-    {Refusal::AxisAlongFoci, kAxisAlongFociMessage,
-     "The axis u is parallel to the line joining the foci: change u1,u2,u3 (8 to 10) or F1, F2."},
     {Refusal::DegenerateAngle, kDegenerateAngleMessage,
      "The angle fi gives a degenerate section of the cone (e.g. a multiple of 180): change fi "
      "(11)."},

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/Extended.h"
+#include "geometry/Spheroid.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) 
 
 namespace {
 
+// Below this (a − c)/a, b/a below about 2^-9.5, the spheroid's distance is taken in its own frame:
+// PF1 + PF2 − 2a cancels to a rounding of a, while the slope it is divided by, the length of the
+// sum of the unit vectors from the foci, falls to about b/a on the spheroid's long sides.
+constexpr Extended kThinSpheroid = 0x1p-20L;
+
 // What the distances of all the points of one case share.
 struct CaseSurfaces {
     Extended F1[3], F2[3];
@@ -31,6 +37,8 @@ struct CaseSurfaces {
     Extended inverseAg2, inverseBg2;  // 1/ag², 1/bg²
     Extended axis[3];                 // u / |u|
     Extended cosFi, sinFi;
+    bool thin;               // the spheroid's distance from its frame
+    SpheroidFrame spheroid;  // set when thin
 };
 
 CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi,
@@ -45,7 +53,26 @@ CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
     s.axis[0] = u.x / axisLength, s.axis[1] = u.y / axisLength, s.axis[2] = u.z / axisLength;
     s.cosFi = cosFi;
     s.sinFi = sinFi;
+    s.thin = a - HalfFocalDistance(F1, F2) < kThinSpheroid * a;
+    if (s.thin)
+        FormSpheroidFrame(F1, F2, a, s.spheroid);
     return s;
+}
+
+// The distance of P from a thin spheroid, in its frame: x along its axis from the centre, ρ across
+// it, f = ρ²/b² − (a − |x|)·(a + |x|)/a² and its gradient (2x/a², 2ρ/b²). ρ comes from the cross
+// product with the axis, so it errs by a rounding of a, not of ρ², and b² is exact to a rounding
+// of itself: the distance errs by about 2^-64·a at any thinness.
+Extended ThinSpheroidDistance(Extended x, Extended y, Extended z, const SpheroidFrame& s) {
+    const Extended dx = x - s.S[0], dy = y - s.S[1], dz = z - s.S[2];
+    const Extended along = std::fabs((dx * s.axis[0] + dy * s.axis[1]) + dz * s.axis[2]);
+    const Extended rho = Norm(dy * s.axis[2] - dz * s.axis[1], dz * s.axis[0] - dx * s.axis[2],
+                              dx * s.axis[1] - dy * s.axis[0]);
+    const Extended a2 = s.a * s.a;
+    const Extended f = (rho * rho) / s.b2 - ((s.a - along) * (s.a + along)) / a2;
+    const Extended gradient =
+        2 * std::sqrt((along / a2) * (along / a2) + (rho / s.b2) * (rho / s.b2));
+    return std::fabs(f) / gradient;
 }
 
 // The three distances, kept in Extended: at the bottom of the double range a distance of 1e-12 of
@@ -65,13 +92,17 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
     // The spheroid: the focal sum's error over the length of its gradient, the sum of the unit
     // vectors from the foci. At a focus that vector is missing and the other alone is the slope.
     const Extended w1x = x - s.F1[0], w1y = y - s.F1[1], w1z = z - s.F1[2];
-    const Extended w2x = x - s.F2[0], w2y = y - s.F2[1], w2z = z - s.F2[2];
-    const Extended r1 = Norm(w1x, w1y, w1z);
-    const Extended r2 = Norm(w2x, w2y, w2z);
-    const Extended k1 = r1 > 0 ? 1 / r1 : 0;
-    const Extended k2 = r2 > 0 ? 1 / r2 : 0;
-    const Extended slope = Norm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
-    distances.spheroid = std::fabs((r1 + r2) - s.twiceA) / slope;
+    if (s.thin) {
+        distances.spheroid = ThinSpheroidDistance(x, y, z, s.spheroid);
+    } else {
+        const Extended w2x = x - s.F2[0], w2y = y - s.F2[1], w2z = z - s.F2[2];
+        const Extended r1 = Norm(w1x, w1y, w1z);
+        const Extended r2 = Norm(w2x, w2y, w2z);
+        const Extended k1 = r1 > 0 ? 1 / r1 : 0;
+        const Extended k2 = r2 > 0 ? 1 / r2 : 0;
+        const Extended slope = Norm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
+        distances.spheroid = std::fabs((r1 + r2) - s.twiceA) / slope;
+    }
 
     // The cone: |P − F1|·|sin(β − fi)| = |across·cos fi − along·sin fi|, with along and across the
     // parts of P − F1 along the unit axis and across it (so that |P − F1|·sin β = across ≥ 0).
@@ -82,15 +113,6 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
 }
 
 }  // namespace
-
-void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
-                 double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances) {
-    ExtendedDistances d;
-    Distances(P, SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg), d);
-    distances.geoid = static_cast<double>(d.geoid);
-    distances.spheroid = static_cast<double>(d.spheroid);
-    distances.cone = static_cast<double>(d.cone);
-}
 
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
                         const Vec4& u, double cosFi, double sinFi, double ag, double bg,

@@ -21,22 +21,12 @@ inline constexpr double kContractCheckTolerance = 0.5e-12;
 // their magnitude. Infinite when a norm overflows.
 double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg);
 
-// The three distances of P, each formed in Extended and rounded once (the check itself compares
-// them before they are rounded).
-struct SurfaceDistances {
-    double geoid;
-    double spheroid;
-    double cone;
-};
-
-// The distances of P from the geoid, the spheroid and the cone. cosFi and sinFi are the cosine and
-// sine of the cone's angle taken in [0, 180] (ConeAngleCosSin, with |sin|); u has any nonzero
-// length. A P at the origin has no geoid normal, and its distance is infinite.
-void DistancesOf(const Vec4& P, const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
-                 double cosFi, double sinFi, double ag, double bg, SurfaceDistances& distances);
-
-// True when every reported point lies within kContractCheckTolerance·size of each surface, by
-// DistancesOf; a point or a distance that is not finite fails.
+// True when every reported point lies within kContractCheckTolerance·size of each surface; a point
+// or a distance that is not finite fails. cosFi and sinFi are the cosine and sine of the cone's
+// angle taken in [0, 180] (ConeAngleCosSin, with |sin|); u has any nonzero length. A P at the
+// origin has no geoid normal, and its distance is infinite. On a spheroid thinner than about
+// b/a = 2^-9.5 its distance is taken in the spheroid's own frame (geometry/Spheroid.h), where it
+// doesn't cancel.
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
                         const Vec4& u, double cosFi, double sinFi, double ag, double bg,
                         double size);

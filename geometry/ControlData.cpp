@@ -2,9 +2,19 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
+#include "elementary/ExtendedMath.h"
 #include "geometry/Extended.h"
 #include "geometry/Scalar.h"
+
+namespace {
+
+// 1 − |cos| of the angle below which the control angle comes from its tangent: about 0.08 degrees
+// from the axis, where the arc cosine of a rounded cosine has lost some eleven of its digits.
+constexpr Extended kNarrowAngleCosine = 0x1p-20L;
+
+}  // namespace
 
 void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const Vec4& u, double ag,
                           double bg, ControlValues& values) {
@@ -14,6 +24,22 @@ void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const V
 
     Vec4 fromApex;
     Combine(P, F1, 1.0, -1.0, fromApex);
+    // The stored square of |P − F1| leaves the double range beyond about 1e154 and loses digits
+    // in the subnormals below 1e-154; the same formula on the difference scaled by a power of two
+    // (which changes no rounding) gives the digits it would give with an unbounded exponent.
+    double squared = 0;
+    Dot3(fromApex, fromApex, squared);
+    if (!(squared >= std::numeric_limits<double>::min() &&
+          squared <= std::numeric_limits<double>::max())) {
+        const double largest = std::fmax(std::fabs(fromApex.x),
+                                         std::fmax(std::fabs(fromApex.y), std::fabs(fromApex.z)));
+        if (largest > 0 && std::isfinite(largest)) {
+            int exponent;
+            std::frexp(largest, &exponent);
+            fromApex = Vec4{0, std::ldexp(fromApex.x, -exponent), std::ldexp(fromApex.y, -exponent),
+                            std::ldexp(fromApex.z, -exponent)};
+        }
+    }
     double dot = 0, apexDistance = 0, axisLength = 0;
     Dot3(fromApex, u, dot);
     Norm3(fromApex, apexDistance);
@@ -22,14 +48,21 @@ void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const V
     // A point at the apex has no direction; the inputs' checks keep every
     // point of the section away from F1, so this only guards the division.
     double cosine = lengths != 0 ? static_cast<double>(dot / lengths) : 1.0;
-    // Along the axis rounding can carry the cosine just beyond ±1: the angle
-    // is then 0 or 180.
-    if (cosine > 1.0)
-        cosine = 1.0;
-    if (cosine < -1.0)
-        cosine = -1.0;
-    double arc = ArcCos(cosine);
-    values.angle = static_cast<double>((180 * Extended(arc)) / kPi);
+    if (lengths == 0) {
+        values.angle = 0;
+    } else if (1 - std::fabs(Extended(cosine)) < kNarrowAngleCosine) {
+        // Within about 0.08 degrees of the axis the arc cosine of a rounded cosine errs by a
+        // rounding over the angle's sine; the tangent of the angle, |(P − F1) × u| over
+        // (P − F1)·u, keeps it to a rounding of itself.
+        Vec4 across;
+        Cross3(fromApex, u, across);
+        const Extended ratio = ExtendedNorm3(across) / std::fabs(ExtendedDot3(fromApex, u));
+        const Extended arc = dot < 0 ? kPi - ExtendedAtan(ratio) : ExtendedAtan(ratio);
+        values.angle = static_cast<double>((180 * arc) / kPi);
+    } else {
+        double arc = ArcCos(cosine);
+        values.angle = static_cast<double>((180 * Extended(arc)) / kPi);
+    }
 
     const Extended x = P.x, y = P.y, z = P.z;
     values.residual =

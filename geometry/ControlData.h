@@ -2,7 +2,10 @@
 // F2 and their sum (2a on the spheroid |PF1| + |PF2| = 2a), the angle between P − F1 and the cone's
 // axis u in degrees (fi on the cone), and the geoid's residual x²/ag² + y²/ag² + z²/bg² − 1 (0 on
 // the geoid). Accuracy contract: each value is one formula evaluated in Extended and rounded to
-// double once, when stored; the angle is 180·ArcCos(cosine)/π with the cosine clamped to [−1, 1].
+// double once, when stored; the angle is 180·ArcCos(cosine)/π, but within about 0.08 degrees of
+// the axis, where the arc cosine of a rounded cosine loses its digits, 180·atan(|PF1 × u| /
+// |PF1·u|)/π; at any scale, the square of |P − F1| formed scaled where it would leave the double
+// range or its normal numbers.
 #pragma once
 
 #include "geometry/Intersection.h"

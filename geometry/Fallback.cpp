@@ -1,136 +1,124 @@
-// The fallback: the section from the focal chord, and the geoid's roots along the ellipse.
+// The fallback: the section from the spheroid's own frame, and the geoid's roots along the ellipse.
 #include "geometry/Fallback.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/Contract.h"
 #include "geometry/Extended.h"
-#include "geometry/Needs.h"
+#include "geometry/Spheroid.h"
 
 namespace {
 
-struct Vec3 {
-    double x, y, z;
-};
-
-Extended Norm(Extended x, Extended y, Extended z) {
-    return std::sqrt((x * x + y * y) + z * z);
+// s·A + t·B over x, y, z, each component one formula, with w given.
+Vec4 Sum(Extended s, const Vec4& A, Extended t, const Vec4& B, double w = 0) {
+    return Vec4{w, static_cast<double>(s * A.x + t * B.x), static_cast<double>(s * A.y + t * B.y),
+                static_cast<double>(s * A.z + t * B.z)};
 }
 
-Extended Norm(const Vec3& v) {
-    return Norm(v.x, v.y, v.z);
+// Two unit directions whose dot product is below this are square to each other to within far less
+// than any angle of the case, and far more than their rounding.
+constexpr Extended kSquareDirections = 0x1p-30L;
+
+// A unit vector square to the unit vector v: v crossed with the coordinate axis least along it.
+Vec4 SquareTo(const Vec4& v) {
+    const double ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
+    const Vec4 other = ax <= ay && ax <= az ? Vec4{0, 1, 0, 0}
+                       : ay <= az           ? Vec4{0, 0, 1, 0}
+                                            : Vec4{0, 0, 0, 1};
+    Vec4 across;
+    Cross3(v, other, across);
+    Vec4 unit;
+    UnitVector(across, unit);
+    return unit;
 }
 
-// v scaled by 2^-n, n the exponent of its largest component, then divided by its length: a unit
-// vector from any nonzero v, however small or large.
-Vec3 UnitOf(const Vec3& v) {
-    int exponent;
-    std::frexp(std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))), &exponent);
-    const Extended x = std::ldexp(v.x, -exponent);
-    const Extended y = std::ldexp(v.y, -exponent);
-    const Extended z = std::ldexp(v.z, -exponent);
-    const Extended length = Norm(x, y, z);
-    return Vec3{static_cast<double>(x / length), static_cast<double>(y / length),
-                static_cast<double>(z / length)};
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return Vec3{static_cast<double>(Extended(a.y) * b.z - Extended(a.z) * b.y),
-                static_cast<double>(Extended(a.z) * b.x - Extended(a.x) * b.z),
-                static_cast<double>(Extended(a.x) * b.y - Extended(a.y) * b.x)};
-}
-
-Extended Dot(const Vec3& a, const Vec3& b) {
-    return (Extended(a.x) * b.x + Extended(a.y) * b.y) + Extended(a.z) * b.z;
-}
-
-// s·a + t·b, each component one formula.
-Vec3 Sum(Extended s, const Vec3& a, Extended t, const Vec3& b) {
-    return Vec3{static_cast<double>(s * a.x + t * b.x), static_cast<double>(s * a.y + t * b.y),
-                static_cast<double>(s * a.z + t * b.z)};
-}
-
-Vec3 Part(const Vec4& v) {
-    return Vec3{v.x, v.y, v.z};
-}
-
-// The section ellipse in the scaled frame, with its points M + cos θ·V1 + sin θ·V2.
-struct Ellipse3 {
-    Vec3 M, V1, V2;
-};
-
-// The section from the half focal chord. AxisAlongFoci when the foci are distinct and u runs
-// along their line, so that no meridian plane is defined; DegenerateAngle when the rounded angle
-// φ has no sine, so that the cone is a ray and the section a point.
-FallbackStatus FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Vec3& u, double fi,
-                            Ellipse3& E) {
-    const Vec3 chord{static_cast<double>((Extended(F1.x) - F2.x) / 2),
-                     static_cast<double>((Extended(F1.y) - F2.y) / 2),
-                     static_cast<double>((Extended(F1.z) - F2.z) / 2)};
-    Extended c = Norm(chord);
-    const Vec3 axis = UnitOf(u);
-
-    // The meridian plane holds the foci line e1 and the axis; e2 is its direction across e1 on
-    // the side of u, and α the angle from e1 to u. For a sphere any plane through the axis is a
-    // meridian: e1 is taken across u, so that e2 is u itself and α is a right angle.
-    Vec3 e1, e2;
-    Extended cosAlpha, sinAlpha;
-    if (c <= kSphereFociRatio * a) {
-        c = 0;
-        const Extended ax = std::fabs(axis.x), ay = std::fabs(axis.y), az = std::fabs(axis.z);
-        const Vec3 other = ax <= ay && ax <= az ? Vec3{1, 0, 0}
-                           : ay <= az           ? Vec3{0, 1, 0}
-                                                : Vec3{0, 0, 1};
-        e1 = UnitOf(Cross(axis, other));
-        e2 = axis;
-        cosAlpha = 0;
-        sinAlpha = 1;
-    } else {
-        e1 = UnitOf(chord);
-        const Extended along = Dot(axis, e1);
-        cosAlpha = static_cast<double>(along);
-        const Vec3 across = Sum(1, axis, -along, e1);
-        // |across| is sin α without the cancellation of √(1 − cos²α) near 0 and π.
-        sinAlpha = static_cast<double>(Norm(across));
-        if (!(sinAlpha > kParallelAxisTolerance))
-            return FallbackStatus::AxisAlongFoci;
-        // A small across keeps a part along e1 of a rounding of the axis; taken out once more,
-        // it leaves e2 square to e1 to a rounding of its own.
-        const Vec3 first = UnitOf(across);
-        e2 = UnitOf(Sum(1, first, -Dot(first, e1), e1));
+// The distance from F1 to the spheroid along the direction g (any length near 1), by the focal
+// polar equation r = b²/(a + c·cos θ), θ the angle from the axis towards F1. It is written
+// a + c·cos θ = (a − c) + c·(1 + cos θ), with a − c = b²/(a + c), and 1 + cos θ as sin²θ/(1 − cos
+// θ) where θ is obtuse, the sine from the cross product: so nothing cancels however thin the
+// spheroid and however nearly g points at F2, and r belongs to g as it is stored, not to the angle
+// it was formed from.
+Extended FocalRadius(const SpheroidFrame& s, const Vec4& g) {
+    const Extended gx = g.x, gy = g.y, gz = g.z;
+    const Extended length = std::sqrt((gx * gx + gy * gy) + gz * gz);
+    const Extended cosTheta = ((gx * s.axis[0] + gy * s.axis[1]) + gz * s.axis[2]) / length;
+    Extended onePlusCos = 1 + cosTheta;
+    if (cosTheta < 0) {
+        const Extended cx = gy * s.axis[2] - gz * s.axis[1];
+        const Extended cy = gz * s.axis[0] - gx * s.axis[2];
+        const Extended cz = gx * s.axis[1] - gy * s.axis[0];
+        const Extended sin2 = ((cx * cx + cy * cy) + cz * cz) / (length * length);
+        onePlusCos = sin2 / (1 - cosTheta);
     }
-    const Vec3 e3 = Cross(e1, e2);
+    const Extended aMinusC = s.b2 / (s.a + s.c);
+    return s.b2 / (aMinusC + s.c * onePlusCos) / length;
+}
 
+// The section in the scaled frame. The meridian plane holds the spheroid's axis e1 and the cone's
+// axis; e2 is its direction across e1 on the side of u, and α the angle from e1 to u. Where no
+// such plane is defined (coincident foci, whose sphere has every plane through the cone's axis as
+// a meridian, or u along the foci line, where the section is a circle about it), any plane through
+// both axes serves.
+FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
+                            SectionEllipse& E) {
     double cosPhiStored, sinPhiStored;
     ConeAngleCosSin(fi, cosPhiStored, sinPhiStored);
     if (sinPhiStored == 0)
         return FallbackStatus::DegenerateAngle;
     const Extended cosPhi = cosPhiStored, sinPhi = sinPhiStored;
+
+    SpheroidFrame s;
+    FormSpheroidFrame(F1, F2, a, s);
+    Vec4 axis;
+    UnitVector(u, axis);
+    Vec4 e1 = s.c > 0 ? Vec4{0, static_cast<double>(s.axis[0]), static_cast<double>(s.axis[1]),
+                             static_cast<double>(s.axis[2])}
+                      : SquareTo(axis);
+    const Extended along = ExtendedDot3(axis, e1);
+    const Vec4 across = Sum(1, axis, -along, e1);
+    // |across| is sin α without the cancellation of √(1 − cos²α) near 0 and π.
+    Extended cosAlpha = static_cast<double>(along);
+    Extended sinAlpha = static_cast<double>(ExtendedNorm3(across));
+    Vec4 e2{0, 0, 0, 0};
+    if (sinAlpha > 0) {
+        // A small across keeps a part along e1 of a rounding of the axis; taken out once more,
+        // it leaves e2 square to e1 to a rounding of its own.
+        Vec4 first;
+        UnitVector(across, first);
+        UnitVector(Sum(1, first, -ExtendedDot3(first, e1), e1), e2);
+    }
+    // An across that is all rounding, or none at all, leaves no e2 square to e1: u runs along the
+    // foci line (to within its rounding), and every plane through it is a meridian.
+    if (!(ExtendedNorm3(e2) > 0.5L && std::fabs(ExtendedDot3(e1, e2)) < kSquareDirections)) {
+        e2 = SquareTo(e1);
+        cosAlpha = along < 0 ? -1 : 1;
+        sinAlpha = 0;
+    }
+    Vec4 e3;
+    Cross3(e1, e2, e3);
+
     // The generatrices in the meridian plane at α + φ and α − φ from e1.
     const double cosTheta1 = cosPhi * cosAlpha - sinPhi * sinAlpha;
     const double sinTheta1 = sinPhi * cosAlpha + cosPhi * sinAlpha;
     const double cosTheta2 = cosPhi * cosAlpha + sinPhi * sinAlpha;
     const double sinTheta2 = -sinPhi * cosAlpha + cosPhi * sinAlpha;
-    // b² as a product, exact to a rounding however close a comes to c.
-    const Extended b2 = (a - c) * (a + c);
-    const double r1 = static_cast<double>(b2 / (a + c * cosTheta1));
-    const double r2 = static_cast<double>(b2 / (a + c * cosTheta2));
-    const Vec3 g1 = Sum(cosTheta1, e1, sinTheta1, e2);
-    const Vec3 g2 = Sum(cosTheta2, e1, sinTheta2, e2);
+    const Vec4 g1 = Sum(cosTheta1, e1, sinTheta1, e2);
+    const Vec4 g2 = Sum(cosTheta2, e1, sinTheta2, e2);
+    // Each radius is per unit of its g as stored, so that P = F1 + r·g lies on the spheroid.
+    const double r1 = static_cast<double>(FocalRadius(s, g1));
+    const double r2 = static_cast<double>(FocalRadius(s, g2));
 
     // P1 = F1 + r1·g1 and P2 = F1 + r2·g2 end the axis in the meridian plane; V1 is half their
     // difference, formed from the generatrices so that a small section loses nothing to F1.
-    E.M = Vec3{static_cast<double>(F1.x + (Extended(r1) * g1.x + Extended(r2) * g2.x) / 2),
+    E.M = Vec4{1, static_cast<double>(F1.x + (Extended(r1) * g1.x + Extended(r2) * g2.x) / 2),
                static_cast<double>(F1.y + (Extended(r1) * g1.y + Extended(r2) * g2.y) / 2),
                static_cast<double>(F1.z + (Extended(r1) * g1.z + Extended(r2) * g2.z) / 2)};
-    E.V1 = Vec3{static_cast<double>((Extended(r1) * g1.x - Extended(r2) * g2.x) / 2),
-                static_cast<double>((Extended(r1) * g1.y - Extended(r2) * g2.y) / 2),
-                static_cast<double>((Extended(r1) * g1.z - Extended(r2) * g2.z) / 2)};
+    E.V1 = Sum(Extended(r1) / 2, g1, -Extended(r2) / 2, g2);
     // The minor semi-axis of a cone's section through generatrices cut at r1 and r2 from the apex
     // is |sin φ|·√(r1·r2): both radii are positive, so nothing cancels at small φ.
     const double t = static_cast<double>(std::fabs(sinPhi) * std::sqrt(Extended(r1) * r2));
-    E.V2 = Vec3{static_cast<double>(Extended(t) * e3.x), static_cast<double>(Extended(t) * e3.y),
-                static_cast<double>(Extended(t) * e3.z)};
+    E.V2 = Sum(t, e3, 0, e3);
     return FallbackStatus::Computed;
 }
 
@@ -139,7 +127,7 @@ FallbackStatus FocalSection(const Vec3& F1, const Vec3& F2, Extended a, const Ve
 // half σ = 1 for θ ∈ [−π/2, π/2] and σ = −1 for the other. No transcendental function is needed,
 // and a point is an exact function of t.
 struct Half {
-    Vec3 m, v1, v2;  // M, V1, V2 in the sphere's frame
+    Vec4 m, v1, v2;  // M, V1, V2 in the sphere's frame
     Extended sigma;
 };
 
@@ -149,27 +137,77 @@ void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
     s = h.sigma * 2 * t / den;
 }
 
-// The point of parameter t in the sphere's frame, and g = |X|² − 1 there.
-void SpherePoint(const Half& h, Extended t, Extended X[3]) {
+// The point X(t) in the sphere's frame and its first two derivatives in t, and g = |X|² − 1 with
+// its own: g' = 2·X·X', g'' = 2·(|X'|² + X·X'').
+struct Jet {
+    Extended X[3], dX[3], ddX[3];
+    Extended g, dg, ddg;
+};
+
+Extended Dot(const Extended (&p)[3], const Extended (&q)[3]) {
+    return (p[0] * q[0] + p[1] * q[1]) + p[2] * q[2];
+}
+
+void JetAt(const Half& h, Extended t, Jet& j) {
     Extended c, s;
     CosSinOf(h, t, c, s);
-    X[0] = (h.m.x + c * h.v1.x) + s * h.v2.x;
-    X[1] = (h.m.y + c * h.v1.y) + s * h.v2.y;
-    X[2] = (h.m.z + c * h.v1.z) + s * h.v2.z;
+    const Extended den = 1 + t * t;
+    const Extended den2 = den * den, den3 = den2 * den;
+    const Extended dc = h.sigma * (-4 * t) / den2;
+    const Extended ds = h.sigma * 2 * (1 - t * t) / den2;
+    const Extended ddc = h.sigma * (12 * t * t - 4) / den3;
+    const Extended dds = h.sigma * ((4 * t * t - 12) * t) / den3;
+    const double m[3] = {h.m.x, h.m.y, h.m.z};
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    for (int k = 0; k < 3; ++k) {
+        j.X[k] = (m[k] + c * v1[k]) + s * v2[k];
+        j.dX[k] = dc * v1[k] + ds * v2[k];
+        j.ddX[k] = ddc * v1[k] + dds * v2[k];
+    }
+    j.g = Dot(j.X, j.X) - 1;
+    j.dg = 2 * Dot(j.X, j.dX);
+    j.ddg = 2 * (Dot(j.dX, j.dX) + Dot(j.X, j.ddX));
+}
+
+Extended LengthOf(const Extended (&v)[3]) {
+    return std::sqrt(Dot(v, v));
 }
 
 Extended GeoidValue(const Half& h, Extended t) {
-    Extended X[3];
-    SpherePoint(h, t, X);
-    return (X[0] * X[0] + X[1] * X[1]) + X[2] * X[2] - 1;
+    Extended c, s;
+    CosSinOf(h, t, c, s);
+    const Extended x = (h.m.x + c * h.v1.x) + s * h.v2.x;
+    const Extended y = (h.m.y + c * h.v1.y) + s * h.v2.y;
+    const Extended z = (h.m.z + c * h.v1.z) + s * h.v2.z;
+    return (x * x + y * y) + z * z - 1;
 }
 
-// The subdivision's budget of intervals. A crossing keeps about two intervals a level down to the
-// resolution of the point, some 64 levels, so four crossings take about 500; the rest is room
-// for the slow approach of a near-tangency.
+// The subdivision's budget of intervals. A crossing keeps about two intervals a level down to its
+// isolation, and a stretch where the ellipse skims the geoid some hundreds; the rest is room for
+// the slow approach of a near-tangency.
 constexpr int kIntervalBudget = 1 << 15;
 // The roots a trigonometric polynomial of degree 2 can have, with room for a doubled one.
 constexpr int kMaxRoots = 8;
+// The subdivision's stack: a piece is halved at most once a level, down to the 2^-64 of the
+// finest width, and each halving leaves one piece waiting: two levels' worth of room per bit of t.
+constexpr int kSubdivisionDepth = 2 * 80;
+// The steps a root's refinement takes at most. Each halves its bracket at least (a Newton step
+// that would not is a halving), and an Extended t in [−1, 1] reaches neighbouring values from any
+// bracket the subdivision hands on, of width at least 2^-64, in 128.
+constexpr int kRefinementSteps = 128;
+// Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
+// sines agree to this: far above the refinement's resolution, far below any two crossings apart.
+constexpr Extended kSameRootTolerance = 0x1p-50L;
+// The step of the symmetric difference that measures a root's slope, which only chooses the root
+// an odd count doubles: wide enough for the difference to rise above g's rounding.
+constexpr Extended kSlopeStep = 0x1p-20L;
+// The bound on [−1, 1] of the third derivatives of cos θ and sin θ in t (12 for sin θ at t = 0,
+// 9.34 for cos θ); the first two are bounded by 2 and 4.
+constexpr Extended kThirdDerivativeBound = 12;
+// What one formula in Extended may err by, relative to the size of the terms it adds: a few
+// roundings of 2^-64, with room.
+constexpr Extended kEvaluationError = 0x1p-58L;
 
 struct Root {
     Extended key;  // orders the roots by θ from −π/2: the half, then t
@@ -192,26 +230,30 @@ void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
     Root& root = search.roots[search.count++];
     root.key = 3 * half + t;
     CosSinOf(h, t, root.c, root.s);
-    // The slope by a symmetric difference is only for choosing the doubled root.
-    const Extended step = 0x1p-20L;
-    root.slope = std::fabs(GeoidValue(h, t + step) - GeoidValue(h, t - step));
+    root.slope = std::fabs(GeoidValue(h, t + kSlopeStep) - GeoidValue(h, t - kSlopeStep));
 }
 
-// Bisects [lo, hi], where g has opposite signs at the ends, down to neighbouring Extended values.
-Extended Bisect(const Half& h, Extended lo, Extended hi, Extended valueLo) {
-    for (int step = 0; step < 128; ++step) {
+// The root in [lo, hi], where g changes sign and is monotone, refined on the point itself down to
+// neighbouring Extended values: a Newton step where it stays inside the bracket and at least
+// halves the step before, a halving of the bracket otherwise.
+Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
+    Extended t = lo + (hi - lo) / 2;
+    for (int step = 0; step < kRefinementSteps; ++step) {
+        Jet j;
+        JetAt(h, t, j);
+        if (j.g == 0)
+            return t;
+        if ((j.g < 0) == (valueLo < 0)) {
+            lo = t;
+            valueLo = j.g;
+        } else {
+            hi = t;
+        }
         const Extended mid = lo + (hi - lo) / 2;
         if (mid == lo || mid == hi)
             break;
-        const Extended value = GeoidValue(h, mid);
-        if (value == 0)
-            return mid;
-        if ((value < 0) == (valueLo < 0)) {
-            lo = mid;
-            valueLo = value;
-        } else {
-            hi = mid;
-        }
+        const Extended newton = t - j.g / j.dg;
+        t = newton > lo && newton < hi && std::fabs(newton - t) < (hi - lo) / 2 ? newton : mid;
     }
     return lo + (hi - lo) / 2;
 }
@@ -223,29 +265,45 @@ void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& 
     if (valueLo == 0) {
         AddRoot(h, half, lo, search);
     } else if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
-        AddRoot(h, half, Bisect(h, lo, hi, valueLo), search);
+        AddRoot(h, half, Refine(h, lo, hi, valueLo), search);
     }
 }
 
-// The roots of g along one half. Over an interval [m − w, m + w], X(t) lies within
-// |X'(m)|·w + C·w²/2 of X(m), C the bound on |X''|, and |X'(t)| within C·w of |X'(m)|. The interval
-// is dropped when that ball lies inside or outside the unit sphere; it is done when g' = 2·X·X'
-// keeps its sign over it, by |g'(m)| > w·max|g''|, and then holds a root exactly when g changes
-// sign between its ends. The rest is halved, down to the width at which the point no longer moves
-// by a rounding of the case's size. The bounds are local, so that where the ellipse runs along
-// the geoid's surface (X' small) the pieces stay wide.
+// The least and the greatest of q(d) = g0 + g1·d + g2·d²/2 over d ∈ [−w, w].
+void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended& least,
+                    Extended& greatest) {
+    const Extended left = g0 - g1 * w + g2 * w * w / 2;
+    const Extended right = g0 + g1 * w + g2 * w * w / 2;
+    least = std::fmin(left, right);
+    greatest = std::fmax(left, right);
+    if (g2 != 0) {
+        const Extended vertex = -g1 / g2;
+        if (std::fabs(vertex) < w) {
+            const Extended extreme = g0 + g1 * vertex / 2;  // q at its vertex
+            least = std::fmin(least, extreme);
+            greatest = std::fmax(greatest, extreme);
+        }
+    }
+}
+
+// The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
+// degree 2 at m to within G3·w³/6, G3 a bound there on |g'''| = 2·|3·X'·X'' + X·X'''| from bounds
+// on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)), and g' is its Taylor line to within
+// G3·w²/2. The interval is dropped when the quadratic keeps clear of 0 by more than that; it is
+// done when g' keeps its sign over it, and then holds a root exactly when g changes sign between
+// its ends. The rest is halved, down to the width at which the point no longer moves by a
+// rounding of the case's size. The models follow the ellipse's own turning, so that a stretch
+// where it skims the geoid's surface is cleared in wide pieces, as is one far from the geoid.
 void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
-    const Extended v1 = Norm(h.v1), v2 = Norm(h.v2);
-    // |X''| ≤ 4·(|V1| + |V2|) on [−1, 1], from the bound 4 on the second derivatives of
-    // (1 − t²)/(1 + t²) and 2t/(1 + t²) there.
-    const Extended curvatureBound = 4 * (v1 + v2);
-    // What the evaluation of X in Extended may err by: a few 2^-64 of the terms it adds.
-    const Extended evaluationError = 0x1p-58L * ((Norm(h.m) + v1) + v2);
+    const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
+    const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
+    // What X may err by; g errs by about 2·(|X| + 1) times it, its derivatives likewise.
+    const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
 
     struct Interval {
         Extended lo, hi;
     };
-    Interval stack[2 * 80];
+    Interval stack[kSubdivisionDepth];
     int top = 0;
     stack[top++] = Interval{-1, 1};
     while (top > 0) {
@@ -255,27 +313,26 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         }
         const Interval piece = stack[--top];
         const Extended mid = piece.lo + (piece.hi - piece.lo) / 2;
-        const Extended width = (piece.hi - piece.lo) / 2;
-        Extended X[3];
-        SpherePoint(h, mid, X);
-        const Extended den = 1 + mid * mid;
-        const Extended dc = h.sigma * (-4 * mid) / (den * den);
-        const Extended ds = h.sigma * 2 * (1 - mid * mid) / (den * den);
-        const Extended dX[3] = {dc * h.v1.x + ds * h.v2.x, dc * h.v1.y + ds * h.v2.y,
-                                dc * h.v1.z + ds * h.v2.z};
-        const Extended radius = std::sqrt((X[0] * X[0] + X[1] * X[1]) + X[2] * X[2]);
-        const Extended speed = std::sqrt((dX[0] * dX[0] + dX[1] * dX[1]) + dX[2] * dX[2]);
-        const Extended reach = (speed + curvatureBound * width / 2) * width + evaluationError;
-        if (radius - reach > 1 || radius + reach < 1)
+        const Extended w = (piece.hi - piece.lo) / 2;
+        Jet j;
+        JetAt(h, mid, j);
+        const Extended x = LengthOf(j.X), dx = LengthOf(j.dX), ddx = LengthOf(j.ddX);
+        // Bounds over the interval on |X''|, |X'| and |X|, each from the Taylor expansion of the
+        // one below it with the bound on |X'''| as its remainder.
+        const Extended ddxBound = ddx + thirdBound * w;
+        const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
+        const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
+        const Extended gThird = 2 * (3 * dxBound * ddxBound + xBound * thirdBound);
+        const Extended error = 2 * (xBound + dxBound + ddxBound + 1) * pointError;
+
+        Extended least, greatest;
+        QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
+        const Extended valueReach = gThird * w * w * w / 6 + error;
+        if (least > valueReach || greatest < -valueReach)
             continue;
 
-        // g' = 2·X·X' at the middle, against the bound on |g''| = 2·|X'|² + 2·X·X''.
-        const Extended slope = 2 * ((X[0] * dX[0] + X[1] * dX[1]) + X[2] * dX[2]);
-        const Extended speedBound = speed + curvatureBound * width;
-        const Extended bend = 2 * (speedBound * speedBound + (radius + reach) * curvatureBound);
-        const Extended slopeError = 2 * evaluationError * (speed + radius);
-        if (std::fabs(slope) > width * bend + slopeError || width <= minimumWidth ||
-            top + 2 > static_cast<int>(sizeof stack / sizeof stack[0])) {
+        const Extended slopeReach = std::fabs(j.ddg) * w + gThird * w * w / 2 + error;
+        if (std::fabs(j.dg) > slopeReach || w <= minimumWidth || top + 2 > kSubdivisionDepth) {
             RootBetween(h, half, piece.lo, piece.hi, search);
             continue;
         }
@@ -284,12 +341,12 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
     }
 }
 
-Vec3 SphereFrame(const Vec3& v, Extended ag, Extended bg) {
-    return Vec3{static_cast<double>(v.x / ag), static_cast<double>(v.y / ag),
+Vec4 SphereFrame(const Vec4& v, Extended ag, Extended bg) {
+    return Vec4{0, static_cast<double>(v.x / ag), static_cast<double>(v.y / ag),
                 static_cast<double>(v.z / bg)};
 }
 
-Vec4 Unscaled(const Vec3& v, double w, int exponent) {
+Vec4 Unscaled(const Vec4& v, double w, int exponent) {
     return Vec4{w, std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
 }
 
@@ -315,26 +372,24 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     R = ResultPoints{};
     // One power of two brings the case's size into [1/2, 1): no rounding changes, and no square
     // or quotient below can leave the double range unless the inputs span more than it.
-    const Extended size =
-        std::fmax(std::fmax(Norm(F1in.x, F1in.y, F1in.z), Norm(F2in.x, F2in.y, F2in.z)),
-                  std::fmax(std::fabs(Extended(a)),
-                            std::fmax(std::fabs(Extended(ag)), std::fabs(Extended(bg)))));
     int exponent;
-    std::frexp(size, &exponent);
-    const auto scaled = [exponent](double v) { return std::ldexp(v, -exponent); };
-    const Vec3 F1{scaled(F1in.x), scaled(F1in.y), scaled(F1in.z)};
-    const Vec3 F2{scaled(F2in.x), scaled(F2in.y), scaled(F2in.z)};
+    std::frexp(CaseSize(F1in, F2in, a, ag, bg), &exponent);
+    const auto scaled = [exponent](const Vec4& v) {
+        return Vec4{v.w, std::ldexp(v.x, -exponent), std::ldexp(v.y, -exponent),
+                    std::ldexp(v.z, -exponent)};
+    };
+    const Vec4 F1 = scaled(F1in), F2 = scaled(F2in);
 
-    Ellipse3 E;
-    if (const FallbackStatus status = FocalSection(F1, F2, scaled(a), Part(u), fi, E);
+    SectionEllipse E;
+    if (const FallbackStatus status = FocalSection(F1, F2, std::ldexp(a, -exponent), u, fi, E);
         status != FallbackStatus::Computed)
         return status;
     Eout.M = Unscaled(E.M, 1, exponent);
     Eout.V1 = Unscaled(E.V1, 0, exponent);
     Eout.V2 = Unscaled(E.V2, 0, exponent);
 
-    const Extended agScaled = std::fabs(scaled(ag));
-    const Extended bgScaled = std::fabs(scaled(bg));
+    const Extended agScaled = std::fabs(std::ldexp(ag, -exponent));
+    const Extended bgScaled = std::fabs(std::ldexp(bg, -exponent));
     Half halves[2];
     for (int half = 0; half < 2; ++half) {
         halves[half].m = SphereFrame(E.M, agScaled, bgScaled);
@@ -344,7 +399,7 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     }
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.
-    const Extended speed = 2 * (Norm(E.V1) + Norm(E.V2));
+    const Extended speed = 2 * (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2));
     const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
     RootSearch search;
     for (int half = 0; half < 2; ++half)
@@ -360,8 +415,8 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
         const Root& root = search.roots[k];
         bool repeated = false;
         for (int n = 0; n < count; ++n)
-            repeated = repeated || (std::fabs(root.c - search.roots[n].c) <= 0x1p-50L &&
-                                    std::fabs(root.s - search.roots[n].s) <= 0x1p-50L);
+            repeated = repeated || (std::fabs(root.c - search.roots[n].c) <= kSameRootTolerance &&
+                                    std::fabs(root.s - search.roots[n].s) <= kSameRootTolerance);
         if (!repeated)
             search.roots[count++] = root;
     }
@@ -385,7 +440,7 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
         line.valid = true;
         line.param[k % 2][0] = static_cast<double>(root.c);
         line.param[k % 2][1] = static_cast<double>(root.s);
-        const Vec3 P{static_cast<double>((E.M.x + root.c * E.V1.x) + root.s * E.V2.x),
+        const Vec4 P{1, static_cast<double>((E.M.x + root.c * E.V1.x) + root.s * E.V2.x),
                      static_cast<double>((E.M.y + root.c * E.V1.y) + root.s * E.V2.y),
                      static_cast<double>((E.M.z + root.c * E.V1.z) + root.s * E.V2.z)};
         line.point[k % 2] = Unscaled(P, 1, exponent);
@@ -398,30 +453,31 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
 void LabelLikeDesign(const ResultPoints& design, ResultPoints& R) {
     if (!design.linesFound || !R.linesFound)
         return;
-    // The design's slots, and R's points in its own order.
+    // The design's slots and R's points, each as line·2 + crossing, in their own order.
     int slots[4];
     int slotCount = 0;
-    const Vec4* points[4];
+    int points[4];
     int pointCount = 0;
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 2; ++j) {
             if (design.line[i].valid)
                 slots[slotCount++] = 2 * i + j;
             if (R.line[i].valid)
-                points[pointCount++] = &R.line[i].point[j];
+                points[pointCount++] = 2 * i + j;
         }
     }
     if (slotCount != pointCount)
         return;
     int match[4];
     for (int k = 0; k < pointCount; ++k) {
+        const Vec4& P = R.line[points[k] / 2].point[points[k] % 2];
         Extended nearest = 0;
         match[k] = -1;
         for (int n = 0; n < slotCount; ++n) {
             const Vec4& D = design.line[slots[n] / 2].point[slots[n] % 2];
-            const Extended dx = Extended(D.x) - points[k]->x;
-            const Extended dy = Extended(D.y) - points[k]->y;
-            const Extended dz = Extended(D.z) - points[k]->z;
+            const Extended dx = Extended(D.x) - P.x;
+            const Extended dy = Extended(D.y) - P.y;
+            const Extended dz = Extended(D.z) - P.z;
             const Extended distance = (dx * dx + dy * dy) + dz * dz;
             if (match[k] < 0 || distance < nearest) {
                 nearest = distance;
@@ -436,12 +492,13 @@ void LabelLikeDesign(const ResultPoints& design, ResultPoints& R) {
     labelled.linesFound = true;
     for (int k = 0; k < pointCount; ++k) {
         const int slot = slots[match[k]];
-        const ResultLine& from = R.line[k / 2];
+        const ResultLine& from = R.line[points[k] / 2];
+        const int crossing = points[k] % 2;
         ResultLine& to = labelled.line[slot / 2];
         to.valid = true;
-        to.point[slot % 2] = from.point[k % 2];
-        to.param[slot % 2][0] = from.param[k % 2][0];
-        to.param[slot % 2][1] = from.param[k % 2][1];
+        to.point[slot % 2] = from.point[crossing];
+        to.param[slot % 2][0] = from.param[crossing][0];
+        to.param[slot % 2][1] = from.param[crossing][1];
     }
     JoinCrossings(labelled);
     R = labelled;

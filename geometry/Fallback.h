@@ -1,27 +1,25 @@
 // The computation for the cases that the pencil of conics can't hold to the contract: a geoid of
-// any shape, foci at any distance (coincident ones make the sphere of radius a about F1), any
-// scale. All lengths are first scaled by one power of two to a size L in [1/2, 1), which changes no
-// rounding. The section is formed from the half focal chord (F1 − F2)/2 and its minor semi-axis
-// from the focal radii, t = |sin fi|·√(r1·r2), so that neither cancels; its crossings with the
-// geoid are the roots of g(X(θ)) along the ellipse, isolated by a subdivision that proves each
-// discarded piece free of roots and each kept one monotone, and then bisected on the point itself.
-// Accuracy contract: every point lies within a few 2^-53·L of the section ellipse, and within
-// about 2^-60·L of the geoid along it; every crossing at which g changes sign is found, so a
-// point is missed only where the ellipse touches the geoid without crossing it.
+// any shape and at any distance, a spheroid from a sphere (coincident foci) to a needle, a cone
+// from a ray's width to a plane and along the focal line, any scale. All lengths are first scaled
+// by one power of two to a size L in [1/2, 1), which changes no rounding. The section is formed
+// from the spheroid's own frame (geometry/Spheroid.h): its two generatrices in the plane of the
+// cone's axis and the foci line, each cut where the focal polar equation puts the spheroid for the
+// direction as it is stored, and its minor semi-axis t = |sin fi|·√(r1·r2); so nothing cancels as
+// the spheroid thins, fi nears 0 or 180, or the foci approach. Its crossings with the geoid are the
+// roots of g(X(θ)) along the ellipse, isolated by a subdivision that proves each discarded piece
+// free of roots and each kept one monotone, and then bisected on the point itself.
+// Accuracy contract: every point lies within a few 2^-53·L of the section ellipse, and within about
+// 2^-60·L of the geoid along it; every crossing at which g changes sign is found, so a point is
+// missed only where the ellipse touches the geoid without crossing it.
 #pragma once
 
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
-// Half the focal distance below this fraction of a makes the spheroid the sphere of radius a about
-// F1: the two differ by at most 2c, less than a rounding of a.
-inline constexpr double kSphereFociRatio = 0x1p-60;
-
 // How the fallback came out.
 enum class FallbackStatus {
     Computed,         // R holds every point found, in pairs on lines 1 and 2
-    AxisAlongFoci,    // distinct foci and u parallel to their line: the meridian plane is undefined
     DegenerateAngle,  // fi so near a multiple of 180 that φ rounds to one: the cone is a ray
     Unresolved,       // the ellipse clings to the geoid along so much of its length that the
                       // subdivision ran out of its steps; no point is claimed
@@ -29,9 +27,10 @@ enum class FallbackStatus {
 
 // The section of the spheroid (foci F1, F2, semi-axis a) by the cone (apex F1, axis u, angle fi),
 // and its crossings with the geoid of semi-axes |ag|, |bg|. Needs finite inputs, u ≠ 0, a greater
-// than half the focal distance, fi not a multiple of 180, ag, bg ≠ 0. Crossing j of line i is the
-// (2i + j)-th root in the order of θ from −π/2; an odd root, where the ellipse touches the geoid,
-// stands twice. E and R hold values beyond the double range as infinities.
+// than half the focal distance (a positive b² in geometry/Spheroid.h), ag, bg ≠ 0. Coincident foci
+// make the sphere of radius a about F1; u along the foci line makes the section a circle. Crossing
+// j of line i is the (2i + j)-th root in the order of θ from −π/2; an odd root, where the ellipse
+// touches the geoid, stands twice. E and R hold values beyond the double range as infinities.
 FallbackStatus ComputeFallback(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                                double ag, double bg, SectionEllipse& E, ResultPoints& R);
 

@@ -28,9 +28,9 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
 
     FocalFrame frame;
     FormFocalFrame(F1, F2, frame);
-    const Vec4& S = frame.S;    // centre of the spheroid
-    const double c = frame.c;   // half the focal distance
-    const Vec4& e1 = frame.e1;  // unit vector from S towards F1
+    const Vec4& S = frame.S;                              // centre of the spheroid
+    const double c = frame.c;                             // half the focal distance
+    const Vec4& e1 = frame.e1;                            // unit vector from S towards F1
     const double b2 = Extended(a) * a - Extended(c) * c;  // square of the minor semi-axis
 
     Normalize3(u);

@@ -5,10 +5,6 @@
 
 #include "geometry/Extended.h"
 
-void CopyVec4(const Vec4& V, Vec4& R) {
-    R = V;
-}
-
 void Combine(const Vec4& A, const Vec4& B, double s, double t, Vec4& R) {
     const Vec4 a = A;
     const Vec4 b = B;
@@ -52,8 +48,26 @@ void Distance3(const Vec4& A, const Vec4& B, double& d) {
     d = std::sqrt((Extended(dx) * dx + Extended(dy) * dy) + Extended(dz) * dz);
 }
 
-void CopyMat3(const Mat3& M, Mat3& R) {
-    R = M;
+void UnitVector(const Vec4& V, Vec4& R) {
+    const double largest = std::fmax(std::fabs(V.x), std::fmax(std::fabs(V.y), std::fabs(V.z)));
+    if (!(largest > 0)) {
+        R = Vec4{0, 0, 0, 0};
+        return;
+    }
+    // Normalize3 of the scaled vector: for a V whose squares stay normal doubles, the bits of
+    // Normalize3(V) itself.
+    int exponent;
+    std::frexp(largest, &exponent);
+    R = Vec4{0, std::ldexp(V.x, -exponent), std::ldexp(V.y, -exponent), std::ldexp(V.z, -exponent)};
+    Normalize3(R);
+}
+
+Extended ExtendedDot3(const Vec4& A, const Vec4& B) {
+    return (Extended(A.x) * B.x + Extended(A.y) * B.y) + Extended(A.z) * B.z;
+}
+
+Extended ExtendedNorm3(const Vec4& V) {
+    return std::sqrt(ExtendedDot3(V, V));
 }
 
 void Adjugate3(const Mat3& M, Mat3& R) {

@@ -4,6 +4,8 @@
 // Every output argument may be the same object as an input: inputs are read into locals first.
 #pragma once
 
+#include "geometry/Extended.h"
+
 struct Vec4 {
     double w, x, y, z;
 };
@@ -13,8 +15,6 @@ struct Mat3 {
     double e[9];
 };
 
-// R = V, all four components.
-void CopyVec4(const Vec4& V, Vec4& R);
 // R = s·A + t·B in all four components, w included: a point minus a point is a direction.
 void Combine(const Vec4& A, const Vec4& B, double s, double t, Vec4& R);
 // d = (A.x·B.x + A.y·B.y) + A.z·B.z; w is ignored.
@@ -27,9 +27,15 @@ void Normalize3(Vec4& V);
 void Cross3(const Vec4& A, const Vec4& B, Vec4& R);
 // d = |A − B| over x, y, z, each difference stored as a double first; w is ignored.
 void Distance3(const Vec4& A, const Vec4& B, double& d);
+// The unit vector of V's x, y, z (w = 0) for a V of any nonzero length, however small or large:
+// Normalize3 of V scaled by the power of two that brings its largest component to [1/2, 1), which
+// changes no rounding, so no square leaves the double range. A zero V gives a zero vector.
+void UnitVector(const Vec4& V, Vec4& R);
 
-// R = M, element by element.
-void CopyMat3(const Mat3& M, Mat3& R);
+// The dot product and the length over x, y, z, not rounded: for a formula that goes on with them.
+Extended ExtendedDot3(const Vec4& A, const Vec4& B);
+Extended ExtendedNorm3(const Vec4& V);
+
 // R = adj(M), the transposed cofactor matrix: M·R = R·M = det(M)·I.
 void Adjugate3(const Mat3& M, Mat3& R);
 // k = index of the first of a0, a1, a2 with the largest absolute value (lowest index on ties).

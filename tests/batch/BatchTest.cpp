@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
-#include <regex>
-#include <charconv>
-#include <cmath>
 #include <numbers>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,21 +164,51 @@ TEST(BatchLineReader, AByteOrderMarkIsSkippedAndUtf16IsReadAsUtf8) {
         std::vector<ReadLine> lines;
     };
     const Case cases[] = {
-        {"UTF-8 mark", "\xEF\xBB\xBF" "1 2\r\n3\n", {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "1 2\r\n3\n",
+         {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
         {"UTF-8 mark alone", "\xEF\xBB\xBF", {{kEnd, ""}}},
         {"the start of a mark", "\xEF\xBBx\n", {{kLine, "\xEF\xBBx"}, {kEnd, ""}}},
         {"the start of a mark at the end", "\xEF\xBB", {{kLine, "\xEF\xBB"}, {kEnd, ""}}},
-        {"a mark later on", "a\n\xEF\xBB\xBF" "b", {{kLine, "a"}, {kLine, "\xEF\xBB\xBF" "b"}, {kEnd, ""}}},
+        {"a mark later on",
+         "a\n\xEF\xBB\xBF"
+         "b",
+         {{kLine, "a"},
+          {kLine,
+           "\xEF\xBB\xBF"
+           "b"},
+          {kEnd, ""}}},
         {"no mark", "\xC3\xA9\n", {{kLine, "\xC3\xA9"}, {kEnd, ""}}},
-        {"UTF-16LE", utf16("1 2\r\n3\n4", true), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
-        {"UTF-16BE", utf16("1 2\r\n3\n4", false), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16LE",
+         utf16("1 2\r\n3\n4", true),
+         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16BE",
+         utf16("1 2\r\n3\n4", false),
+         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
         {"UTF-16 mark alone", "\xFF\xFE", {{kEnd, ""}}},
         {"UTF-16LE beyond ASCII",
          // é, €, U+1F600 as a surrogate pair, then an unpaired low surrogate.
-         std::string("\xFF\xFE" "\xE9\x00" "\xAC\x20" "\x3D\xD8\x00\xDE" "\x00\xDC" "\n\x00", 12),
-         {{kLine, "\xC3\xA9" "\xE2\x82\xAC" "\xF0\x9F\x98\x80" "\xEF\xBF\xBD"}, {kEnd, ""}}},
+         std::string("\xFF\xFE"
+                     "\xE9\x00"
+                     "\xAC\x20"
+                     "\x3D\xD8\x00\xDE"
+                     "\x00\xDC"
+                     "\n\x00",
+                     12),
+         {{kLine,
+           "\xC3\xA9"
+           "\xE2\x82\xAC"
+           "\xF0\x9F\x98\x80"
+           "\xEF\xBF\xBD"},
+          {kEnd, ""}}},
         {"UTF-16BE, a high surrogate and an odd byte at the end",
-         std::string("\xFE\xFF" "\x00" "a" "\xD8\x3D" "\x00", 7),
+         std::string("\xFE\xFF"
+                     "\x00"
+                     "a"
+                     "\xD8\x3D"
+                     "\x00",
+                     7),
          {{kLine, "a\xEF\xBF\xBD\xEF\xBF\xBD"}, {kEnd, ""}}},
     };
     for (const Case& row : cases)
@@ -473,7 +503,14 @@ TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
         {"F1 = F2: a sphere", {2, 0, 7, 2, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "ok", 2},
         {"a too short", {2, 0, 7, 4, 0, 7, 1, 1, 0, -1, 60, 6, 5}, "refused", 1},
         {"u zero", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, "refused", 1},
-        {"u along F1F2", {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5}, "refused", 1},
+        {"u along F1F2 towards F2: a circle that misses",
+         {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5},
+         "none",
+         1},
+        {"u along F1F2 away from F2: a circle that crosses",
+         {2, 0, 7, 4, 0, 7, 8, -1, 0, 0, 60, 6, 5},
+         "ok",
+         2},
         {"fi 180", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 180, 6, 5}, "refused", 1},
         {"bg zero", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0}, "refused", 1},
         {"results out of range",
@@ -543,7 +580,7 @@ std::string RunOver(const std::string& input, BatchTotals& totals) {
 
 TEST(BatchPipeline, TheHeaderThenOneStatusALineNumberedByEveryLine) {
     const std::string input = "# cases\r\n" + LineOf(kExample) + "\r\n\n1 2 3\r\n" +
-                              "2 0 7 4 0 7 8 1 0 0 60 6 5\n" + std::string(70000, ' ') + "\n" +
+                              "2 0 7 4 0 7 1 1 0 -1 60 6 5\n" + std::string(70000, ' ') + "\n" +
                               "1 \"2\" 3";
     BatchTotals totals{};
     const std::string out = RunOver(input, totals);
@@ -568,8 +605,8 @@ TEST(BatchPipeline, TheHeaderThenOneStatusALineNumberedByEveryLine) {
               "4,bad_input,,,,,,,,,,,,,\"pocet hodnot je 3, ma byt 13: chybi pole 4 "
               "(F2[1]) az 13 (bg)\"");
     EXPECT_EQ(records[3],
-              "5,refused,,,,,,,,,,,,,\"Osa u je rovnobezna se spojnici ohnisek: zmente "
-              "u1,u2,u3 (8 az 10) nebo F1, F2.\"");
+              "5,refused,,,,,,,,,,,,,\"Poloosa a neni vetsi nez pul vzdalenosti ohnisek: "
+              "zmente a (7) nebo F1, F2.\"");
     EXPECT_EQ(records[4], "6,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu");
     EXPECT_EQ(records[5],
               "7,bad_input,,,,,,,,,,,,,\"pole 2 (F1[2]) neni konecne realne cislo: '\"\"2\"\"'\"");
@@ -629,9 +666,6 @@ TEST(BatchPipeline, OutputGoesOutInBlocksOfBoundedSize) {
         EXPECT_LT(size, kBatchOutputBlock + 2048);
 }
 
-
-
-
 std::string RunWith(const std::string& input, std::size_t chunk, const BatchOptions& options,
                     BatchTotals& totals) {
     MemorySource source{input, chunk};
@@ -653,8 +687,6 @@ std::string MixedInput() {
     }
     return input + "1 \"2\" 3";
 }
-
-
 
 TEST(BatchPipeline, TheSameBytesForEveryNumberOfJobsAndEveryChunking) {
     const std::string input = MixedInput();
@@ -713,8 +745,8 @@ TEST(BatchPipeline, NothingIsWrittenWhenTheFirstReadFails) {
 // the rows of the last one have come out.
 struct Conversation {
     std::vector<std::string> lines;
-    std::size_t given = 0;   // lines begun
-    std::size_t offset = 0;  // bytes of the last line begun that are given
+    std::size_t given = 0;                // lines begun
+    std::size_t offset = 0;               // bytes of the last line begun that are given
     std::atomic<std::size_t> records{0};  // output lines the sink has had
     std::vector<std::size_t> expected;    // output lines due once each input line is in
     bool stalled = false;
@@ -777,10 +809,14 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
     const std::string example = LineOf(kExample);
     const Case cases[] = {
         {"p1 " + example, CaseRows::Ok, "p1,ok,2,1,"},
-        {"  Brno-" "\xC5\xA1" "\t" + example, CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
+        {"  Brno-"
+         "\xC5\xA1"
+         "\t" +
+             example,
+         CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
         {"p/2, 2,0,7,4,0,7,8,1,0,-1,60,6,5", CaseRows::Ok, "p/2,ok,2,1,"},
         {"say\"q\" " + example, CaseRows::Ok, "\"say\"\"q\"\"\",ok,2,1,"},
-        {"42 2 0 7 4 0 7 8 1 0 0 60 6 5", CaseRows::Refused, "42,refused,"},
+        {"42 2 0 7 4 0 7 1 1 0 -1 60 6 5", CaseRows::Refused, "42,refused,"},
         {"# p1 " + example, CaseRows::Skipped, ""},
         {"  ", CaseRows::Skipped, ""},
         {"p1", CaseRows::BadInput,
@@ -829,17 +865,16 @@ double FromText(const std::string& text) {
 
 bool SameAsToChars(double v, std::string& note) {
     char ours[32], theirs[32];
-    const std::string_view got(ours, static_cast<std::size_t>(
-                                         ShortestDigits(v, ours, ours + sizeof ours) - ours));
-    const std::string_view expected(theirs, static_cast<std::size_t>(
-                                                std::to_chars(theirs, theirs + sizeof theirs, v).ptr -
-                                                theirs));
+    const std::string_view got(
+        ours, static_cast<std::size_t>(ShortestDigits(v, ours, ours + sizeof ours) - ours));
+    const std::string_view expected(
+        theirs,
+        static_cast<std::size_t>(std::to_chars(theirs, theirs + sizeof theirs, v).ptr - theirs));
     if (got == expected)
         return true;
     note = std::string(got) + " for " + std::string(expected);
     return false;
 }
-
 
 TEST(BatchRows, TheShortestDigitsAreThoseOfToCharsByteForByte) {
     std::vector<double> values;

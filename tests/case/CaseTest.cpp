@@ -11,11 +11,9 @@
 namespace {
 
 TEST(VariablesTest, LabelsAndNamesAreTheScreensAndTheBatchs) {
-    const char* const labels[kVariableCount] = {" 1. F1[1]", " 2. F1[2]", " 3. F1[3]",
-                                                " 4. F2[1]", " 5. F2[2]", " 6. F2[3]",
-                                                " 7. a",     " 8. u1",    " 9. u2",
-                                                "10. u3",    "11. fi",    "12. ag",
-                                                "13. bg"};
+    const char* const labels[kVariableCount] = {
+        " 1. F1[1]", " 2. F1[2]", " 3. F1[3]", " 4. F2[1]", " 5. F2[2]", " 6. F2[3]", " 7. a",
+        " 8. u1",    " 9. u2",    "10. u3",    "11. fi",    "12. ag",    "13. bg"};
     std::string names;
     for (int k = 1; k <= kVariableCount; ++k) {
         EXPECT_EQ(Variable(k).number, k);

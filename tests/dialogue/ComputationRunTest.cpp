@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/TestConsole.h"
@@ -21,13 +22,6 @@ constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 
 // F1, F2, a, u, fi, ag, bg of the worked example.
 constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
-
-// The worked example with variable (1 to 13; 0 for none) set to value.
-void ExampleWith(int variable, double value, double (&values)[13]) {
-    std::copy(std::begin(kExample), std::end(kExample), values);
-    if (variable > 0)
-        values[variable - 1] = value;
-}
 
 std::vector<std::string> Then(std::vector<std::string> lines,
                               std::initializer_list<std::string> more) {
@@ -177,40 +171,40 @@ TEST(ComputationRun, AMissingValueEnteredAfterTheMessageLetsTheRunCompute) {
 TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
     struct Case {
         const char* what;
-        int variable;  // 1 to 13, the value changed from the worked example
-        double value;
-        std::string_view message;  // empty: the run computes
+        std::vector<std::pair<int, double>> changes;  // variables (1 to 13) set in the example
+        std::string_view message;                     // empty: the run computes
     };
     // Around each need, a value that breaks it and one just inside it. The
     // foci of the example lie on the x axis, 1 apart from their centre.
     const Case cases[] = {
-        {"a = c", 7, 1, kSemiAxisTooShortMessage},
-        {"a < c", 7, 0.5, kSemiAxisTooShortMessage},
-        {"a just above c", 7, 1.0000000001, {}},
-        {"u = 0", 0, 0, kZeroAxisMessage},
-        {"u along the foci", 10, 0, kAxisAlongFociMessage},
-        {"u within 1e-10 of the foci line", 10, 1e-11, kAxisAlongFociMessage},
+        {"a = c", {{7, 1}}, kSemiAxisTooShortMessage},
+        {"a < c", {{7, 0.5}}, kSemiAxisTooShortMessage},
+        {"a just above c", {{7, 1.0000000001}}, {}},
+        {"u = 0", {{8, 0}, {10, 0}}, kZeroAxisMessage},
+        {"u along the foci: the section is a circle", {{10, 0}}, {}},
+        {"u within 1e-10 of the foci line", {{10, 1e-11}}, {}},
         {"u 1e-9 off the foci line: a radicand the pencil rounds to 0, the fallback computes",
-         10, 1e-9, {}},
-        {"u just off the foci line", 10, 1e-7, {}},
-        {"fi = 0", 11, 0, kDegenerateAngleMessage},
-        {"fi = 180", 11, 180, kDegenerateAngleMessage},
-        {"fi = -360", 11, -360, kDegenerateAngleMessage},
-        {"fi = 179.999", 11, 179.999, {}},
-        {"ag = 0", 12, 0, kZeroSemiAxisMessage},
-        {"bg = 0", 13, 0, kZeroSemiAxisMessage},
-        {"ag below 2^-900 of the case's size", 12, 1e-280, kZeroSemiAxisMessage},
-        {"ag too small for the pencil's quadric, computed by the fallback", 12, 1e-200, {}},
-        {"ag small but fine", 12, 1e-3, {}},
-        {"a squared beyond the range, computed scaled", 7, 2e154, {}},
-        {"a squared just within it", 7, 1.3e154, {}},
+         {{10, 1e-9}},
+         {}},
+        {"u just off the foci line", {{10, 1e-7}}, {}},
+        {"fi = 0", {{11, 0}}, kDegenerateAngleMessage},
+        {"fi = 180", {{11, 180}}, kDegenerateAngleMessage},
+        {"fi = -360", {{11, -360}}, kDegenerateAngleMessage},
+        {"fi = 179.999", {{11, 179.999}}, {}},
+        {"ag = 0", {{12, 0}}, kZeroSemiAxisMessage},
+        {"bg = 0", {{13, 0}}, kZeroSemiAxisMessage},
+        {"ag below 2^-900 of the case's size", {{12, 1e-280}}, kZeroSemiAxisMessage},
+        {"ag too small for the pencil's quadric, computed by the fallback", {{12, 1e-200}}, {}},
+        {"ag small but fine", {{12, 1e-3}}, {}},
+        {"a squared beyond the range, computed scaled", {{7, 2e154}}, {}},
+        {"a squared just within it", {{7, 1.3e154}}, {}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         double values[13];
-        ExampleWith(row.variable, row.value, values);
-        if (std::string_view(row.what) == "u = 0")
-            values[7] = values[9] = 0;
+        std::copy(std::begin(kExample), std::end(kExample), values);
+        for (const auto& [variable, value] : row.changes)
+            values[variable - 1] = value;
         ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2"})).waiting);
         EXPECT_TRUE(ShowsNoNonFiniteNumber());
         if (row.message.empty()) {
@@ -222,65 +216,12 @@ TEST(ComputationRun, InputsThatBreakANeedAreRefusedWithTheirMessage) {
         ExpectedScreen screen = MainMenuScreen();
         screen.Put(60, 20, "2\n").Write(row.message);
         ExpectScreen(screen);
-        // Nothing was computed: one entry, and the main menu is back.
+        // Nothing was computed: one entry, and the main menu is back with the values kept.
         ASSERT_TRUE(RunSession(Then(EnterValues(values), {"2", "0"})).waiting);
         EXPECT_EQ(TestConsoleRowText(20).substr(43, 16), "Zvolena moznost:");
         EXPECT_EQ(TestConsoleCursorRow(), 20);
-        EXPECT_EQ(VariableTable.value[row.variable > 0 ? row.variable : 1],
-                  values[row.variable > 0 ? row.variable - 1 : 0]);
-    }
-}
-
-// ComputeCase refuses with the message of the cause, whichever method meets it first, leaves u as
-// it was then, and replaces it by its unit vector when it computes, by either method.
-TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
-    struct Case {
-        const char* what;
-        int variable;  // 1 to 13, the value changed from the worked example
-        double value;
-        std::string_view message;  // empty: computed
-    };
-    const Case cases[] = {
-        {"the worked example", 0, 0, {}},
-        {"fi = 180: refused before the section", 11, 180, kDegenerateAngleMessage},
-        {"u within 1e-10 of the foci line", 10, 1e-11, kAxisAlongFociMessage},
-        {"u 1e-9 off the foci line: the pencil refuses on its radicand, the fallback computes", 10,
-         1e-9, {}},
-        {"ag = 0: refused after the section", 12, 0, kZeroSemiAxisMessage},
-        {"a just above c", 7, 1.0000000001, {}},
-        {"a flat geoid: the fallback computes", 13, 1e-8, {}},
-        {"coincident foci: a sphere", 4, 2, {}},
-        {"a sphere of radius 0", 7, 0, kSemiAxisTooShortMessage},
-        {"the results beyond the double range", 1, 1.7e308, kOutOfRangeMessage},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.what);
-        double values[13];
-        ExampleWith(row.variable, row.value, values);
-        if (std::string_view(row.what) == "a sphere of radius 0")
-            values[3] = 2;
-        if (std::string_view(row.what) == "the results beyond the double range") {
-            const double huge[13] = {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308};
-            std::copy(std::begin(huge), std::end(huge), values);
-        }
-        RunInputsRecord inputs;
-        BindValues(values, inputs);
-        const RunInputsRecord given = inputs;
-        CaseResult result;
-        ComputeCase(inputs, result);
-        EXPECT_EQ(RefusalMessage(result.refusal), row.message);
-        if (!row.message.empty()) {
-            EXPECT_EQ(result.status, row.message == kOutOfRangeMessage ? CaseStatus::OutOfRange
-                                                                       : CaseStatus::InputsRefused);
-            EXPECT_TRUE(inputs.u.x == given.u.x && inputs.u.y == given.u.y &&
-                        inputs.u.z == given.u.z);
-            EXPECT_FALSE(result.points.linesFound);
-            continue;
-        }
-        EXPECT_EQ(result.status, CaseStatus::Computed);
-        Vec4 unit = given.u;
-        Normalize3(unit);
-        EXPECT_TRUE(inputs.u.x == unit.x && inputs.u.y == unit.y && inputs.u.z == unit.z);
+        for (int k = 1; k <= 13; ++k)
+            EXPECT_EQ(VariableTable.value[k], values[k - 1]) << "variable " << k;
     }
 }
 

@@ -48,8 +48,7 @@ constexpr double kKnownPointTolerance = 1e-10;
 // within 1e-6 of the foci line, fi is at least 1e-3 degrees from 0 and 180, and ag, bg are at least
 // 1e-162, so 1/ag² and 1/bg² are finite in an extended precision.
 const std::string_view kNamedCauses[] = {kSemiAxisTooShortMessage, kZeroAxisMessage,
-                                         kAxisAlongFociMessage, kDegenerateAngleMessage,
-                                         kZeroSemiAxisMessage};
+                                         kDegenerateAngleMessage, kZeroSemiAxisMessage};
 
 struct CaseOutcome {
     int shape, foci, scale;  // indexes into the grid

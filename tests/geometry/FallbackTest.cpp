@@ -139,19 +139,15 @@ TEST(FallbackIntersection, FindsTheFourCrossingsOfAFlatGeoid) {
     }
 }
 
-// What the fallback can't compute it says: a meridian plane undefined for distinct foci, a cone
-// whose rounded angle is a multiple of 180 degrees, and an ellipse lying on the geoid along its
-// whole length (here the sphere's own great circle), whose crossings no search can separate.
+// What the fallback can't compute it says: a cone whose rounded angle is a multiple of 180
+// degrees, and an ellipse lying on the geoid along its whole length (here the sphere's own great
+// circle), whose crossings no search can separate.
 TEST(FallbackIntersection, RefusesWhatItCannotResolve) {
-    Inputs along = Example();
-    along.u = Vec4{0, 1, 0, 1e-12};
-    SectionEllipse E;
-    ResultPoints R;
-    EXPECT_EQ(Fallback(along, E, R), FallbackStatus::AxisAlongFoci);
-
     // fi = 5e-324 degrees: φ rounds to 0, and the cone is a ray.
     Inputs ray = Example();
     ray.fi = 5e-324;
+    SectionEllipse E;
+    ResultPoints R;
     EXPECT_EQ(Fallback(ray, E, R), FallbackStatus::DegenerateAngle);
 
     const Inputs onGeoid{{1, 0, 0, 0}, {1, 0, 0, 0}, 5, {0, 1, 2, 2}, 90, 5, 5};

@@ -102,14 +102,26 @@ TEST(LengthAndDistance, IgnoreW) {
     EXPECT_EQ(dot, 12);
 }
 
-TEST(CopyVec4AndCopyMat3, CopyEveryElement) {
-    Vec4 R{};
-    CopyVec4(Vec4{1, 2, 3, 4}, R);
-    EXPECT_TRUE(Vec4Equal(R, Vec4{1, 2, 3, 4}));
-    Mat3 M{};
-    const Mat3 source = Rows(1, 2, 3, 4, 5, 6, 7, 8, 9);
-    CopyMat3(source, M);
-    EXPECT_TRUE(Mat3Equal(M, source));
+// A vector of any length has the unit vector of its direction: no square leaves the double range,
+// however small or large its components; a zero vector stays zero.
+TEST(UnitVector, OfAnyLength) {
+    const struct {
+        Vec4 V;
+        Vec4 unit;
+    } rows[] = {
+        {{0, 3, 0, -4}, {0, 0.6, 0, -0.8}},
+        {{1, 0x1.8p+997, 0, -0x1p+998}, {0, 0.6, 0, -0.8}},
+        {{0, 0x1.8p-998, 0, -0x1p-997}, {0, 0.6, 0, -0.8}},
+        {{0, 0, 5e-324, 0}, {0, 0, 1, 0}},
+        {{0, -0x1.8p+1022, 0x1p+1023, 0}, {0, -0.6, 0.8, 0}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.V.x << " " << row.V.y << " " << row.V.z);
+        Vec4 R{9, 9, 9, 9};
+        UnitVector(row.V, R);
+        EXPECT_TRUE(Vec4Equal(R, row.unit));
+    }
 }
 
 TEST(Adjugate3, IsTheTransposedCofactorMatrix) {

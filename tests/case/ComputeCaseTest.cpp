@@ -1,0 +1,75 @@
+// ComputeCase, the one computation behind the interactive run and the batch: the cause of each
+// refusal, whichever method meets it first, and the axis it leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "case/Case.h"
+
+namespace {
+
+// F1, F2, a, u, fi, ag, bg of the worked example.
+constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
+
+struct Row {
+    const char* what;
+    double values[13];
+    Refusal cause;  // None: computed
+};
+
+// The worked example with variable (1 to 13) set to value.
+Row ExampleWith(const char* what, int variable, double value, Refusal cause) {
+    Row row{what, {}, cause};
+    std::copy(std::begin(kExample), std::end(kExample), row.values);
+    row.values[variable - 1] = value;
+    return row;
+}
+
+// ComputeCase refuses with the cause, whichever method meets it first, leaves u as it was then,
+// and replaces it by its unit vector when it computes, by either method.
+TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
+    const Row rows[] = {
+        ExampleWith("the worked example", 11, 60, Refusal::None),
+        ExampleWith("fi = 180: refused before the section", 11, 180, Refusal::DegenerateAngle),
+        ExampleWith("u within 1e-10 of the foci line: the fallback's nearly circular section", 10,
+                    1e-11, Refusal::None),
+        ExampleWith("u along the foci line: a circle", 10, 0, Refusal::None),
+        ExampleWith("u 1e-9 off the foci line: the pencil refuses on its radicand", 10, 1e-9,
+                    Refusal::None),
+        ExampleWith("ag = 0: refused after the section", 12, 0, Refusal::ZeroSemiAxis),
+        ExampleWith("a just above c", 7, 1.0000000001, Refusal::None),
+        ExampleWith("a flat geoid: the fallback computes", 13, 1e-8, Refusal::None),
+        ExampleWith("coincident foci: a sphere", 4, 2, Refusal::None),
+        {"a sphere of radius 0",
+         {2, 0, 7, 2, 0, 7, 0, 1, 0, -1, 60, 6, 5},
+         Refusal::SemiAxisTooShort},
+        {"the results beyond the double range",
+         {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308},
+         Refusal::OutOfRange},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RunInputsRecord inputs;
+        BindValues(row.values, inputs);
+        const RunInputsRecord given = inputs;
+        CaseResult result;
+        ComputeCase(inputs, result);
+        EXPECT_EQ(result.refusal, row.cause);
+        if (row.cause != Refusal::None) {
+            EXPECT_EQ(result.status, row.cause == Refusal::OutOfRange ? CaseStatus::OutOfRange
+                                                                      : CaseStatus::InputsRefused);
+            EXPECT_TRUE(inputs.u.x == given.u.x && inputs.u.y == given.u.y &&
+                        inputs.u.z == given.u.z);
+            EXPECT_FALSE(result.points.linesFound);
+            continue;
+        }
+        EXPECT_EQ(result.status, CaseStatus::Computed);
+        Vec4 unit = given.u;
+        Normalize3(unit);
+        EXPECT_TRUE(inputs.u.x == unit.x && inputs.u.y == unit.y && inputs.u.z == unit.z);
+    }
+}
+
+}  // namespace
