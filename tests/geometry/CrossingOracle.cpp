@@ -471,9 +471,12 @@ void FindCrossings(const double* values, OracleSection& out) {
     std::vector<bool> hasRoot;
     const std::vector<Real> roots = SignChangeRoots(p, R, &extrema, &hasRoot);
 
-    // Touches: extrema of h within kTouchDistance·L of the geoid that no crossing flanks. The
-    // curve runs along the geoid when every extremum and every node is that near.
-    std::vector<R3> touches;
+    // Near misses: extrema of h that no crossing flanks, within kNearMissDistance·L/s1 of the
+    // geoid (s1 the sine between the spheroid's and the cone's normals there: points within ε of
+    // both lie up to about ε/s1 off the curve); touches, those within kTouchDistance·L. The curve
+    // runs along the geoid when every extremum and every node is that near.
+    std::vector<R3> touches, misses;
+    std::vector<double> missDistances, missReaches;
     bool allNear = nodesNear;
     for (std::size_t i = 0; i < extrema.size(); ++i) {
         Real c, s;
@@ -481,8 +484,17 @@ void FindCrossings(const double* values, OracleSection& out) {
         CurvePoint q = PointAt(k, c, s);
         const bool near = !(touchDistance < q.distance);
         allNear = allNear && near;
-        if (near && !hasRoot[i] && !hasRoot[i + 1])
-            touches.push_back(std::move(q.P));
+        if (hasRoot[i] || hasRoot[i + 1])
+            continue;
+        const double distance = (q.distance / L).ToDouble();
+        const double reach = kNearMissDistance / CrossingAt(k, c, s).sineNormals.ToDouble();
+        if (!(distance <= reach))
+            continue;
+        if (near)
+            touches.push_back(Copy(q.P));
+        misses.push_back(std::move(q.P));
+        missDistances.push_back(distance);
+        missReaches.push_back(std::sqrt(8 * reach));
     }
     if (allNear) {
         out.alongGeoid = out.inseparable = true;
@@ -496,8 +508,8 @@ void FindCrossings(const double* values, OracleSection& out) {
         found.push_back(CrossingAt(k, c, s));
     }
     out.count = int(std::min<std::size_t>(found.size(), kMaxOracleCrossings));
-    out.touches = int(std::min<std::size_t>(touches.size(), kMaxOracleCrossings));
-    out.inseparable = out.touches > 0;
+    out.nearMisses = int(std::min<std::size_t>(misses.size(), kMaxOracleCrossings));
+    out.inseparable = !touches.empty();
     const Real separation = Real(kGoodCrossingSeparation) * L;
     for (int i = 0; i < out.count; ++i) {
         OracleCrossing& x = out.crossing[i];
@@ -527,10 +539,12 @@ void FindCrossings(const double* values, OracleSection& out) {
         x.nearest = any ? (nearest / L).ToDouble() : std::numeric_limits<double>::infinity();
         x.good = x.sine > kGoodCrossingSine && (!any || separation < nearest);
     }
-    for (int i = 0; i < out.touches; ++i) {
-        out.touch[i][0] = touches[i].x.ToDouble();
-        out.touch[i][1] = touches[i].y.ToDouble();
-        out.touch[i][2] = touches[i].z.ToDouble();
+    for (int i = 0; i < out.nearMisses; ++i) {
+        out.nearMiss[i][0] = misses[i].x.ToDouble();
+        out.nearMiss[i][1] = misses[i].y.ToDouble();
+        out.nearMiss[i][2] = misses[i].z.ToDouble();
+        out.nearMissDistance[i] = missDistances[i];
+        out.nearMissReach[i] = missReaches[i];
     }
 }
 

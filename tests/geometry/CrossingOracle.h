@@ -47,6 +47,11 @@ inline constexpr double kGoodCrossingSeparation = 1e-9;
 // The curve touches the geoid where it comes within this times L of it without crossing, and
 // runs along it where it stays that near all along: the contract's own tolerance.
 inline constexpr double kTouchDistance = 1e-12;
+// A curve that passes within this times L/s1 of the geoid without crossing it (s1 the sine
+// between the spheroid's and the cone's normals there) may still hold points that meet the
+// contract: a point within ε of the spheroid and the cone lies within about 2ε/s1 of the curve,
+// and within ε of the geoid. Such near misses are listed beside the touches.
+inline constexpr double kNearMissDistance = 4e-12;
 
 // At most four crossings: the roots of a quartic.
 inline constexpr int kMaxOracleCrossings = 4;
@@ -78,9 +83,14 @@ struct OracleSection {
     bool alongGeoid;
     int count;  // crossing[0] to crossing[count − 1] are set, in the order of θ
     OracleCrossing crossing[kMaxOracleCrossings];
-    // Where the curve comes within kTouchDistance·L of the geoid without crossing it.
-    int touches;
-    double touch[kMaxOracleCrossings][3];
+    // Where the curve comes within kNearMissDistance·L/s1 of the geoid without crossing it, how
+    // near, / L (a touch where that is at most kTouchDistance), and how far along the curve
+    // points that meet the contract may lie from there, / L: √(8·kNearMissDistance/s1), the
+    // half-length of a chord of a circle of radius L at that depth.
+    int nearMisses;
+    double nearMiss[kMaxOracleCrossings][3];
+    double nearMissDistance[kMaxOracleCrossings];
+    double nearMissReach[kMaxOracleCrossings];
     // The crossings can't be told apart at the contract's tolerance: the curve runs along the
     // geoid or touches it, or two crossings lie so near each other that the stretches of the
     // curve within kTouchDistance·L of the geoid about them (kTouchDistance·L/sine long) meet.
