@@ -114,18 +114,14 @@ void CheckCrossings(const double* values, CrossingVerdict& v) {
 
     if (v.program.status != CaseStatus::Computed) {
         v.refusal = JudgeRefusal(v.program.refusal, values, s);
-        v.missed = v.good;
-        if (v.FalseRefusal()) {
-            std::snprintf(text, sizeof text,
-                          "refused (%s: \"%s\") where the cause does not hold; %d good crossings",
-                          RefusalName(v.program.refusal),
-                          std::string(RefusalMessage(v.program.refusal)).c_str(), v.good);
-            fault(text);
-        } else if (v.good > 0) {
-            std::snprintf(text, sizeof text, "refused (%s) with %d good crossings",
-                          RefusalName(v.program.refusal), v.good);
-            fault(text);
-        }
+        (v.refusal == RefusalTruth::True ? v.refusedGood : v.missed) = v.good;
+        if (v.refusal == RefusalTruth::True)
+            return;
+        std::snprintf(
+            text, sizeof text, "refused (%s: \"%s\") where the cause %s; %d good crossings",
+            RefusalName(v.program.refusal), std::string(RefusalMessage(v.program.refusal)).c_str(),
+            v.FalseRefusal() ? "does not hold" : "is not known to the check", v.good);
+        fault(text);
         return;
     }
     v.refusal = RefusalTruth::True;

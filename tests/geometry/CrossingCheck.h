@@ -45,14 +45,15 @@ void RunProgram(const double* values, ProgramOutcome& outcome);
 struct CrossingVerdict {
     OracleSection section;
     ProgramOutcome program;
-    int good;              // the oracle's good crossings
-    int missed;            // of them, those no reported point stands for (all, when refused)
-    int offContract;       // reported points off the contract (ContractOracle)
-    int spurious;          // reported points near no crossing nor touch
+    int good;         // the oracle's good crossings
+    int missed;       // of them, those no reported point stands for (all, when refused falsely)
+    int refusedGood;  // of them, those of a case refused for a cause it has
+    int offContract;  // reported points off the contract (ContractOracle)
+    int spurious;     // reported points near no crossing nor touch
     RefusalTruth refusal;  // of a refusal; True when computed
     double worst;          // the worst contract distance of a reported point, / L
-    // The first fault (a missed crossing, a point off the contract, a false refusal) with the
-    // case's inputs; empty when there is none.
+    // The first fault (a missed crossing, a point off the contract, a refusal whose cause does
+    // not hold or is not known to the check) with the case's inputs; empty when there is none.
     std::string problem;
     bool FalseRefusal() const { return refusal == RefusalTruth::False; }
 };

@@ -71,6 +71,7 @@ const std::vector<FamilyOutcome>& Outcomes(CaseFamily family) {
 // The figures of a set of verdicts.
 struct Tally {
     int cases = 0, computed = 0, good = 0, missed = 0, offContract = 0, spurious = 0;
+    int refusedGood = 0;
     int points = 0, inseparable = 0, unjudged = 0;
     std::map<Refusal, int> falseRefusals;
     double leastRatio = INFINITY, mostRatio = 0;  // the spheroids' b/a
@@ -80,6 +81,7 @@ struct Tally {
         computed += v.program.status == CaseStatus::Computed;
         good += v.good;
         missed += v.missed;
+        refusedGood += v.refusedGood;
         offContract += v.offContract;
         spurious += v.spurious;
         points += v.program.points.count;
@@ -107,13 +109,16 @@ struct Tally {
 };
 
 void PrintHeader(const char* title) {
-    std::printf("%s\n%-18s %5s %8s %5s %6s %4s %5s %5s  %s\n", title, "row", "cases", "computed",
-                "good", "missed", "off", "spur.", "insep", "false refusals");
+    std::printf("%s\n%-18s %5s %8s %5s %6s %5s %4s %5s %5s  %s\n", title, "row", "cases",
+                "computed", "good", "missed", "true-", "off", "spur.", "insep", "false refusals");
 }
 
+// The columns: cases, those computed, their good crossings, of them those missed (not reported,
+// or refused falsely) and those of cases refused truly, reported points off the contract,
+// spurious ones, cases whose crossings can't be told apart, and the false refusals by cause.
 void PrintRow(const std::string& label, const Tally& t, const char* note = "") {
-    std::printf("%-18s %5d %8d %5d %6d %4d %5d %5d  %s%s\n", label.c_str(), t.cases, t.computed,
-                t.good, t.missed, t.offContract, t.spurious, t.inseparable,
+    std::printf("%-18s %5d %8d %5d %6d %5d %4d %5d %5d  %s%s\n", label.c_str(), t.cases, t.computed,
+                t.good, t.missed, t.refusedGood, t.offContract, t.spurious, t.inseparable,
                 t.FalseRefusalText().c_str(), note);
 }
 
