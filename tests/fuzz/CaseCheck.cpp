@@ -9,6 +9,7 @@
 #include "case/Case.h"
 #include "tests/geometry/ContractCases.h"
 #include "tests/geometry/ContractOracle.h"
+#include "tests/geometry/CrossingCheck.h"
 
 namespace {
 
@@ -23,15 +24,38 @@ double DoubleAt(const std::uint8_t* bytes) {
 
 }  // namespace
 
-bool CaseFromBytes(const std::uint8_t* data, std::size_t size, double (&values)[13]) {
+bool DecodeCaseBytes(const std::uint8_t* data, std::size_t size, CaseFromBytesResult& result) {
     if (size == 0)
         return false;
-    const CaseBytesMode mode = static_cast<CaseBytesMode>(data[0] % 3);
+    double(&values)[13] = result.values;
+    result.symmetric = false;
+    const CaseBytesMode mode = static_cast<CaseBytesMode>(data[0] % kCaseBytesModes);
     ++data, --size;
     if (mode == CaseBytesMode::Raw) {
         std::copy(std::begin(kExample), std::end(kExample), values);
         for (int k = 0; k < 13 && size >= 8; ++k, data += 8, size -= 8)
             values[k] = DoubleAt(data);
+    } else if (mode == CaseBytesMode::Family || mode == CaseBytesMode::Symmetric) {
+        const std::size_t header = mode == CaseBytesMode::Symmetric ? 3 : 2;
+        if (size < header)
+            return false;
+        const CaseFamily family = kFamilies[data[0] % std::size(kFamilies)];
+        const int row = data[1] % FamilyRows(family);
+        result.symmetric = mode == CaseBytesMode::Symmetric;
+        result.symmetry = result.symmetric ? data[2] % kExactSymmetries : 0;
+        data += header, size -= header;
+        ByteDraws draws(data, size);
+        FamilyCase c;
+        if (!ConstructFamilyCase(family, row, draws, c))
+            return false;
+        std::copy(std::begin(c.values), std::end(c.values), values);
+        if (result.symmetric) {
+            std::copy(std::begin(c.values), std::end(c.values), result.base);
+            if (result.symmetry > 0)
+                ApplySymmetry(result.symmetry, c.values, values);
+            else
+                TurnCase(c.values, 6.283185307179586L * draws.Uniform(), nullptr, values);
+        }
     } else {
         if (size < 3)
             return false;
@@ -59,6 +83,14 @@ bool CaseFromBytes(const std::uint8_t* data, std::size_t size, double (&values)[
     // The contract speaks of finite inputs.
     return std::all_of(std::begin(values), std::end(values),
                        [](double v) { return std::isfinite(v); });
+}
+
+bool CaseFromBytes(const std::uint8_t* data, std::size_t size, double (&values)[13]) {
+    CaseFromBytesResult result;
+    if (!DecodeCaseBytes(data, size, result))
+        return false;
+    std::copy(std::begin(result.values), std::end(result.values), values);
+    return true;
 }
 
 std::string CheckCaseContract(const double (&values)[13]) {
@@ -92,4 +124,49 @@ std::string CheckCaseContract(const std::uint8_t* data, std::size_t size) {
     if (!CaseFromBytes(data, size, values))
         return "";
     return CheckCaseContract(values);
+}
+
+namespace {
+
+// Every crossing of the section is good and none inseparable: the program's count is the oracle's.
+bool Clean(const OracleSection& s) {
+    if (s.kind != SectionKind::Curve || s.inseparable)
+        return false;
+    for (int i = 0; i < s.count; ++i)
+        if (!s.crossing[i].good)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string CheckCaseCrossings(const double (&values)[13]) {
+    CrossingVerdict verdict;
+    CheckCrossings(values, verdict);
+    return verdict.problem;
+}
+
+std::string CheckCaseCrossings(const std::uint8_t* data, std::size_t size) {
+    CaseFromBytesResult decoded;
+    if (!DecodeCaseBytes(data, size, decoded))
+        return "";
+    CrossingVerdict verdict;
+    CheckCrossings(decoded.values, verdict);
+    if (!verdict.problem.empty() || !decoded.symmetric)
+        return verdict.problem;
+    CrossingVerdict base;
+    CheckCrossings(decoded.base, base);
+    const bool comparable =
+        decoded.symmetry > 0 || (Clean(verdict.section) && Clean(base.section) &&
+                                 verdict.section.count == base.section.count);
+    if (!comparable || (verdict.program.status == base.program.status &&
+                        verdict.program.points.count == base.program.points.count))
+        return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "symmetry %d gives %d points (%s), the case before it %d (%s)",
+                  decoded.symmetry, verdict.program.points.count,
+                  RefusalName(verdict.program.refusal), base.program.points.count,
+                  RefusalName(base.program.refusal));
+    return text + std::string(": ") + DescribeInputs(decoded.values) +
+           "; before: " + DescribeInputs(decoded.base);
 }

@@ -1,15 +1,17 @@
 // libFuzzer entry: arbitrary bytes made into the 13 inputs of one case (CaseCheck.h), computed by
-// the whole case computation; a reported point of a computed case off the contract aborts with a
-// message, and libFuzzer keeps the input as a crash file.
+// the whole case computation; a reported point of a computed case off the contract, a good
+// crossing of the crossing oracle not reported, a refusal whose cause the case does not have, or
+// a symmetry that changes the count aborts with a message, and libFuzzer keeps the input as a
+// crash file.
 #include <cstdio>
 #include <cstdlib>
 
 #include "tests/fuzz/CaseCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string problem = CheckCaseContract(data, size);
+    const std::string problem = CheckCaseCrossings(data, size);
     if (!problem.empty()) {
-        std::fprintf(stderr, "a reported point breaks the contract: %s\n", problem.c_str());
+        std::fprintf(stderr, "the case breaks the contract: %s\n", problem.c_str());
         std::abort();
     }
     return 0;

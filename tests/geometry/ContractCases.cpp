@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -166,4 +168,466 @@ bool ConstructCase(double shape, double foci, double scale, Draws& draws, Constr
     c.thin = std::min(ags, bgs) <= kThinGeoid && sineCore >= kThinCrossingSine;
     c.good = crosses && (c.radius >= kGoodRadius || c.thin);
     return true;
+}
+
+namespace {
+
+// A length scale from 1e-3 to 1e7, log-uniform.
+double DrawScale(Draws& draws) {
+    return double(std::pow(10.0L, 10 * draws.Uniform() - 3));
+}
+
+// A geoid of size scale: round, the Earth's bg/ag, flattened, elongated, or the needle-like 7.5
+// of a case once found refused.
+void DrawGeoid(Draws& draws, double scale, double& ag, double& bg) {
+    constexpr double kShapes[] = {1, 0.99664718933525, 0.5, 2, 7.5};
+    const double shape = kShapes[std::min(4, int(5 * draws.Uniform()))];
+    ag = shape <= 1 ? scale : scale / shape;
+    bg = shape <= 1 ? scale * shape : scale;
+}
+
+// A point of the geoid at random parametric latitude and longitude, and its outward unit normal.
+V3 PointOnGeoid(Draws& draws, double ag, double bg, V3* normal = nullptr) {
+    const Ld b = (draws.Uniform() - 0.5L) * kPi;
+    const Ld l = 2 * kPi * draws.Uniform();
+    const V3 P{ag * std::cos(b) * std::cos(l), ag * std::cos(b) * std::sin(l), bg * std::sin(b)};
+    if (normal)
+        *normal = Unit({P.x / (Ld(ag) * ag), P.y / (Ld(ag) * ag), P.z / (Ld(bg) * bg)});
+    return P;
+}
+
+// The geoid of the drawn shape through P, its semi-axes rounded.
+void GeoidThrough(Draws& draws, const V3& P, double& ag, double& bg) {
+    DrawGeoid(draws, 1, ag, bg);
+    const Ld shape = Ld(bg) / ag;
+    const Ld r = std::sqrt(P.x * P.x + P.y * P.y + (P.z / shape) * (P.z / shape));
+    ag = double(r);
+    bg = double(r * shape);
+}
+
+// A unit vector across the unit vector v.
+V3 Across(Draws& draws, const V3& v) {
+    const V3 r = UnitVector(draws);
+    const V3 across = Sub(r, Mul(Dot(r, v), v));
+    return Norm(across) > 1e-3L ? Unit(across) : Unit(Cross(v, {v.z, v.x, -v.y}));
+}
+
+// The angle between P − F1 and u, in degrees.
+Ld AngleDegrees(const V3& P, const V3& F1, const V3& u) {
+    const V3 v = Sub(P, F1);
+    return std::atan2(Norm(Cross(v, u)), Dot(v, u)) * 180 / kPi;
+}
+
+// The cone through P: its axis u = cos φ·d + sin φ·m of random length, d the direction of P − F1
+// and m a unit vector across it, and fi = φ. φ is the given angle, or the angle of P − F1 from an
+// axis of random direction. Half the time m is drawn at random; the other half it makes the curve
+// graze the geoid at P: the curve's tangent T is across the spheroid's normal ns, and is made
+// cos β·t1 + sin β·t2 with t1 across both ns and the geoid's normal, t2 = ns × t1, so that it
+// leaves the geoid's plane at a sine of about sin β, drawn from 1e-3 to 1e-1; the cone's normal at
+// P is m = T × d. Two crossings near P at small sines are where the program was found to lose
+// both.
+void FitCone(Draws& draws, const V3& P, const V3& F1, const V3& F2, double ag, double bg, Ld phi,
+             V3& u, double& fi) {
+    const Ld length = std::pow(10.0L, 6 * draws.Uniform() - 3);
+    const V3 d = Unit(Sub(P, F1));
+    const bool graze = draws.Uniform() < 0.5L;
+    V3 m = Across(draws, d);
+    if (graze) {
+        const V3 fromF2 = Sub(P, F2);
+        const V3 ns = Unit(Add(d, Norm(fromF2) > 0 ? Unit(fromF2) : d));
+        const V3 ng = Unit({P.x / (Ld(ag) * ag), P.y / (Ld(ag) * ag), P.z / (Ld(bg) * bg)});
+        const V3 t1 = Cross(ns, ng);
+        const Ld sineBeta = std::pow(10.0L, -1 - 2 * draws.Uniform());
+        if (Norm(t1) > 1e-3L) {
+            const V3 t1u = Unit(t1), t2 = Unit(Cross(ns, t1u));
+            const V3 T = Add(Mul(std::sqrt(1 - sineBeta * sineBeta), t1u), Mul(sineBeta, t2));
+            const V3 across = Cross(T, d);
+            if (Norm(across) > 1e-3L)
+                m = Unit(across);
+        }
+    }
+    if (std::isnan(phi)) {
+        if (!graze) {
+            u = Rounded(Mul(length, UnitVector(draws)));
+            fi = double(AngleDegrees(P, F1, u));
+            return;
+        }
+        phi = 10 + 160 * draws.Uniform();
+    }
+    const Ld angle = phi * kPi / 180;
+    u = Rounded(Mul(length, Add(Mul(std::cos(angle), d), Mul(std::sin(angle), m))));
+    fi = double(phi);
+}
+
+// F2 = F1 + 2c·ŵ so that P lies on the spheroid of c/a = ratio (ConstructCase says how).
+V3 SecondFocus(const V3& P, const V3& F1, const V3& w, Ld ratio) {
+    const V3 v = Sub(P, F1);
+    const Ld halfFocal = ratio * (Norm(v) - ratio * Dot(v, w)) / (1 - ratio * ratio);
+    return Add(F1, Mul(2 * halfFocal, w));
+}
+
+double SemiAxisThrough(const V3& P, const V3& F1, const V3& F2) {
+    return double((Norm(Sub(P, F1)) + Norm(Sub(P, F2))) / 2);
+}
+
+void Store(const V3& F1, const V3& F2, double a, const V3& u, double fi, double ag, double bg,
+           const V3& P, FamilyCase& c) {
+    const double values[13] = {double(F1.x),
+                               double(F1.y),
+                               double(F1.z),
+                               double(F2.x),
+                               double(F2.y),
+                               double(F2.z),
+                               a,
+                               double(u.x),
+                               double(u.y),
+                               double(u.z),
+                               fi,
+                               ag,
+                               bg};
+    std::copy(std::begin(values), std::end(values), c.values);
+    c.P[0] = double(P.x), c.P[1] = double(P.y), c.P[2] = double(P.z);
+}
+
+// A spheroid of minor ratio b/a = ratio first, P on it at a fraction along its major axis drawn
+// uniformly, then the geoid through P and the cone. Down to 1e-4 the foci lie along any
+// direction; thinner, where rounding the foci would change b² by more than itself, the focal
+// vector is (w1, w2, 0) with w1 = 2a·cos γ rounded and w2 = √(4a² − w1² − 4a²·ratio²) rounded,
+// which leaves 4a² − |w|² within a relative 2γ²·2^-53/ratio² of 4a²·ratio² (γ ≤ 1e5·ratio keeps
+// that below 1e-5), and its coordinates are then permuted and mirrored at random.
+bool ConstructThin(Ld ratio, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    const double a = double(scale * (0.3L + 1.2L * draws.Uniform()));
+    V3 F1, F2;
+    Ld b;
+    if (ratio >= 1e-4L) {
+        const V3 S = Mul(scale * (0.2L + draws.Uniform()), UnitVector(draws));
+        const V3 w = UnitVector(draws);
+        const Ld c0 = a * std::sqrt((1 - ratio) * (1 + ratio));
+        F1 = Rounded(Add(S, Mul(c0, w)));
+        F2 = Rounded(Sub(S, Mul(c0, w)));
+        b = a * ratio;
+    } else {
+        const Ld gamma = std::min(0.3L, 2 * ratio * std::pow(10.0L, 4.7L * draws.Uniform()));
+        const double w1 = double(2 * Ld(a) * std::cos(gamma));
+        const double x1 = double(scale * (2 * draws.Uniform() - 1));
+        const double z1 = double(scale * (2 * draws.Uniform() - 1));
+        const double x2 = double(Ld(x1) + w1);
+        // The focal x-distance as rounded, exactly: x1 and x2 lie within 2^11 of each other.
+        const Ld realized = Ld(x2) - x1;
+        const Ld delta = 2 * Ld(a) - realized;  // exact: realized is within a factor 2 of 2a
+        const Ld w2squared = 4 * Ld(a) * delta - delta * delta - 4 * Ld(a) * a * ratio * ratio;
+        if (!(w2squared > 0))
+            return false;
+        const double w2 = double(std::sqrt(w2squared));
+        const double f1[3] = {x1, 0, z1}, f2[3] = {x2, w2, z1};  // f2 − f1 exact
+        // A signed permutation of the coordinates.
+        const int shift = std::min(2, int(3 * draws.Uniform()));
+        const bool swap = draws.Uniform() < 0.5L;
+        Ld g1[3], g2[3];
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + shift) % 3;
+            if (swap && j != 2)
+                j = 1 - j;
+            const Ld sign = draws.Uniform() < 0.5L ? -1 : 1;
+            g1[j] = sign * f1[i];
+            g2[j] = sign * f2[i];
+        }
+        F1 = {g1[0], g1[1], g1[2]};
+        F2 = {g2[0], g2[1], g2[2]};
+        b = a * ratio;
+    }
+    const V3 axis = Sub(F1, F2);
+    const Ld focal = Norm(axis);
+    if (!(focal < 2 * Ld(a)))
+        return false;
+    const V3 S = Mul(0.5L, Add(F1, F2));
+    const V3 e = focal > 0 ? Mul(1 / focal, axis) : UnitVector(draws);
+    const Ld along = 2 * draws.Uniform() - 1;
+    const V3 P = Add(
+        S, Add(Mul(a * along, e), Mul(b * std::sqrt((1 - along) * (1 + along)), Across(draws, e))));
+    if (Norm(P) < 0.05L * scale)
+        return false;
+    double ag, bg;
+    GeoidThrough(draws, P, ag, bg);
+    V3 u;
+    double fi;
+    FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
+    Store(F1, F2, a, u, fi, ag, bg, P, c);
+    return true;
+}
+
+// Foci some units in the last place apart (each coordinate of F2 moved by that many of F1's, up
+// or down or not, at least one moved), or at c/a = ratio, or coincident; P on the geoid and F1
+// beside it, a through P, the cone through P.
+bool ConstructFoci(const FociRow& row, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    double ag, bg;
+    DrawGeoid(draws, scale, ag, bg);
+    V3 P, F1;
+    if (draws.Uniform() < 0.5L) {
+        P = Rounded(PointOnGeoid(draws, ag, bg));
+        F1 = Rounded(Add(P, Mul(scale * (0.05L + 1.2L * draws.Uniform()), UnitVector(draws))));
+    } else {
+        // A satellite: F1 at a height of 0.003 to 0.3 of the size over a point Q of the geoid, P on
+        // the geoid within a few heights of Q.
+        V3 normal;
+        const V3 Q = PointOnGeoid(draws, ag, bg, &normal);
+        const Ld height = scale * std::pow(10.0L, 2 * draws.Uniform() - 2.5L);
+        F1 = Rounded(Add(Q, Mul(height, normal)));
+        const V3 near = Add(Q, Mul(height * 4 * draws.Uniform(), Across(draws, normal)));
+        // Back onto the geoid along the radius.
+        const Ld r = std::sqrt(near.x * near.x / (Ld(ag) * ag) + near.y * near.y / (Ld(ag) * ag) +
+                               near.z * near.z / (Ld(bg) * bg));
+        P = Rounded(Mul(1 / r, near));
+    }
+    V3 F2 = F1;
+    if (row.ulps > 0) {
+        Ld f1[3] = {F1.x, F1.y, F1.z}, f2[3];
+        bool moved = false;
+        for (int i = 0; i < 3; ++i) {
+            const int step = std::min(2, int(3 * draws.Uniform())) - 1;
+            moved = moved || step != 0;
+            const double x = double(f1[i]);
+            const double ulp = std::nextafter(std::fabs(x), INFINITY) - std::fabs(x);
+            f2[i] = double(f1[i] + step * row.ulps * ulp);
+        }
+        if (!moved)
+            f2[0] = std::nextafter(double(f1[0]), INFINITY);
+        F2 = {f2[0], f2[1], f2[2]};
+    } else if (row.ratio > 0) {
+        F2 = Rounded(SecondFocus(P, F1, UnitVector(draws), row.ratio));
+    }
+    const double a = SemiAxisThrough(P, F1, F2);
+    V3 u;
+    double fi;
+    FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
+    Store(F1, F2, a, u, fi, ag, bg, P, c);
+    return true;
+}
+
+// c/a of the spheroids of the far geoids and the cones: coincident foci to far apart.
+constexpr Ld kFarRatios[] = {0, 1e-9L, 1e-6L, 1e-3L, 0.5L, 0.9L};
+
+// A focus at the height distance·size above a point Q of the geoid (on it at 0), the other at a
+// drawn c/a, which of the two is F1 (the apex) drawn; P another point of the geoid.
+bool ConstructFarGeoid(double distance, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    double ag, bg;
+    DrawGeoid(draws, scale, ag, bg);
+    V3 normal;
+    const V3 Q = PointOnGeoid(draws, ag, bg, &normal);
+    const V3 P = Rounded(PointOnGeoid(draws, ag, bg));
+    V3 F1 = Rounded(Add(Q, Mul(distance * scale, normal)));
+    if (Norm(Sub(P, F1)) < 0.05L * scale)
+        return false;
+    const Ld ratio = kFarRatios[std::min(5, int(6 * draws.Uniform()))];
+    V3 F2 = Rounded(SecondFocus(P, F1, UnitVector(draws), ratio));
+    if (draws.Uniform() < 0.5L)
+        std::swap(F1, F2);
+    if (Norm(Sub(P, F1)) < 0.05L * scale)
+        return false;
+    const double a = SemiAxisThrough(P, F1, F2);
+    V3 u;
+    double fi;
+    FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
+    Store(F1, F2, a, u, fi, ag, bg, P, c);
+    return true;
+}
+
+// fi, one of the names of the cone of angle phi: phi, −phi, 360 − phi, phi − 360, phi + 360,
+// 720 − phi, phi + 3600, −phi − 3600, each rounded once.
+double ConeName(double phi, int name) {
+    switch (name) {
+        case 0:
+            return phi;
+        case 1:
+            return -phi;
+        case 2:
+            return 360 - phi;
+        case 3:
+            return phi - 360;
+        case 4:
+            return phi + 360;
+        case 5:
+            return 720 - phi;
+        case 6:
+            return phi + 3600;
+        default:
+            return -phi - 3600;
+    }
+}
+
+// The cone of angle phi about an axis made to pass it through P, F1 beside P, the other focus at
+// a drawn c/a; fi one of the angle's names, drawn.
+bool ConstructCone(double phi, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    double ag, bg;
+    DrawGeoid(draws, scale, ag, bg);
+    const V3 P = Rounded(PointOnGeoid(draws, ag, bg));
+    const V3 F1 = Rounded(Add(P, Mul(scale * (0.05L + 1.2L * draws.Uniform()), UnitVector(draws))));
+    const Ld ratio = kFarRatios[std::min(5, int(6 * draws.Uniform()))];
+    const V3 F2 = Rounded(SecondFocus(P, F1, UnitVector(draws), ratio));
+    const double a = SemiAxisThrough(P, F1, F2);
+    V3 u;
+    double unnamed;
+    FitCone(draws, P, F1, F2, ag, bg, phi, u, unnamed);
+    const int name = std::min(kConeNames - 1, int(kConeNames * draws.Uniform()));
+    Store(F1, F2, a, u, ConeName(phi, name), ag, bg, P, c);
+    return true;
+}
+
+// The cone's axis along the focal line: F1 beside P, the axis drawn, F2 on it at a drawn c/a, both
+// foci on a grid of 2^-30 of the size so that F2 − F1 is exact; u = ±(F2 − F1), or that turned by
+// the tilt about a direction across it, and fi the angle of P − F1 from u.
+bool ConstructCoaxial(const CoaxialRow& row, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    double ag, bg;
+    DrawGeoid(draws, scale, ag, bg);
+    const V3 P = Rounded(PointOnGeoid(draws, ag, bg));
+    const V3 w = UnitVector(draws);
+    constexpr Ld kCoaxialRatios[] = {0.01L, 0.3L, 0.6L, 0.9L, 0.99L};
+    const Ld ratio = kCoaxialRatios[std::min(4, int(5 * draws.Uniform()))];
+    const V3 F1raw = Add(P, Mul(scale * (0.05L + 1.2L * draws.Uniform()), UnitVector(draws)));
+    const V3 F2raw = SecondFocus(P, F1raw, w, ratio);
+    int exponent;
+    std::frexp(scale, &exponent);
+    const Ld grid = std::ldexp(1.0L, exponent - 30);
+    const auto onGrid = [grid](const V3& X) {
+        return Rounded(V3{std::round(X.x / grid) * grid, std::round(X.y / grid) * grid,
+                          std::round(X.z / grid) * grid});
+    };
+    const V3 F1 = onGrid(F1raw), F2 = onGrid(F2raw);
+    const V3 along = Sub(F2, F1);  // exact: both on the grid
+    if (!(Norm(along) > 0))
+        return false;
+    const int direction = row.direction != 0 ? row.direction : draws.Uniform() < 0.5L ? -1 : 1;
+    V3 u = Mul(direction, along);
+    if (row.tilt > 0) {
+        const V3 e = Unit(u);
+        u = Rounded(Mul(Norm(u), Add(Mul(std::cos(Ld(row.tilt)), e),
+                                     Mul(std::sin(Ld(row.tilt)), Across(draws, e)))));
+    }
+    const double a = SemiAxisThrough(P, F1, F2);
+    Store(F1, F2, a, u, double(AngleDegrees(P, F1, u)), ag, bg, P, c);
+    return true;
+}
+
+}  // namespace
+
+int FamilyRows(CaseFamily family) {
+    switch (family) {
+        case CaseFamily::Thin:
+            return int(std::size(kThinRatios));
+        case CaseFamily::Foci:
+            return int(std::size(kFociRows));
+        case CaseFamily::FarGeoid:
+            return int(std::size(kFarDistances));
+        case CaseFamily::Cone:
+            return int(std::size(kConeAngles));
+        case CaseFamily::Coaxial:
+            return int(std::size(kCoaxialRows));
+    }
+    return 0;
+}
+
+const char* FamilyName(CaseFamily family) {
+    switch (family) {
+        case CaseFamily::Thin:
+            return "thin spheroids, by b/a";
+        case CaseFamily::Foci:
+            return "foci coming together, F2 - F1 in ulps of F1 or c/a";
+        case CaseFamily::FarGeoid:
+            return "far geoids, a focus's height over the geoid's size";
+        case CaseFamily::Cone:
+            return "narrow and wide cones, by the angle (fi any of its names)";
+        case CaseFamily::Coaxial:
+            return "the cone's axis along the focal line, or tilted off it (radians)";
+    }
+    return "";
+}
+
+std::string FamilyRowLabel(CaseFamily family, int row) {
+    char text[48];
+    switch (family) {
+        case CaseFamily::Thin:
+            std::snprintf(text, sizeof text, "b/a %g", kThinRatios[row]);
+            break;
+        case CaseFamily::Foci:
+            if (kFociRows[row].ulps > 0)
+                std::snprintf(text, sizeof text, "%g ulps", kFociRows[row].ulps);
+            else if (kFociRows[row].ratio > 0)
+                std::snprintf(text, sizeof text, "c/a %g", kFociRows[row].ratio);
+            else
+                std::snprintf(text, sizeof text, "F1 = F2");
+            break;
+        case CaseFamily::FarGeoid:
+            std::snprintf(text, sizeof text, "height %g", kFarDistances[row]);
+            break;
+        case CaseFamily::Cone:
+            std::snprintf(text, sizeof text, "angle %.9g", kConeAngles[row]);
+            break;
+        case CaseFamily::Coaxial:
+            if (kCoaxialRows[row].tilt > 0)
+                std::snprintf(text, sizeof text, "tilt %g", kCoaxialRows[row].tilt);
+            else
+                std::snprintf(text, sizeof text, "u = %s(F2 - F1)",
+                              kCoaxialRows[row].direction > 0 ? "" : "-");
+            break;
+    }
+    return text;
+}
+
+bool ConstructFamilyCase(CaseFamily family, int row, Draws& draws, FamilyCase& c) {
+    bool made = false;
+    switch (family) {
+        case CaseFamily::Thin:
+            made = ConstructThin(kThinRatios[row], draws, c);
+            break;
+        case CaseFamily::Foci:
+            made = ConstructFoci(kFociRows[row], draws, c);
+            break;
+        case CaseFamily::FarGeoid:
+            made = ConstructFarGeoid(kFarDistances[row], draws, c);
+            break;
+        case CaseFamily::Cone:
+            made = ConstructCone(kConeAngles[row], draws, c);
+            break;
+        case CaseFamily::Coaxial:
+            made = ConstructCoaxial(kCoaxialRows[row], draws, c);
+            break;
+    }
+    return made && std::all_of(std::begin(c.values), std::end(c.values),
+                               [](double v) { return std::isfinite(v); });
+}
+
+void ApplySymmetryToPoint(int symmetry, const double* in, double* out) {
+    // Bit 0: swap x and y; bits 1 to 3: mirror x, y, z (after the swap).
+    double x = in[0], y = in[1], z = in[2];
+    if (symmetry & 1)
+        std::swap(x, y);
+    out[0] = symmetry & 2 ? -x : x;
+    out[1] = symmetry & 4 ? -y : y;
+    out[2] = symmetry & 8 ? -z : z;
+}
+
+void ApplySymmetry(int symmetry, const double* in, double* out) {
+    std::copy(in, in + 13, out);
+    for (int vector : {0, 3, 7})
+        ApplySymmetryToPoint(symmetry, in + vector, out + vector);
+}
+
+void TurnPoint(const double* in, long double angle, const long double* axis, double* out) {
+    // Rodrigues: v·cos + (k × v)·sin + k·(k·v)·(1 − cos).
+    const V3 k = axis ? V3{axis[0], axis[1], axis[2]} : V3{0, 0, 1};
+    const V3 v{in[0], in[1], in[2]};
+    const V3 turned = Add(Add(Mul(std::cos(angle), v), Mul(std::sin(angle), Cross(k, v))),
+                          Mul(Dot(k, v) * (1 - std::cos(angle)), k));
+    out[0] = double(turned.x), out[1] = double(turned.y), out[2] = double(turned.z);
+}
+
+void TurnCase(const double* in, long double angle, const long double* axis, double* out) {
+    std::copy(in, in + 13, out);
+    for (int vector : {0, 3, 7})
+        TurnPoint(in + vector, angle, axis, out + vector);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 // The grid's geoid shapes bg/ag: from a flat disc to a needle, through the Earth's 0.9966.
 inline constexpr double kGridShapes[] = {1e-12, 1e-8, 1e-4, 0.01, 0.5, 0.9966,
@@ -76,3 +77,68 @@ struct ConstructedCase {
 // draws. False when the draws give a case too near a degenerate one to be a case of the row (F1
 // too near P, the axis too near the foci line or P − F1); then draw again.
 bool ConstructCase(double shape, double foci, double scale, Draws& draws, ConstructedCase& c);
+
+// The families of cases where the program was found to miss crossings or refuse falsely, each a
+// ladder of rows from the ordinary to the extreme. A case is built around a point P of its curve,
+// so that its curve crosses the geoid there or near it; its crossings are then found by the
+// crossing oracle (CrossingOracle.h), not taken from the construction. Lengths are at a size
+// drawn from 1e-3 to 1e7.
+enum class CaseFamily {
+    Thin,      // spheroids from round to needles: b/a from 1 to 1e-8, P anywhere along the foci
+    Foci,      // foci coincident, some units in the last place apart, and up to far apart
+    FarGeoid,  // the geoid from touching a focus to 1e10 of its size away
+    Cone,      // cones from fi 1e-6 degrees to 179.999999 through 90, by any name of the angle
+    Coaxial,   // the cone's axis along the focal line either way, or tilted off it a little
+};
+inline constexpr CaseFamily kFamilies[] = {CaseFamily::Thin, CaseFamily::Foci, CaseFamily::FarGeoid,
+                                           CaseFamily::Cone, CaseFamily::Coaxial};
+
+// The rows of each family.
+inline constexpr double kThinRatios[] = {1, 0.1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+// A row of foci: F2 at some units in the last place of F1's coordinates, or c/a (ulps 0).
+struct FociRow {
+    double ulps;
+    double ratio;
+};
+inline constexpr FociRow kFociRows[] = {{0, 0},      {1, 0},      {4, 0},    {0x1p12, 0},
+                                        {0x1p24, 0}, {0x1p36, 0}, {0, 1e-9}, {0, 1e-6},
+                                        {0, 1e-3},   {0, 0.1},    {0, 0.5},  {0, 0.9}};
+// The nearer focus's height above the geoid, over the geoid's size.
+inline constexpr double kFarDistances[] = {0, 1e-6, 1e-3, 1, 1e2, 1e4, 1e6, 1e7, 1e8, 1e9, 1e10};
+// The cone's angle φ in [0, 180] degrees; the case's fi is one of its names (kConeNames).
+inline constexpr double kConeAngles[] = {1e-6, 1e-5,      1e-3, 1,       30,        89.999999,
+                                         90,   90.000001, 150,  179.999, 179.99999, 179.999999};
+inline constexpr int kConeNames = 8;
+// The cone's axis: along F2 − F1 (direction 1) or F1 − F2 (−1) exactly, or either turned off it by
+// the tilt in radians.
+struct CoaxialRow {
+    int direction;  // 0: either, drawn
+    double tilt;
+};
+inline constexpr CoaxialRow kCoaxialRows[] = {{1, 0},     {-1, 0},   {0, 1e-15},
+                                              {0, 1e-12}, {0, 1e-9}, {0, 1e-6}};
+
+// The number of rows of a family, and a row's label.
+int FamilyRows(CaseFamily family);
+const char* FamilyName(CaseFamily family);
+std::string FamilyRowLabel(CaseFamily family, int row);
+
+struct FamilyCase {
+    double values[13];  // F1, F2, a, u, fi (degrees), ag, bg in the program's order
+    double P[3];        // the point the case was built around
+};
+
+// One case of the family's row from the draws; false when the draws give one too near a
+// degenerate case to be of the row (then draw again).
+bool ConstructFamilyCase(CaseFamily family, int row, Draws& draws, FamilyCase& c);
+
+// The symmetries of the geoid: mirrors in x, y and z, the swap of x and y, compositions of them
+// (the 16 of kExactSymmetries, exact in doubles), and turns about z (rounded). Applied to F1, F2
+// and u; a, fi, ag and bg stay.
+inline constexpr int kExactSymmetries = 16;
+void ApplySymmetry(int symmetry, const double* in, double* out);
+void ApplySymmetryToPoint(int symmetry, const double* in, double* out);
+// Turned by the angle (radians) about z, or about the given unit axis (which keeps only a round
+// geoid, ag = bg), each value rounded once.
+void TurnCase(const double* in, long double angle, const long double* axis, double* out);
+void TurnPoint(const double* in, long double angle, const long double* axis, double* out);

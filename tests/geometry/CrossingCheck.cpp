@@ -1,0 +1,181 @@
+#include "tests/geometry/CrossingCheck.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "tests/geometry/ContractOracle.h"
+
+namespace {
+
+double Distance(const double* p, double x, double y, double z) {
+    return std::hypot(p[0] - x, p[1] - y, p[2] - z);
+}
+
+// The case lies beyond what a double holds (CrossingCheck.h, kSpanLimit).
+bool BeyondTheDoubles(const double* values, const OracleSection& section) {
+    const double L = section.scale;
+    double smallest = std::fmin(std::fabs(values[11]), std::fabs(values[12]));
+    if (section.minorRatio > 0)
+        smallest = std::fmin(smallest, section.minorRatio * std::fabs(values[6]));
+    return !(L <= kSpanLimit * DBL_MAX) || L * kContractTolerance < DBL_MIN ||
+           smallest < kSpanRatio * L;
+}
+
+RefusalTruth Holds(bool cause) {
+    return cause ? RefusalTruth::True : RefusalTruth::False;
+}
+
+}  // namespace
+
+const char* RefusalName(Refusal cause) {
+    switch (cause) {
+        case Refusal::None:
+            return "none";
+        case Refusal::SemiAxisTooShort:
+            return "semi-axis too short";
+        case Refusal::ZeroAxis:
+            return "zero axis";
+        case Refusal::AxisAlongFoci:
+            return "axis along the foci";
+        case Refusal::DegenerateAngle:
+            return "degenerate angle";
+        case Refusal::ZeroSemiAxis:
+            return "zero semi-axis";
+        case Refusal::OutOfRange:
+            return "out of range";
+        case Refusal::Span:
+            return "span";
+        case Refusal::Clinging:
+            return "clinging";
+        default:
+            return "another cause";
+    }
+}
+
+RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSection& section) {
+    switch (cause) {
+        case Refusal::None:
+            return RefusalTruth::True;
+        case Refusal::SemiAxisTooShort:
+            return Holds(section.kind == SectionKind::NoSpheroid);
+        case Refusal::ZeroAxis:
+            return Holds(section.kind == SectionKind::NoAxis);
+        case Refusal::DegenerateAngle:
+            return Holds(section.kind == SectionKind::Ray);
+        case Refusal::ZeroSemiAxis:
+            // The program's stated cut: a semi-axis below 2^-kSmallestSemiAxisExponent of L.
+            return Holds(section.kind == SectionKind::NoGeoid ||
+                         std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
+                             std::ldexp(section.scale, -kSmallestSemiAxisExponent));
+        case Refusal::AxisAlongFoci:
+            // The cone about the focal line meets the spheroid in a circle.
+            return RefusalTruth::False;
+        case Refusal::OutOfRange:
+        case Refusal::Span:
+            return Holds(BeyondTheDoubles(values, section));
+        case Refusal::Clinging:
+            // Where the curve only nearly reaches the geoid, points of the contract may or may not
+            // be there: the crossings can't be told apart from none.
+            return Holds(section.inseparable || section.nearMisses > 0);
+        default:
+            return RefusalTruth::Unjudged;
+    }
+}
+
+void RunProgram(const double* values, ProgramOutcome& outcome) {
+    RunInputsRecord inputs;
+    BindValues(values, inputs);
+    CaseResult result;
+    ComputeCase(inputs, result);
+    outcome.status = result.status;
+    outcome.refusal = result.refusal;
+    ListReportedPoints(result, values[11], values[12], outcome.points);
+}
+
+double ReportTolerance(const OracleCrossing& crossing) {
+    return std::fmax(kReportedPointTolerance,
+                     4 * kContractTolerance / (crossing.sine * crossing.sineNormals));
+}
+
+void CheckCrossings(const double* values, CrossingVerdict& v) {
+    v = CrossingVerdict{};
+    FindCrossings(values, v.section);
+    RunProgram(values, v.program);
+    const OracleSection& s = v.section;
+    const double L = s.scale;
+    v.good = s.GoodCount();
+    char text[512];
+    const auto fault = [&v, values](const char* what) {
+        if (v.problem.empty())
+            v.problem = what + std::string(": ") + DescribeInputs(values);
+    };
+
+    if (v.program.status != CaseStatus::Computed) {
+        v.refusal = JudgeRefusal(v.program.refusal, values, s);
+        (v.refusal == RefusalTruth::True ? v.refusedGood : v.missed) = v.good;
+        if (v.refusal == RefusalTruth::True)
+            return;
+        std::snprintf(
+            text, sizeof text, "refused (%s: \"%s\") where the cause %s; %d good crossings",
+            RefusalName(v.program.refusal), std::string(RefusalMessage(v.program.refusal)).c_str(),
+            v.FalseRefusal() ? "does not hold" : "is not known to the check", v.good);
+        fault(text);
+        return;
+    }
+    v.refusal = RefusalTruth::True;
+
+    const ReportedPoints& reported = v.program.points;
+    ContractOracle contract(values);
+    for (int k = 0; k < reported.count; ++k) {
+        const ReportedPoint& X = reported.points[k];
+        const ContractDistances d = contract.Measure(X.x, X.y, X.z);
+        v.worst = std::fmax(v.worst, d.Worst());
+        if (d.Met())
+            continue;
+        ++v.offContract;
+        std::snprintf(text, sizeof text,
+                      "point P(%d,%d) (%.17g, %.17g, %.17g) lies %.3g L off the %s", X.i, X.j, X.x,
+                      X.y, X.z, d.Worst(), d.WorstSurface());
+        fault(text);
+    }
+
+    // Each good crossing takes the nearest reported point not yet taken, if it is near enough.
+    bool taken[kMaxReportedPoints] = {};
+    for (int i = 0; i < s.count; ++i) {
+        const OracleCrossing& x = s.crossing[i];
+        if (!x.good)
+            continue;
+        int nearest = -1;
+        double distance = INFINITY;
+        for (int k = 0; k < reported.count; ++k) {
+            const ReportedPoint& X = reported.points[k];
+            const double d = Distance(x.point, X.x, X.y, X.z);
+            if (!taken[k] && d < distance)
+                nearest = k, distance = d;
+        }
+        if (nearest >= 0 && distance <= ReportTolerance(x) * L) {
+            taken[nearest] = true;
+            continue;
+        }
+        ++v.missed;
+        std::snprintf(text, sizeof text,
+                      "the good crossing (%.17g, %.17g, %.17g) (sine %.3g, normals' %.3g) is not "
+                      "reported: %d points, the nearest %.3g L off",
+                      x.point[0], x.point[1], x.point[2], x.sine, x.sineNormals, reported.count,
+                      distance / L);
+        fault(text);
+    }
+
+    for (int k = 0; k < reported.count; ++k) {
+        const ReportedPoint& X = reported.points[k];
+        bool near = false;
+        for (int i = 0; i < s.count; ++i)
+            near = near || Distance(s.crossing[i].point, X.x, X.y, X.z) <=
+                               10 * ReportTolerance(s.crossing[i]) * L;
+        for (int i = 0; i < s.nearMisses; ++i)
+            near = near || Distance(s.nearMiss[i], X.x, X.y, X.z) <= s.nearMissReach[i] * L;
+        v.spurious += !near && !s.alongGeoid;
+    }
+}
