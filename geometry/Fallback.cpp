@@ -16,9 +16,12 @@ Vec4 Sum(Extended s, const Vec4& A, Extended t, const Vec4& B, double w = 0) {
                 static_cast<double>(s * A.z + t * B.z)};
 }
 
-// Two unit directions whose dot product is below this are square to each other to within far less
-// than any angle of the case, and far more than their rounding.
-constexpr Extended kSquareDirections = 0x1p-30L;
+// Two unit directions whose dot product is below this are square to each other to within a few
+// roundings.
+constexpr Extended kSquareDirections = 0x1p-50L;
+// Taking the part along e1 out of a unit vector leaves it square to e1 to a rounding unless the
+// vector ran along e1 to within a rounding; each pass makes that so for the next.
+constexpr int kSquaringPasses = 3;
 
 // A unit vector square to the unit vector v: v crossed with the coordinate axis least along it.
 Vec4 SquareTo(const Vec4& v) {
@@ -83,10 +86,13 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
     Vec4 e2{0, 0, 0, 0};
     if (sinAlpha > 0) {
         // A small across keeps a part along e1 of a rounding of the axis; taken out once more,
-        // it leaves e2 square to e1 to a rounding of its own.
-        Vec4 first;
-        UnitVector(across, first);
-        UnitVector(Sum(1, first, -ExtendedDot3(first, e1), e1), e2);
+        // from the unit vector, it leaves e2 square to e1 to a rounding of its own, unless across
+        // was mostly rounding itself: then once more.
+        UnitVector(across, e2);
+        for (int pass = 0; pass < kSquaringPasses && !(std::fabs(ExtendedDot3(e1, e2)) <
+                                                       kSquareDirections);
+             ++pass)
+            UnitVector(Sum(1, e2, -ExtendedDot3(e2, e1), e1), e2);
     }
     // An across that is all rounding, or none at all, leaves no e2 square to e1: u runs along the
     // foci line (to within its rounding), and every plane through it is a meridian.

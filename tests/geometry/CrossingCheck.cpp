@@ -37,8 +37,6 @@ const char* RefusalName(Refusal cause) {
             return "semi-axis too short";
         case Refusal::ZeroAxis:
             return "zero axis";
-        case Refusal::AxisAlongFoci:
-            return "axis along the foci";
         case Refusal::DegenerateAngle:
             return "degenerate angle";
         case Refusal::ZeroSemiAxis:
@@ -69,9 +67,6 @@ RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSecti
             return Holds(section.kind == SectionKind::NoGeoid ||
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
                              std::ldexp(section.scale, -kSmallestSemiAxisExponent));
-        case Refusal::AxisAlongFoci:
-            // The cone about the focal line meets the spheroid in a circle.
-            return RefusalTruth::False;
         case Refusal::OutOfRange:
         case Refusal::Span:
             return Holds(BeyondTheDoubles(values, section));
