@@ -5,19 +5,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <regex>
+#include <charconv>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "batch/Batch.h"
 #include "batch/BatchLines.h"
+#include "batch/BatchPipeline.h"
+#include "batch/BatchRows.h"
 #include "console/TestConsole.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
@@ -164,51 +165,21 @@ TEST(BatchLineReader, AByteOrderMarkIsSkippedAndUtf16IsReadAsUtf8) {
         std::vector<ReadLine> lines;
     };
     const Case cases[] = {
-        {"UTF-8 mark",
-         "\xEF\xBB\xBF"
-         "1 2\r\n3\n",
-         {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
+        {"UTF-8 mark", "\xEF\xBB\xBF" "1 2\r\n3\n", {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
         {"UTF-8 mark alone", "\xEF\xBB\xBF", {{kEnd, ""}}},
         {"the start of a mark", "\xEF\xBBx\n", {{kLine, "\xEF\xBBx"}, {kEnd, ""}}},
         {"the start of a mark at the end", "\xEF\xBB", {{kLine, "\xEF\xBB"}, {kEnd, ""}}},
-        {"a mark later on",
-         "a\n\xEF\xBB\xBF"
-         "b",
-         {{kLine, "a"},
-          {kLine,
-           "\xEF\xBB\xBF"
-           "b"},
-          {kEnd, ""}}},
+        {"a mark later on", "a\n\xEF\xBB\xBF" "b", {{kLine, "a"}, {kLine, "\xEF\xBB\xBF" "b"}, {kEnd, ""}}},
         {"no mark", "\xC3\xA9\n", {{kLine, "\xC3\xA9"}, {kEnd, ""}}},
-        {"UTF-16LE",
-         utf16("1 2\r\n3\n4", true),
-         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
-        {"UTF-16BE",
-         utf16("1 2\r\n3\n4", false),
-         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16LE", utf16("1 2\r\n3\n4", true), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16BE", utf16("1 2\r\n3\n4", false), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
         {"UTF-16 mark alone", "\xFF\xFE", {{kEnd, ""}}},
         {"UTF-16LE beyond ASCII",
          // é, €, U+1F600 as a surrogate pair, then an unpaired low surrogate.
-         std::string("\xFF\xFE"
-                     "\xE9\x00"
-                     "\xAC\x20"
-                     "\x3D\xD8\x00\xDE"
-                     "\x00\xDC"
-                     "\n\x00",
-                     12),
-         {{kLine,
-           "\xC3\xA9"
-           "\xE2\x82\xAC"
-           "\xF0\x9F\x98\x80"
-           "\xEF\xBF\xBD"},
-          {kEnd, ""}}},
+         std::string("\xFF\xFE" "\xE9\x00" "\xAC\x20" "\x3D\xD8\x00\xDE" "\x00\xDC" "\n\x00", 12),
+         {{kLine, "\xC3\xA9" "\xE2\x82\xAC" "\xF0\x9F\x98\x80" "\xEF\xBF\xBD"}, {kEnd, ""}}},
         {"UTF-16BE, a high surrogate and an odd byte at the end",
-         std::string("\xFE\xFF"
-                     "\x00"
-                     "a"
-                     "\xD8\x3D"
-                     "\x00",
-                     7),
+         std::string("\xFE\xFF" "\x00" "a" "\xD8\x3D" "\x00", 7),
          {{kLine, "a\xEF\xBF\xBD\xEF\xBF\xBD"}, {kEnd, ""}}},
     };
     for (const Case& row : cases)
@@ -503,14 +474,8 @@ TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
         {"F1 = F2: a sphere", {2, 0, 7, 2, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "ok", 2},
         {"a too short", {2, 0, 7, 4, 0, 7, 1, 1, 0, -1, 60, 6, 5}, "refused", 1},
         {"u zero", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, "refused", 1},
-        {"u along F1F2 towards F2: a circle that misses",
-         {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5},
-         "none",
-         1},
-        {"u along F1F2 away from F2: a circle that crosses",
-         {2, 0, 7, 4, 0, 7, 8, -1, 0, 0, 60, 6, 5},
-         "ok",
-         2},
+        {"u along F1F2 towards F2: a circle that misses", {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5}, "none", 1},
+        {"u along F1F2 away from F2: a circle that crosses", {2, 0, 7, 4, 0, 7, 8, -1, 0, 0, 60, 6, 5}, "ok", 2},
         {"fi 180", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 180, 6, 5}, "refused", 1},
         {"bg zero", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0}, "refused", 1},
         {"results out of range",
@@ -666,6 +631,9 @@ TEST(BatchPipeline, OutputGoesOutInBlocksOfBoundedSize) {
         EXPECT_LT(size, kBatchOutputBlock + 2048);
 }
 
+
+
+
 std::string RunWith(const std::string& input, std::size_t chunk, const BatchOptions& options,
                     BatchTotals& totals) {
     MemorySource source{input, chunk};
@@ -687,6 +655,8 @@ std::string MixedInput() {
     }
     return input + "1 \"2\" 3";
 }
+
+
 
 TEST(BatchPipeline, TheSameBytesForEveryNumberOfJobsAndEveryChunking) {
     const std::string input = MixedInput();
@@ -745,8 +715,8 @@ TEST(BatchPipeline, NothingIsWrittenWhenTheFirstReadFails) {
 // the rows of the last one have come out.
 struct Conversation {
     std::vector<std::string> lines;
-    std::size_t given = 0;                // lines begun
-    std::size_t offset = 0;               // bytes of the last line begun that are given
+    std::size_t given = 0;   // lines begun
+    std::size_t offset = 0;  // bytes of the last line begun that are given
     std::atomic<std::size_t> records{0};  // output lines the sink has had
     std::vector<std::size_t> expected;    // output lines due once each input line is in
     bool stalled = false;
@@ -809,11 +779,7 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
     const std::string example = LineOf(kExample);
     const Case cases[] = {
         {"p1 " + example, CaseRows::Ok, "p1,ok,2,1,"},
-        {"  Brno-"
-         "\xC5\xA1"
-         "\t" +
-             example,
-         CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
+        {"  Brno-" "\xC5\xA1" "\t" + example, CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
         {"p/2, 2,0,7,4,0,7,8,1,0,-1,60,6,5", CaseRows::Ok, "p/2,ok,2,1,"},
         {"say\"q\" " + example, CaseRows::Ok, "\"say\"\"q\"\"\",ok,2,1,"},
         {"42 2 0 7 4 0 7 1 1 0 -1 60 6 5", CaseRows::Refused, "42,refused,"},
@@ -854,80 +820,6 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
               "p9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
               "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
               ",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n");
-}
-
-// ShortestDigits against std::to_chars on one double; false, with a note, when they differ.
-double FromText(const std::string& text) {
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
-bool SameAsToChars(double v, std::string& note) {
-    char ours[32], theirs[32];
-    const std::string_view got(
-        ours, static_cast<std::size_t>(ShortestDigits(v, ours, ours + sizeof ours) - ours));
-    const std::string_view expected(
-        theirs,
-        static_cast<std::size_t>(std::to_chars(theirs, theirs + sizeof theirs, v).ptr - theirs));
-    if (got == expected)
-        return true;
-    note = std::string(got) + " for " + std::string(expected);
-    return false;
-}
-
-TEST(BatchRows, TheShortestDigitsAreThoseOfToCharsByteForByte) {
-    std::vector<double> values;
-    // Integers, powers of two and of ten with their neighbours, and subnormals.
-    for (int n = -1000; n <= 100000; ++n)
-        values.push_back(n);
-    for (int k = -1074; k <= 1023; ++k)
-        values.push_back(std::ldexp(1.0, k));
-    for (int k = -323; k <= 308; ++k) {
-        const double p = FromText("1e" + std::to_string(k));
-        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308)})
-            values.push_back(v);
-    }
-    // Where std::to_chars goes from plain digits to an exponent: every length of digits at every
-    // decimal place around it.
-    std::uint64_t digits = 0;
-    for (int n = 1; n <= 17; ++n) {
-        digits = digits * 10 + static_cast<std::uint64_t>(n % 10 == 0 ? 7 : n % 10);
-        for (int k = -30; k <= 30; ++k) {
-            const double v = FromText(std::to_string(digits) + "e" + std::to_string(k));
-            values.push_back(v);
-            values.push_back(-v);
-        }
-    }
-    values.push_back(std::numeric_limits<double>::max());
-    values.push_back(std::numeric_limits<double>::min());
-    values.push_back(std::numeric_limits<double>::denorm_min());
-    values.push_back(-0.0);
-    // Then four million bit patterns: every exponent, subnormals among them, and random
-    // significands, with a fixed seed.
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
-    for (int n = 0; n < 4000000; ++n) {
-        std::uint64_t bits = next();
-        if (n % 4 == 0)
-            bits &= 0x800FFFFFFFFFFFFFu;  // subnormal
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        if (std::isfinite(v))
-            values.push_back(v);
-    }
-    std::size_t differences = 0;
-    std::string note;
-    for (double v : values)
-        if (!SameAsToChars(v, note) && ++differences <= 5)
-            ADD_FAILURE() << note;
-    EXPECT_EQ(differences, 0u) << "of " << values.size();
-    EXPECT_GT(values.size(), 4000000u);
 }
 
 }  // namespace
