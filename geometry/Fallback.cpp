@@ -10,10 +10,11 @@
 
 namespace {
 
-// s·A + t·B over x, y, z, each component one formula, with w given.
-Vec4 Sum(Extended s, const Vec4& A, Extended t, const Vec4& B, double w = 0) {
-    return Vec4{w, static_cast<double>(s * A.x + t * B.x), static_cast<double>(s * A.y + t * B.y),
-                static_cast<double>(s * A.z + t * B.z)};
+// s·A + t·B, the geometry's Combine as a value.
+Vec4 Sum(double s, const Vec4& A, double t, const Vec4& B) {
+    Vec4 R;
+    Combine(A, B, s, t, R);
+    return R;
 }
 
 // Two unit directions whose dot product is below this are square to each other to within a few
@@ -78,10 +79,10 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
     Vec4 e1 = s.c > 0 ? Vec4{0, static_cast<double>(s.axis[0]), static_cast<double>(s.axis[1]),
                              static_cast<double>(s.axis[2])}
                       : SquareTo(axis);
-    const Extended along = ExtendedDot3(axis, e1);
+    const double along = static_cast<double>(ExtendedDot3(axis, e1));
     const Vec4 across = Sum(1, axis, -along, e1);
     // |across| is sin α without the cancellation of √(1 − cos²α) near 0 and π.
-    Extended cosAlpha = static_cast<double>(along);
+    Extended cosAlpha = along;
     Extended sinAlpha = static_cast<double>(ExtendedNorm3(across));
     Vec4 e2{0, 0, 0, 0};
     if (sinAlpha > 0) {
@@ -89,10 +90,10 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
         // from the unit vector, it leaves e2 square to e1 to a rounding of its own, unless across
         // was mostly rounding itself: then once more.
         UnitVector(across, e2);
-        for (int pass = 0; pass < kSquaringPasses && !(std::fabs(ExtendedDot3(e1, e2)) <
-                                                       kSquareDirections);
+        for (int pass = 0;
+             pass < kSquaringPasses && !(std::fabs(ExtendedDot3(e1, e2)) < kSquareDirections);
              ++pass)
-            UnitVector(Sum(1, e2, -ExtendedDot3(e2, e1), e1), e2);
+            UnitVector(Sum(1, e2, static_cast<double>(-ExtendedDot3(e2, e1)), e1), e2);
     }
     // An across that is all rounding, or none at all, leaves no e2 square to e1: u runs along the
     // foci line (to within its rounding), and every plane through it is a meridian.
@@ -120,7 +121,7 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
     E.M = Vec4{1, static_cast<double>(F1.x + (Extended(r1) * g1.x + Extended(r2) * g2.x) / 2),
                static_cast<double>(F1.y + (Extended(r1) * g1.y + Extended(r2) * g2.y) / 2),
                static_cast<double>(F1.z + (Extended(r1) * g1.z + Extended(r2) * g2.z) / 2)};
-    E.V1 = Sum(Extended(r1) / 2, g1, -Extended(r2) / 2, g2);
+    E.V1 = Sum(r1 / 2, g1, -r2 / 2, g2);
     // The minor semi-axis of a cone's section through generatrices cut at r1 and r2 from the apex
     // is |sin φ|·√(r1·r2): both radii are positive, so nothing cancels at small φ.
     const double t = static_cast<double>(std::fabs(sinPhi) * std::sqrt(Extended(r1) * r2));
