@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/Contract.h"
+#include "geometry/Extended.h"
 #include "geometry/Fallback.h"
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
@@ -139,6 +140,50 @@ TEST(FallbackIntersection, FindsTheFourCrossingsOfAFlatGeoid) {
     }
 }
 
+// Each root is refined on the point itself: a reported point lies on the geoid to within the
+// rounding of its own coordinates, a few 2^-53 of the case's size, on every shape the fallback
+// takes, not merely within the contract.
+TEST(FallbackIntersection, ItsPointsLieOnTheGeoidToTheirRounding) {
+    const Inputs rows[] = {
+        Example(),
+        {{1, 2, 0, 7}, {1, 4, 0, 7}, 8, {0, 1, 0, -1}, 60, 6, 1e-6},  // a flat geoid
+        {{1, 1e8, 0, 0}, {1, 1e8, 1, 0}, 99999999.4, {0, -1, 0.25, 0.5}, 29.20593183742419, 1, 1},
+        {{1, 2, 0, 7}, {1, 4, 0, 7}, 8, {0, -1, 0, 0}, 60, 6, 5},  // along the foci line
+        // A sphere of radius 5.5 about the origin and a cone of 1e-6 degrees about the direction
+        // where it crosses the geoid: a circle of radius 1e-7 across the geoid's surface.
+        {{1, 0, 0, 0},
+         {1, 0, 0, 0},
+         5.5,
+         {0, std::sqrt(189.0 / 11), 0, std::sqrt(143.75 / 11)},
+         1e-6,
+         6,
+         5},
+        // cone
+        {{1, 1, 0, 0}, {1, -1, 0, 0}, 1 + 0x1p-40, {0, 0, 0, 1}, 90, 0.5, 2},  // a needle
+    };
+    for (const Inputs& in : rows) {
+        SCOPED_TRACE(testing::Message() << "fi " << in.fi << ", bg " << in.bg);
+        SectionEllipse E;
+        ResultPoints R;
+        ASSERT_EQ(Fallback(in, E, R), FallbackStatus::Computed);
+        ASSERT_GT(PointCount(R), 0);
+        const Extended size = CaseSize(in.F1, in.F2, in.a, in.ag, in.bg);
+        for (const ResultLine& line : R.line) {
+            if (!line.valid)
+                continue;
+            for (const Vec4& P : line.point) {
+                const Extended x = P.x / Extended(in.ag), y = P.y / Extended(in.ag),
+                               z = P.z / Extended(in.bg);
+                const Extended g = (x * x + y * y) + z * z - 1;
+                const Extended gradient =
+                    2 * std::sqrt((x * x + y * y) / (Extended(in.ag) * in.ag) +
+                                  z * z / (Extended(in.bg) * in.bg));
+                EXPECT_LE(std::fabs(g) / gradient, 4 * 0x1p-53L * size);
+            }
+        }
+    }
+}
+
 // What the fallback can't compute it says: a cone whose rounded angle is a multiple of 180
 // degrees, and an ellipse lying on the geoid along its whole length (here the sphere's own great
 // circle), whose crossings no search can separate.
@@ -177,6 +222,8 @@ TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
     const Row rows[] = {
         {"two on the design's line 2", points(false, {}, {}, true, B, A),
          points(true, nearA, nearB, false, {}, {}), points(false, {}, {}, true, nearB, nearA)},
+        {"two on the fallback's line 2", points(true, A, B, false, {}, {}),
+         points(false, {}, {}, true, nearB, nearA), points(true, nearA, nearB, false, {}, {})},
         {"four, paired otherwise", points(true, A, C, true, B, D), points(true, A, B, true, C, D),
          points(true, A, C, true, B, D)},
         {"counts differ: left as found", points(true, A, C, true, B, D),
