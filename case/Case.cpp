@@ -23,7 +23,8 @@ void BindValues(const double* values, RunInputsRecord& inputs) {
 namespace {
 
 // What the pencil's checks say of a case: whether it can compute, and where it can't, the cause
-// in the inputs (None for coincident foci, which the fallback computes as a sphere).
+// in the inputs: None where only the pencil can't, for coincident foci (the fallback's sphere) and
+// an axis along the foci line (its circle).
 struct DesignCheck {
     bool met;
     Refusal cause;
@@ -34,13 +35,12 @@ DesignCheck SectionNeedCheck(SectionNeed need) {
         case SectionNeed::Met:
             break;
         case SectionNeed::FociCoincide:
+        case SectionNeed::AxisAlongFoci:
             return {false, Refusal::None};
         case SectionNeed::SemiAxisTooShort:
             return {false, Refusal::SemiAxisTooShort};
         case SectionNeed::ZeroAxis:
             return {false, Refusal::ZeroAxis};
-        case SectionNeed::AxisAlongFoci:
-            return {false, Refusal::None};
         case SectionNeed::DegenerateAngle:
             return {false, Refusal::DegenerateAngle};
     }
