@@ -59,14 +59,17 @@ RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSecti
         case Refusal::None:
             return RefusalTruth::True;
         case Refusal::SemiAxisTooShort:
-            return Holds(section.kind == SectionKind::NoSpheroid);
+            return Holds(section.Lacks(SectionKind::NoSpheroid));
         case Refusal::ZeroAxis:
-            return Holds(section.kind == SectionKind::NoAxis);
+            return Holds(section.Lacks(SectionKind::NoAxis));
         case Refusal::DegenerateAngle:
-            return Holds(section.kind == SectionKind::Ray);
+            // A multiple of 180, or so near one that the whole section, of radius at most
+            // 2a·|sin fi| ≤ 2L·|sin fi|, lies within the contract's tolerance of a point.
+            return Holds(section.Lacks(SectionKind::Ray) ||
+                         2 * section.coneSine <= kContractTolerance);
         case Refusal::ZeroSemiAxis:
             // The program's stated cut: a semi-axis below 2^-kSmallestSemiAxisExponent of L.
-            return Holds(section.kind == SectionKind::NoGeoid ||
+            return Holds(section.Lacks(SectionKind::NoGeoid) ||
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
                              std::ldexp(section.scale, -kSmallestSemiAxisExponent));
         case Refusal::AxisAlongFoci:
