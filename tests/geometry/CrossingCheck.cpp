@@ -103,9 +103,18 @@ double ReportTolerance(const OracleCrossing& crossing) {
 }
 
 void CheckCrossings(const double* values, CrossingVerdict& v) {
+    OracleSection section;
+    FindCrossings(values, section);
+    ProgramOutcome program;
+    RunProgram(values, program);
+    JudgeOutcome(values, section, program, v);
+}
+
+void JudgeOutcome(const double* values, const OracleSection& section, const ProgramOutcome& program,
+                  CrossingVerdict& v) {
     v = CrossingVerdict{};
-    FindCrossings(values, v.section);
-    RunProgram(values, v.program);
+    v.section = section;
+    v.program = program;
     const OracleSection& s = v.section;
     const double L = s.scale;
     v.good = s.GoodCount();

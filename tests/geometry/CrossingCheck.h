@@ -61,5 +61,9 @@ struct CrossingVerdict {
 // The verdict on the case of the 13 values (finite), by the program and the oracle.
 void CheckCrossings(const double* values, CrossingVerdict& verdict);
 
+// The verdict on an outcome of the case against the oracle's section of it.
+void JudgeOutcome(const double* values, const OracleSection& section, const ProgramOutcome& program,
+                  CrossingVerdict& verdict);
+
 // The distance within which a reported point stands for the crossing, / L.
 double ReportTolerance(const OracleCrossing& crossing);
