@@ -97,6 +97,15 @@ void RunProgram(const double* values, ProgramOutcome& outcome) {
     ListReportedPoints(result, values[11], values[12], outcome.points);
 }
 
+bool AllCrossingsGood(const OracleSection& s) {
+    if (s.kind != SectionKind::Curve || s.inseparable)
+        return false;
+    for (int i = 0; i < s.count; ++i)
+        if (!s.crossing[i].good)
+            return false;
+    return true;
+}
+
 double ReportTolerance(const OracleCrossing& crossing) {
     return std::fmax(kReportedPointTolerance,
                      4 * kContractTolerance / (crossing.sine * crossing.sineNormals));

@@ -65,5 +65,9 @@ void CheckCrossings(const double* values, CrossingVerdict& verdict);
 void JudgeOutcome(const double* values, const OracleSection& section, const ProgramOutcome& program,
                   CrossingVerdict& verdict);
 
+// Whether every crossing of the section is good and none can't be told apart: then the
+// program's count must be the oracle's.
+bool AllCrossingsGood(const OracleSection& section);
+
 // The distance within which a reported point stands for the crossing, / L.
 double ReportTolerance(const OracleCrossing& crossing);
