@@ -126,7 +126,6 @@ std::string CheckCaseContract(const std::uint8_t* data, std::size_t size) {
     return CheckCaseContract(values);
 }
 
-
 std::string CheckCaseCrossings(const double (&values)[13]) {
     CrossingVerdict verdict;
     CheckCrossings(values, verdict);
