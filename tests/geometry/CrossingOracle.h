@@ -35,11 +35,11 @@
 // Precision. Every input is exact; F1 − F2 is formed exactly (2200 bits hold the difference of
 // any two doubles) and so is 4a² − |w|² (4400 bits hold 4a² less three squares of such
 // differences), so the thinnest spheroid's b² is known to a relative 2^-bits. The working
-// precision is
-// bits = 256 + 4·log2(L/ℓ), ℓ = min(|ag|, |bg|, (a − c)·sin φ), L = max(|F1|, |F2|, a, ag, bg): N
-// loses up to log2(L/ℓ) bits to cancellation near the geoid, Q(N) − D² twice that, and the
-// curve's speed against its size (a near end of a thin spheroid, a narrow cone) as much again;
-// 256 bits remain, so the roots and points are far more accurate than any tolerance below.
+// precision is bits = 256 + 4·log2(L/ℓ), ℓ = min(|ag|, |bg|, (a − c)·sin φ),
+// L = max(|F1|, |F2|, a, ag, bg): N loses up to log2(L/ℓ) bits to cancellation near the geoid,
+// Q(N) − D² twice that, and the curve's speed against its size (a near end of a thin spheroid, a
+// narrow cone) as much again; 256 bits remain, so the roots and points are far more accurate than
+// any tolerance below.
 #pragma once
 
 #include <limits>
