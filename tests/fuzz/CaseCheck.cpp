@@ -126,20 +126,6 @@ std::string CheckCaseContract(const std::uint8_t* data, std::size_t size) {
     return CheckCaseContract(values);
 }
 
-namespace {
-
-// Every crossing of the section is good and none inseparable: the program's count is the oracle's.
-bool Clean(const OracleSection& s) {
-    if (s.kind != SectionKind::Curve || s.inseparable)
-        return false;
-    for (int i = 0; i < s.count; ++i)
-        if (!s.crossing[i].good)
-            return false;
-    return true;
-}
-
-}  // namespace
-
 std::string CheckCaseCrossings(const double (&values)[13]) {
     CrossingVerdict verdict;
     CheckCrossings(values, verdict);
@@ -156,9 +142,9 @@ std::string CheckCaseCrossings(const std::uint8_t* data, std::size_t size) {
         return verdict.problem;
     CrossingVerdict base;
     CheckCrossings(decoded.base, base);
-    const bool comparable =
-        decoded.symmetry > 0 || (Clean(verdict.section) && Clean(base.section) &&
-                                 verdict.section.count == base.section.count);
+    const bool comparable = decoded.symmetry > 0 ||
+                            (AllCrossingsGood(verdict.section) && AllCrossingsGood(base.section) &&
+                             verdict.section.count == base.section.count);
     if (!comparable || (verdict.program.status == base.program.status &&
                         verdict.program.points.count == base.program.points.count))
         return "";

@@ -54,6 +54,26 @@ V3 UnitVector(Draws& draws) {
     return {r * std::cos(longitude), r * std::sin(longitude), z};
 }
 
+// The case's 13 inputs in the program's order, and its point, each rounded once.
+void Store(const V3& F1, const V3& F2, double a, const V3& u, double fi, double ag, double bg,
+           const V3& P, double (&values)[13], double (&point)[3]) {
+    const double inputs[13] = {double(F1.x),
+                               double(F1.y),
+                               double(F1.z),
+                               double(F2.x),
+                               double(F2.y),
+                               double(F2.z),
+                               a,
+                               double(u.x),
+                               double(u.y),
+                               double(u.z),
+                               fi,
+                               ag,
+                               bg};
+    std::copy(std::begin(inputs), std::end(inputs), values);
+    point[0] = double(P.x), point[1] = double(P.y), point[2] = double(P.z);
+}
+
 }  // namespace
 
 long double ByteDraws::Uniform() {
@@ -120,21 +140,7 @@ bool ConstructCase(double shape, double foci, double scale, Draws& draws, Constr
     if (Norm(focal) > 0 && Norm(Cross(Unit(focal), Unit(u))) < 1e-6L)
         return false;
 
-    const double values[13] = {double(F1.x),
-                               double(F1.y),
-                               double(F1.z),
-                               double(F2.x),
-                               double(F2.y),
-                               double(F2.z),
-                               a,
-                               double(u.x),
-                               double(u.y),
-                               double(u.z),
-                               fi,
-                               ag,
-                               bg};
-    std::copy(std::begin(values), std::end(values), c.values);
-    c.P[0] = double(P.x), c.P[1] = double(P.y), c.P[2] = double(P.z);
+    Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
     const Ld L = std::max({Norm(F1), Norm(F2), Ld(a), Ld(ag), Ld(bg)});
     c.scale = double(L);
 
@@ -270,25 +276,6 @@ double SemiAxisThrough(const V3& P, const V3& F1, const V3& F2) {
     return double((Norm(Sub(P, F1)) + Norm(Sub(P, F2))) / 2);
 }
 
-void Store(const V3& F1, const V3& F2, double a, const V3& u, double fi, double ag, double bg,
-           const V3& P, FamilyCase& c) {
-    const double values[13] = {double(F1.x),
-                               double(F1.y),
-                               double(F1.z),
-                               double(F2.x),
-                               double(F2.y),
-                               double(F2.z),
-                               a,
-                               double(u.x),
-                               double(u.y),
-                               double(u.z),
-                               fi,
-                               ag,
-                               bg};
-    std::copy(std::begin(values), std::end(values), c.values);
-    c.P[0] = double(P.x), c.P[1] = double(P.y), c.P[2] = double(P.z);
-}
-
 // A spheroid of minor ratio b/a = ratio first, P on it at a fraction along its major axis drawn
 // uniformly, then the geoid through P and the cone. Down to 1e-4 the foci lie along any
 // direction; thinner, where rounding the foci would change b² by more than itself, the focal
@@ -353,7 +340,7 @@ bool ConstructThin(Ld ratio, Draws& draws, FamilyCase& c) {
     V3 u;
     double fi;
     FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
-    Store(F1, F2, a, u, fi, ag, bg, P, c);
+    Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
     return true;
 }
 
@@ -402,7 +389,7 @@ bool ConstructFoci(const FociRow& row, Draws& draws, FamilyCase& c) {
     V3 u;
     double fi;
     FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
-    Store(F1, F2, a, u, fi, ag, bg, P, c);
+    Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
     return true;
 }
 
@@ -431,7 +418,7 @@ bool ConstructFarGeoid(double distance, Draws& draws, FamilyCase& c) {
     V3 u;
     double fi;
     FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
-    Store(F1, F2, a, u, fi, ag, bg, P, c);
+    Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
     return true;
 }
 
@@ -473,7 +460,7 @@ bool ConstructCone(double phi, Draws& draws, FamilyCase& c) {
     double unnamed;
     FitCone(draws, P, F1, F2, ag, bg, phi, u, unnamed);
     const int name = std::min(kConeNames - 1, int(kConeNames * draws.Uniform()));
-    Store(F1, F2, a, u, ConeName(phi, name), ag, bg, P, c);
+    Store(F1, F2, a, u, ConeName(phi, name), ag, bg, P, c.values, c.P);
     return true;
 }
 
@@ -509,7 +496,7 @@ bool ConstructCoaxial(const CoaxialRow& row, Draws& draws, FamilyCase& c) {
                                      Mul(std::sin(Ld(row.tilt)), Across(draws, e)))));
     }
     const double a = SemiAxisThrough(P, F1, F2);
-    Store(F1, F2, a, u, double(AngleDegrees(P, F1, u)), ag, bg, P, c);
+    Store(F1, F2, a, u, double(AngleDegrees(P, F1, u)), ag, bg, P, c.values, c.P);
     return true;
 }
 

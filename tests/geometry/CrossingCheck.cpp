@@ -57,14 +57,17 @@ RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSecti
         case Refusal::None:
             return RefusalTruth::True;
         case Refusal::SemiAxisTooShort:
-            return Holds(section.kind == SectionKind::NoSpheroid);
+            return Holds(section.Lacks(SectionKind::NoSpheroid));
         case Refusal::ZeroAxis:
-            return Holds(section.kind == SectionKind::NoAxis);
+            return Holds(section.Lacks(SectionKind::NoAxis));
         case Refusal::DegenerateAngle:
-            return Holds(section.kind == SectionKind::Ray);
+            // A multiple of 180, or so near one that the whole section, of radius at most
+            // 2a·|sin fi| ≤ 2L·|sin fi|, lies within the contract's tolerance of a point.
+            return Holds(section.Lacks(SectionKind::Ray) ||
+                         2 * section.coneSine <= kContractTolerance);
         case Refusal::ZeroSemiAxis:
             // The program's stated cut: a semi-axis below 2^-kSmallestSemiAxisExponent of L.
-            return Holds(section.kind == SectionKind::NoGeoid ||
+            return Holds(section.Lacks(SectionKind::NoGeoid) ||
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
                              std::ldexp(section.scale, -kSmallestSemiAxisExponent));
         case Refusal::OutOfRange:
@@ -89,15 +92,33 @@ void RunProgram(const double* values, ProgramOutcome& outcome) {
     ListReportedPoints(result, values[11], values[12], outcome.points);
 }
 
+bool AllCrossingsGood(const OracleSection& s) {
+    if (s.kind != SectionKind::Curve || s.inseparable)
+        return false;
+    for (int i = 0; i < s.count; ++i)
+        if (!s.crossing[i].good)
+            return false;
+    return true;
+}
+
 double ReportTolerance(const OracleCrossing& crossing) {
     return std::fmax(kReportedPointTolerance,
                      4 * kContractTolerance / (crossing.sine * crossing.sineNormals));
 }
 
 void CheckCrossings(const double* values, CrossingVerdict& v) {
+    OracleSection section;
+    FindCrossings(values, section);
+    ProgramOutcome program;
+    RunProgram(values, program);
+    JudgeOutcome(values, section, program, v);
+}
+
+void JudgeOutcome(const double* values, const OracleSection& section, const ProgramOutcome& program,
+                  CrossingVerdict& v) {
     v = CrossingVerdict{};
-    FindCrossings(values, v.section);
-    RunProgram(values, v.program);
+    v.section = section;
+    v.program = program;
     const OracleSection& s = v.section;
     const double L = s.scale;
     v.good = s.GoodCount();

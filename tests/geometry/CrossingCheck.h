@@ -61,5 +61,13 @@ struct CrossingVerdict {
 // The verdict on the case of the 13 values (finite), by the program and the oracle.
 void CheckCrossings(const double* values, CrossingVerdict& verdict);
 
+// The verdict on an outcome of the case against the oracle's section of it.
+void JudgeOutcome(const double* values, const OracleSection& section, const ProgramOutcome& program,
+                  CrossingVerdict& verdict);
+
+// Whether every crossing of the section is good and none can't be told apart: then the
+// program's count must be the oracle's.
+bool AllCrossingsGood(const OracleSection& section);
+
 // The distance within which a reported point stands for the crossing, / L.
 double ReportTolerance(const OracleCrossing& crossing);

@@ -183,17 +183,6 @@ TEST(CrossingFamilies, TheThinRowsHaveTheirRatios) {
     }
 }
 
-// Whether every crossing of the section is good and none is inseparable: then the program's count
-// is the oracle's.
-bool Clean(const OracleSection& s) {
-    if (s.kind != SectionKind::Curve || s.inseparable)
-        return false;
-    for (int i = 0; i < s.count; ++i)
-        if (!s.crossing[i].good)
-            return false;
-    return true;
-}
-
 // Bases of the rotations: the first cases of every row of every family.
 constexpr int kRotationBases = 3;
 
@@ -244,8 +233,9 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
                 // oracle finds the same clean crossings in both.
                 const bool bothComputed = v.program.status == CaseStatus::Computed &&
                                           b.program.status == CaseStatus::Computed;
-                const bool comparable = t.symmetry > 0 || (Clean(v.section) && Clean(b.section) &&
-                                                           v.section.count == b.section.count);
+                const bool comparable =
+                    t.symmetry > 0 || (AllCrossingsGood(v.section) && AllCrossingsGood(b.section) &&
+                                       v.section.count == b.section.count);
                 if (comparable) {
                     ++compared;
                     if (v.program.status != b.program.status ||
@@ -260,7 +250,7 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
                     }
                 }
                 // An exact symmetry moves every point of a clean case with it.
-                if (t.symmetry > 0 && bothComputed && Clean(b.section)) {
+                if (t.symmetry > 0 && bothComputed && AllCrossingsGood(b.section)) {
                     bool turnedAll = true;
                     for (int k = 0; k < b.program.points.count; ++k) {
                         const ReportedPoint& X = b.program.points.points[k];
@@ -355,7 +345,8 @@ TEST(CrossingFamilies, AsTheFociComeTogetherThePointsGoToTheSpheres) {
             CheckCrossings(v.data(), verdict);
             steps[label].Add(verdict);
             std::string fault = verdict.problem;
-            if (s >= 17 && verdict.program.status == CaseStatus::Computed && Clean(sphereSection)) {
+            if (s >= 17 && verdict.program.status == CaseStatus::Computed &&
+                AllCrossingsGood(sphereSection)) {
                 for (int p = 0; p < verdict.program.points.count; ++p) {
                     const ReportedPoint& X = verdict.program.points.points[p];
                     bool near = false;

@@ -370,22 +370,21 @@ void FindCrossings(const double* values, OracleSection& out) {
         mpfr_ptr x;
         ~Cleared() { mpfr_clear(x); }
     } clearTwoK{twoK};
-    if (u.x.Sign() == 0 && u.y.Sign() == 0 && u.z.Sign() == 0) {
-        out.kind = SectionKind::NoAxis;
-        return;
+    {
+        Real sine;
+        mpfr_sinu(sine.get(), Real(fi).get(), 360, MPFR_RNDN);
+        out.coneSine = Abs(sine).ToDouble();
     }
-    if (std::fmod(fi, 180.0) == 0) {
-        out.kind = SectionKind::Ray;
-        return;
-    }
-    if (ag.Sign() == 0 || bg.Sign() == 0) {
-        out.kind = SectionKind::NoGeoid;
-        return;
-    }
-    if (a.Sign() <= 0 || K.Sign() <= 0) {
-        out.kind = SectionKind::NoSpheroid;
-        return;
-    }
+    out.lacks[int(SectionKind::NoAxis)] = u.x.Sign() == 0 && u.y.Sign() == 0 && u.z.Sign() == 0;
+    out.lacks[int(SectionKind::Ray)] = std::fmod(fi, 180.0) == 0;
+    out.lacks[int(SectionKind::NoGeoid)] = ag.Sign() == 0 || bg.Sign() == 0;
+    out.lacks[int(SectionKind::NoSpheroid)] = a.Sign() <= 0 || K.Sign() <= 0;
+    for (SectionKind lack :
+         {SectionKind::NoAxis, SectionKind::Ray, SectionKind::NoGeoid, SectionKind::NoSpheroid})
+        if (out.lacks[int(lack)]) {
+            out.kind = lack;
+            return;
+        }
     out.kind = SectionKind::Curve;
     out.minorRatio = (Sqrt(K * Real(0.5)) / a).ToDouble();
 
@@ -466,6 +465,7 @@ void FindCrossings(const double* values, OracleSection& out) {
     for (int i = 0; i < 4; ++i)
         largest = Max(largest, Abs(p[i]));
     const Real R = Real(1.0) + largest / Abs(p[4]);
+    out.rootBound = R.ToDouble();
 
     std::vector<Real> extrema;
     std::vector<bool> hasRoot;
@@ -524,6 +524,7 @@ void FindCrossings(const double* values, OracleSection& out) {
             if (j == i)
                 continue;
             const Real d = Norm(found[i].P - found[j].P);
+            x.distanceTo[j] = (d / L).ToDouble();
             nearest = any ? (d < nearest ? d : nearest) : d;
             any = true;
             // The stretches of the curve within kTouchDistance·L of the geoid meet.

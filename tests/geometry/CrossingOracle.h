@@ -17,9 +17,12 @@
 // Why no crossing is missed. θ0 is chosen so that t = ∞ (θ' = π) is the best of five equally
 // spaced angles α_k, the one of largest |h|: a trigonometric polynomial of degree 2 is its
 // interpolant at five equally spaced nodes, whose Lebesgue constant is 1.989, so the leading
-// coefficient |p4| = |h(θ0 + π)| ≥ max|h|/2, while every coefficient of p is a sum of h's Fourier
-// coefficients with integer weights totalling at most 28, each at most 2·max|h|. So every real root
-// lies within R = 1 + max|p_i|/|p4| ≤ 57, and so do the roots of every derivative (Gauss–Lucas).
+// coefficient |p4| = |h(θ0 + π)| ≥ max|h|/1.989. With h = a0 + a1·cos θ' + b1·sin θ' +
+// a2·cos 2θ' + b2·sin 2θ', p = a0·(1 + t²)² + a1·(1 − t⁴) + 2b1·t·(1 + t²) + a2·(1 − 6t² + t⁴) +
+// 4b2·t·(1 − t²): each coefficient is a sum of Fourier coefficients with integer weights totalling
+// at most 8, |a0| ≤ max|h| and the others at most 2·max|h|, so |p_i| ≤ 14·max|h|. Every real root
+// therefore lies within R = 1 + max|p_i|/|p4| ≤ 29 (OracleSection::rootBound), and so do the
+// roots of every derivative (Gauss–Lucas).
 // The real roots of p are isolated by Rolle's theorem, from the bottom up: the critical points
 // (the roots of p', found the same way from p'', and so on down to a line) cut [−R, R] into
 // intervals on each of which p is monotone, so each holds at most one root, there exactly when p
@@ -30,12 +33,13 @@
 // good crossing (a sine above kGoodCrossingSine, a neighbour beyond kGoodCrossingSeparation·L).
 //
 // Precision. Every input is exact; F1 − F2 is formed exactly (2200 bits hold the difference of
-// any two doubles) and so is 4a² − |w|² (4400 bits hold any sum of four products of doubles), so
-// the thinnest spheroid's b² is known to a relative 2^-bits. The working precision is
-// bits = 256 + 4·log2(L/ℓ), ℓ = min(|ag|, |bg|, (a − c)·sin φ), L = max(|F1|, |F2|, a, ag, bg): N
-// loses up to log2(L/ℓ) bits to cancellation near the geoid, Q(N) − D² twice that, and the
-// curve's speed against its size (a near end of a thin spheroid, a narrow cone) as much again;
-// 256 bits remain, so the roots and points are far more accurate than any tolerance below.
+// any two doubles) and so is 4a² − |w|² (4400 bits hold 4a² less three squares of such
+// differences), so the thinnest spheroid's b² is known to a relative 2^-bits. The working
+// precision is bits = 256 + 4·log2(L/ℓ), ℓ = min(|ag|, |bg|, (a − c)·sin φ),
+// L = max(|F1|, |F2|, a, ag, bg): N loses up to log2(L/ℓ) bits to cancellation near the geoid,
+// Q(N) − D² twice that, and the curve's speed against its size (a near end of a thin spheroid, a
+// narrow cone) as much again; 256 bits remain, so the roots and points are far more accurate than
+// any tolerance below.
 #pragma once
 
 #include <limits>
@@ -70,14 +74,19 @@ struct OracleCrossing {
     double sine;         // |sin| of the angle between the curve's tangent and the geoid's plane
     double sineNormals;  // |sin| of the angle between the spheroid's and the cone's normals
     double nearest;      // distance to the nearest other crossing or touch, / L; ∞ when alone
-    bool good;           // sine > kGoodCrossingSine and nearest > kGoodCrossingSeparation
+    double distanceTo[kMaxOracleCrossings];  // to crossing j, / L (0 to itself)
+    bool good;  // sine > kGoodCrossingSine and nearest > kGoodCrossingSeparation
 };
 
 struct OracleSection {
-    SectionKind kind;
+    SectionKind kind;  // Curve, or the first of the causes that the case has
+    bool lacks[5];     // for each SectionKind but Curve: whether the case has that cause
+    bool Lacks(SectionKind cause) const { return lacks[int(cause)]; }
     double scale;       // L
     double minorRatio;  // b/a of the spheroid, rounded (0 where there is none)
+    double coneSine;    // |sin fi|, rounded
     int bits;           // the working precision
+    double rootBound;   // R, the bound on the roots in t = tan(θ'/2), at most 29 (see above)
     // The curve stays within kTouchDistance·L of the geoid all along: the crossings are a
     // continuum (the curve lies on the geoid) and none is listed.
     bool alongGeoid;

@@ -295,6 +295,7 @@ TEST(CrossingOracle, AgreesWithTheConstructedGridAndTheContractOracle) {
                     OracleSection s;
                     FindCrossings(c.values, s);
                     ASSERT_EQ(s.kind, SectionKind::Curve) << DescribeInputs(c.values);
+                    EXPECT_LE(s.rootBound, 29) << DescribeInputs(c.values);
                     ContractOracle contract(c.values);
                     double nearest = INFINITY;
                     for (int i = 0; i < s.count; ++i) {
@@ -318,6 +319,49 @@ TEST(CrossingOracle, AgreesWithTheConstructedGridAndTheContractOracle) {
         "the known points within %g L of one\n",
         cases, good, crossings, worstOff, worstKnown);
     EXPECT_GT(good, cases / 3);
+}
+
+// The geoid's symmetries, applied to the cases of every family, carry the oracle's crossings with
+// them: the same count, the same good ones, each point the image of one, to the rounding of the
+// frame it builds (which follows the axis's smallest component).
+TEST(CrossingOracle, TheSymmetriesOfTheGeoidCarryTheCrossings) {
+    int compared = 0;
+    double worst = 0;
+    for (CaseFamily family : kFamilies)
+        for (int row = 0; row < FamilyRows(family); ++row)
+            for (int k = 0; k < 2; ++k) {
+                EngineDraws draws(std::uint64_t(family) * 1000 + std::uint64_t(row) * 10 +
+                                  std::uint64_t(k));
+                FamilyCase c;
+                while (!ConstructFamilyCase(family, row, draws, c)) {
+                }
+                OracleSection base;
+                FindCrossings(c.values, base);
+                EXPECT_LE(base.rootBound, 29) << DescribeInputs(c.values);
+                for (int symmetry = 1; symmetry < kExactSymmetries; symmetry += 3) {
+                    double turned[13];
+                    ApplySymmetry(symmetry, c.values, turned);
+                    OracleSection s;
+                    FindCrossings(turned, s);
+                    ++compared;
+                    ASSERT_EQ(s.count, base.count) << DescribeInputs(turned);
+                    EXPECT_EQ(s.GoodCount(), base.GoodCount()) << DescribeInputs(turned);
+                    for (int i = 0; i < base.count; ++i) {
+                        double image[3];
+                        ApplySymmetryToPoint(symmetry, base.crossing[i].point, image);
+                        double nearest = INFINITY;
+                        for (int j = 0; j < s.count; ++j) {
+                            const double* p = s.crossing[j].point;
+                            nearest = std::fmin(
+                                nearest,
+                                std::hypot(p[0] - image[0], p[1] - image[1], p[2] - image[2]));
+                        }
+                        worst = std::fmax(worst, nearest / s.scale);
+                        EXPECT_LE(nearest, 1e-15 * s.scale) << DescribeInputs(turned);
+                    }
+                }
+            }
+    std::printf("%d symmetric cases: the crossings within %g L of their images\n", compared, worst);
 }
 
 // A sampling of the same curve by another construction, in long double: the cone's directions in
