@@ -230,12 +230,14 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
                 const char* what = t.symmetry > 0 ? "symmetry" : "turn";
                 std::string fault = v.problem;
                 // The same count where both are computed and, for a rounded turn, where the
-                // oracle finds the same clean crossings in both.
+                // oracle finds the same clean crossings in both and no near miss in either, where
+                // points within the contract may or may not be reported.
                 const bool bothComputed = v.program.status == CaseStatus::Computed &&
                                           b.program.status == CaseStatus::Computed;
                 const bool comparable =
                     t.symmetry > 0 || (AllCrossingsGood(v.section) && AllCrossingsGood(b.section) &&
-                                       v.section.count == b.section.count);
+                                       v.section.count == b.section.count &&
+                                       v.section.nearMisses == 0 && b.section.nearMisses == 0);
                 if (comparable) {
                     ++compared;
                     if (v.program.status != b.program.status ||
@@ -275,7 +277,8 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
                 }
                 if (!fault.empty() && shown++ < kFaultsShown)
                     ADD_FAILURE() << RowName(base) << ", " << what << " " << t.symmetry << ": "
-                                  << fault << "; turned: " << DescribeInputs(turned);
+                                  << fault << "; turned: " << DescribeInputs(turned)
+                                  << "; the case: " << DescribeInputs(values);
             }
         }
     PrintHeader("rotations and mirrors of the families' cases");
