@@ -22,72 +22,26 @@ void BindValues(const double* values, RunInputsRecord& inputs) {
 
 namespace {
 
-// What the pencil's checks say of a case: whether it can compute, and where it can't, the cause
-// in the inputs: None where only the pencil can't, for coincident foci (the fallback's sphere) and
-// an axis along the foci line (its circle).
-struct DesignCheck {
-    bool met;
-    Refusal cause;
-};
-
-DesignCheck SectionNeedCheck(SectionNeed need) {
-    switch (need) {
-        case SectionNeed::Met:
-            break;
-        case SectionNeed::FociCoincide:
-        case SectionNeed::AxisAlongFoci:
-            return {false, Refusal::None};
-        case SectionNeed::SemiAxisTooShort:
-            return {false, Refusal::SemiAxisTooShort};
-        case SectionNeed::ZeroAxis:
-            return {false, Refusal::ZeroAxis};
-        case SectionNeed::DegenerateAngle:
-            return {false, Refusal::DegenerateAngle};
-    }
-    return {true, Refusal::None};
-}
-
-// The refusals that the inputs show before the section is formed.
-DesignCheck CheckInputsBeforeSection(const RunInputsRecord& inputs) {
-    // The section squares the distance of the foci and a. Beyond the double
-    // range those squares say nothing about the other needs, so they come first.
+// Whether the pencil can compute the case: its own needs, decided on the values it forms and as
+// it rounds them. Where they fail, the fallback's needs, decided on the values themselves, say
+// whether the case is refused and why.
+bool DesignCanCompute(const RunInputsRecord& inputs) {
+    // The section squares the distance of the foci and a. Beyond the double range those squares
+    // say nothing about the other needs, so they come first.
     Vec4 focalChord;
     Combine(inputs.F1, inputs.F2, 1.0, -1.0, focalChord);
     double focalDistance2 = 0;
     Dot3(focalChord, focalChord, focalDistance2);
     const double a2 = static_cast<double>(Extended(inputs.a) * inputs.a);
-    if (!std::isfinite(focalDistance2) || !std::isfinite(a2))
-        return {false, Refusal::OutOfRange};
-    return SectionNeedCheck(
-        CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi));
+    return std::isfinite(focalDistance2) && std::isfinite(a2) &&
+           CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi) ==
+               SectionNeed::Met;
 }
 
 // The rest, once the section has given its radicands.
-DesignCheck CheckInputsAfterSection(const RunInputsRecord& inputs, double sinAlpha2, double t2) {
-    if (const DesignCheck check = SectionNeedCheck(CheckSectionRadicandNeeds(sinAlpha2, t2));
-        !check.met)
-        return check;
-    if (CheckGeoidNeeds(inputs.ag, inputs.bg) != GeoidNeed::Met)
-        return {false, Refusal::ZeroSemiAxis};
-    return {true, Refusal::None};
-}
-
-// The refusals whose cause lies in the inputs themselves, whatever the method: where the pencil
-// refused for one of them and the fallback refuses too, the pencil's cause stands.
-bool IsInputsOwnRefusal(Refusal cause) {
-    switch (cause) {
-        case Refusal::SemiAxisTooShort:
-        case Refusal::ZeroAxis:
-        case Refusal::DegenerateAngle:
-        case Refusal::ZeroSemiAxis:
-            return true;
-        case Refusal::None:
-        case Refusal::OutOfRange:
-        case Refusal::Span:
-        case Refusal::Clinging:
-            break;
-    }
-    return false;
+bool DesignCanIntersect(const RunInputsRecord& inputs, double sinAlpha2, double t2) {
+    return CheckSectionRadicandNeeds(sinAlpha2, t2) == SectionNeed::Met &&
+           CheckGeoidNeeds(inputs.ag, inputs.bg) == GeoidNeed::Met;
 }
 
 // Ends the case with a refusal: nothing computed is kept, and the axis is the one given.
@@ -124,7 +78,7 @@ bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
 
 // How the pencil of conics came out.
 struct DesignOutcome {
-    DesignCheck check;  // whether it computed, and where it couldn't, why
+    bool computed;      // its needs were met, and it computed
     bool holds;         // it computed, and its points and control values meet the contract
     bool trusted;       // and the case lies where its count needs no second opinion
     double sinAlpha2;   // its radicand 1 − cos²α
@@ -158,15 +112,15 @@ bool DesignCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& s
 // The pencil of conics, the design's own method, with its checks: its section, points and control
 // data in result, and u replaced by its unit vector in inputs when it computes.
 DesignOutcome RunDesign(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
-    DesignOutcome design{CheckInputsBeforeSection(inputs), false, false, 0};
-    if (!design.check.met)
+    DesignOutcome design{DesignCanCompute(inputs), false, false, 0};
+    if (!design.computed)
         return design;
     Vec4 unitAxis = inputs.u;
     double t2 = 0;
     ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, scale.cosFi, scale.sinFi,
                                result.section, design.sinAlpha2, t2);
-    design.check = CheckInputsAfterSection(inputs, design.sinAlpha2, t2);
-    if (!design.check.met)
+    design.computed = DesignCanIntersect(inputs, design.sinAlpha2, t2);
+    if (!design.computed)
         return design;
     inputs.u = unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
@@ -270,10 +224,11 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         return;
     }
 
-    // The fallback, where the case allows any method.
+    // The fallback, where the case allows any method. Its needs are decided on the values
+    // themselves, where the pencil's may have been decided on their rounded squares: its cause
+    // is the true one.
     if (const Refusal cause = CheckFallbackNeeds(inputs, scale.size); cause != Refusal::None) {
-        Refuse(IsInputsOwnRefusal(design.check.cause) ? design.check.cause : cause, givenAxis,
-               inputs, result);
+        Refuse(cause, givenAxis, inputs, result);
         return;
     }
     SectionEllipse section;
@@ -289,7 +244,7 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         result.status = CaseStatus::Computed;
         return;
     }
-    if (!design.check.met)
+    if (!design.computed)
         UnitVector(givenAxis, inputs.u);
     LabelLikeDesign(result.points, points);
     result.section = section;
