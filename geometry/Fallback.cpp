@@ -304,7 +304,7 @@ void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended&
 void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
     const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
     const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
-    // What X may err by; g errs by about 2·(|X| + 1) times it, its derivatives likewise.
+    // What X, X' and X'' may err by: a few roundings of the terms each adds.
     const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
 
     struct Interval {
@@ -330,15 +330,20 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
         const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
         const Extended gThird = 2 * (3 * dxBound * ddxBound + xBound * thirdBound);
-        const Extended error = 2 * (xBound + dxBound + ddxBound + 1) * pointError;
+        // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
+        const Extended gError = 2 * (x + 1) * pointError;
+        const Extended dgError = 2 * (dx + x) * pointError;
+        const Extended ddgError = 2 * ((2 * dx + ddx) + x) * pointError;
 
         Extended least, greatest;
         QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
-        const Extended valueReach = gThird * w * w * w / 6 + error;
+        const Extended valueReach =
+            gThird * w * w * w / 6 + gError + (dgError + ddgError * w / 2) * w;
         if (least > valueReach || greatest < -valueReach)
             continue;
 
-        const Extended slopeReach = std::fabs(j.ddg) * w + gThird * w * w / 2 + error;
+        const Extended slopeReach =
+            std::fabs(j.ddg) * w + gThird * w * w / 2 + dgError + ddgError * w;
         if (std::fabs(j.dg) > slopeReach || w <= minimumWidth || top + 2 > kSubdivisionDepth) {
             RootBetween(h, half, piece.lo, piece.hi, search);
             continue;
