@@ -150,11 +150,6 @@ Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     FormSpheroidFrame(inputs.F1, inputs.F2, inputs.a, spheroid);
     if (!(inputs.a > 0 && spheroid.b2 > 0))
         return Refusal::SemiAxisTooShort;
-    // A spheroid whose minor semi-axis lies as far below the case's size as the geoid's may not
-    // (below) is thinner than any rounding of the case, and scaled with it, leaves the doubles.
-    const Extended thinnest = std::ldexp(Extended(size), -kSmallestSemiAxisExponent);
-    if (!(spheroid.b2 > thinnest * thinnest))
-        return Refusal::Span;
     if (inputs.u.x == 0 && inputs.u.y == 0 && inputs.u.z == 0)
         return Refusal::ZeroAxis;
     if (std::fmod(inputs.fi, 180.0) == 0)
@@ -164,6 +159,10 @@ Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
     if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
         return Refusal::ZeroSemiAxis;
+    // A spheroid whose minor semi-axis lies as far below the case's size is thinner than any
+    // rounding of the case, and the case scaled to its size leaves the doubles.
+    if (!(spheroid.b2 > Extended(smallest) * smallest))
+        return Refusal::Span;
     return Refusal::None;
 }
 
