@@ -241,10 +241,12 @@ void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
 }
 
 // The root in [lo, hi], where g changes sign and is monotone, refined on the point itself down to
-// neighbouring Extended values: a Newton step where it stays inside the bracket and at least
-// halves the step before, a halving of the bracket otherwise.
+// neighbouring Extended values: a Newton step where it stays inside the bracket and moves less
+// than half the step before it, so that the steps shrink at least geometrically, a halving of
+// the bracket otherwise. A Newton step too small to move t ends it there.
 Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
     Extended t = lo + (hi - lo) / 2;
+    Extended lastStep = hi - lo;
     for (int step = 0; step < kRefinementSteps; ++step) {
         Jet j;
         JetAt(h, t, j);
@@ -258,11 +260,20 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
         }
         const Extended mid = lo + (hi - lo) / 2;
         if (mid == lo || mid == hi)
-            break;
+            return t;
         const Extended newton = t - j.g / j.dg;
-        t = newton > lo && newton < hi && std::fabs(newton - t) < (hi - lo) / 2 ? newton : mid;
+        const Extended move = std::fabs(newton - t);
+        if (newton > lo && newton < hi && move < lastStep / 2) {
+            if (newton == t)
+                return t;
+            lastStep = move;
+            t = newton;
+        } else {
+            lastStep = (hi - lo) / 2;
+            t = mid;
+        }
     }
-    return lo + (hi - lo) / 2;
+    return t;
 }
 
 // Records the root of [lo, hi] when g changes sign between its ends (the lower end included).

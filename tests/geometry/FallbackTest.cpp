@@ -160,6 +160,15 @@ TEST(FallbackIntersection, ItsPointsLieOnTheGeoidToTheirRounding) {
          5},
         // cone
         {{1, 1, 0, 0}, {1, -1, 0, 0}, 1 + 0x1p-40, {0, 0, 0, 1}, 90, 0.5, 2},  // a needle
+        // A disc of bg/ag = 1e-12 crossed at a sine of 4e-4 through both faces, where Newton's
+        // steps near the root came from one side and left the bracket's other end far off.
+        {{1, 1.357580465345469e-51, 1.5861366715102716e-53, -1.0039031546762573e-50},
+         {1, 1.357580465345469e-51, 1.5861366715102716e-53, -1.0243085621877305e-50},
+         1.0202703755736623e-50,
+         {0, -0.10227366556096165, -5.130617355453372e-21, -0.032794361110665769},
+         101.41387913261347,
+         1e-50,
+         1e-62},
     };
     for (const Inputs& in : rows) {
         SCOPED_TRACE(testing::Message() << "fi " << in.fi << ", bg " << in.bg);
