@@ -142,9 +142,8 @@ std::string CheckCaseCrossings(const std::uint8_t* data, std::size_t size) {
         return verdict.problem;
     CrossingVerdict base;
     CheckCrossings(decoded.base, base);
-    const bool comparable = decoded.symmetry > 0 ||
-                            (AllCrossingsGood(verdict.section) && AllCrossingsGood(base.section) &&
-                             verdict.section.count == base.section.count);
+    const bool comparable =
+        decoded.symmetry > 0 || SameCrossingsUnderTurn(verdict.section, base.section);
     if (!comparable || (verdict.program.status == base.program.status &&
                         verdict.program.points.count == base.program.points.count))
         return "";

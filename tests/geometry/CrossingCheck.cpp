@@ -71,6 +71,11 @@ RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSecti
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
                              std::ldexp(section.scale, -kSmallestSemiAxisExponent));
         case Refusal::OutOfRange:
+            // Or a point a rounding of the case (2^-53·L) off a semi-axis s of the geoid, where
+            // the geoid's equation, the residual every point shows, is about (2^-53·L/s)².
+            return Holds(BeyondTheDoubles(values, section) ||
+                         std::fmin(std::fabs(values[11]), std::fabs(values[12])) <
+                             0x1p-53 * section.scale / std::sqrt(DBL_MAX));
         case Refusal::Span:
             return Holds(BeyondTheDoubles(values, section));
         case Refusal::Clinging:
@@ -99,6 +104,11 @@ bool AllCrossingsGood(const OracleSection& s) {
         if (!s.crossing[i].good)
             return false;
     return true;
+}
+
+bool SameCrossingsUnderTurn(const OracleSection& turned, const OracleSection& base) {
+    return AllCrossingsGood(turned) && AllCrossingsGood(base) && turned.count == base.count &&
+           turned.nearMisses == 0 && base.nearMisses == 0;
 }
 
 double ReportTolerance(const OracleCrossing& crossing) {

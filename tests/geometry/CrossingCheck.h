@@ -69,5 +69,10 @@ void JudgeOutcome(const double* values, const OracleSection& section, const Prog
 // program's count must be the oracle's.
 bool AllCrossingsGood(const OracleSection& section);
 
+// Whether a case turned by a rounded rotation is the case it came from, for its count: the
+// oracle finds the same clean crossings in both, and no near miss in either, where points within
+// the contract may or may not be reported.
+bool SameCrossingsUnderTurn(const OracleSection& turned, const OracleSection& base);
+
 // The distance within which a reported point stands for the crossing, / L.
 double ReportTolerance(const OracleCrossing& crossing);

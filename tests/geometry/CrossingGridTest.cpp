@@ -229,15 +229,12 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
                 const CrossingVerdict& b = base.verdict;
                 const char* what = t.symmetry > 0 ? "symmetry" : "turn";
                 std::string fault = v.problem;
-                // The same count where both are computed and, for a rounded turn, where the
-                // oracle finds the same clean crossings in both and no near miss in either, where
-                // points within the contract may or may not be reported.
+                // The same count where both are computed, for a rounded turn where it is the same
+                // case.
                 const bool bothComputed = v.program.status == CaseStatus::Computed &&
                                           b.program.status == CaseStatus::Computed;
                 const bool comparable =
-                    t.symmetry > 0 || (AllCrossingsGood(v.section) && AllCrossingsGood(b.section) &&
-                                       v.section.count == b.section.count &&
-                                       v.section.nearMisses == 0 && b.section.nearMisses == 0);
+                    t.symmetry > 0 || SameCrossingsUnderTurn(v.section, b.section);
                 if (comparable) {
                     ++compared;
                     if (v.program.status != b.program.status ||
