@@ -215,6 +215,9 @@ constexpr Extended kThirdDerivativeBound = 12;
 // What one formula in Extended may err by, relative to the size of the terms it adds: a few
 // roundings of 2^-64, with room.
 constexpr Extended kEvaluationError = 0x1p-58L;
+// A refined root's g = |X|² − 1 beyond this, far above X's rounding wherever the search resolves
+// the geoid and far below the values of g on either side of a jump, is no root.
+constexpr Extended kUnresolvedResidual = 0x1p-20L;
 
 struct Root {
     Extended key;  // orders the roots by θ from −π/2: the half, then t
@@ -226,7 +229,8 @@ struct RootSearch {
     Root roots[kMaxRoots];
     int count = 0;
     int intervals = 0;
-    bool overflow = false;
+    bool overflow = false;  // the budget or the room for roots ran out
+    bool jumped = false;    // a root lay in a layer of the geoid the search doesn't resolve
 };
 
 void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
@@ -277,13 +281,18 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
 }
 
 // Records the root of [lo, hi] when g changes sign between its ends (the lower end included).
+// A refined root where g is still far from 0 is a jump between neighbouring values of t, or
+// between points whose X errs by as much as the geoid is thick: the ellipse passes through a
+// layer of the geoid thinner than the search resolves.
 void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
     const Extended valueLo = GeoidValue(h, lo);
     const Extended valueHi = GeoidValue(h, hi);
     if (valueLo == 0) {
         AddRoot(h, half, lo, search);
     } else if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
-        AddRoot(h, half, Refine(h, lo, hi, valueLo), search);
+        const Extended t = Refine(h, lo, hi, valueLo);
+        search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
+        AddRoot(h, half, t, search);
     }
 }
 
@@ -429,6 +438,10 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
         SearchHalf(halves[half], half, minimumWidth, search);
     if (search.overflow)
         return FallbackStatus::Unresolved;
+    // A crossing through a layer thinner than the search resolves stands only where its point
+    // meets the contract all the same; elsewhere the crossings on its two faces can't be told
+    // apart.
+    const bool layerUnresolved = search.jumped;
 
     // θ = ±π/2 ends both halves: a root there can be found twice.
     std::sort(search.roots, search.roots + search.count,
@@ -470,6 +483,15 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     }
     JoinCrossings(R);
     R.linesFound = count > 0;
+    if (layerUnresolved) {
+        double cosFi, sinFi;
+        ConeAngleCosSin(fi, cosFi, sinFi);
+        if (!PointsMeetContract(R, F1in, F2in, a, u, cosFi, std::fabs(sinFi), ag, bg,
+                                CaseSize(F1in, F2in, a, ag, bg))) {
+            R = ResultPoints{};
+            return FallbackStatus::Unresolved;
+        }
+    }
     return FallbackStatus::Computed;
 }
 
