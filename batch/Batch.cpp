@@ -1,7 +1,5 @@
 #include "batch/Batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -33,7 +31,7 @@
 
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
-#include "console/Platform.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -748,20 +746,17 @@ BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink si
 
 namespace {
 
-// The input file and how reading it went.
+// The input and how reading it went.
 struct InputState {
-    std::FILE* file;
-    int error;               // errno of a failed read, else 0
-    std::uint64_t size;      // the bytes of a regular file, else 0
+    PlatformFile file;
+    std::uint32_t error;     // the error code of a failed read, else 0
     std::uint64_t consumed;  // the bytes read so far
 };
 
 std::ptrdiff_t ReadInput(void* context, char* buffer, std::size_t size) {
     InputState& state = *static_cast<InputState*>(context);
-    const std::ptrdiff_t got = PlatformReadSome(state.file, buffer, size);
-    if (got < 0)
-        state.error = errno;
-    else
+    const std::ptrdiff_t got = PlatformReadSome(state.file, buffer, size, state.error);
+    if (got >= 0)
         state.consumed += static_cast<std::uint64_t>(got);
     return got;
 }
@@ -791,6 +786,12 @@ bool WriteOutput(void* context, const char* data, std::size_t size) {
     return false;
 }
 
+// Text on standard error, best effort: a message that can't be written has nowhere else to go.
+void WriteError(const std::string& text) {
+    std::uint32_t ignored = 0;
+    PlatformWrite(StandardStream::Error, text.data(), text.size(), ignored);
+}
+
 // The progress line on standard error, only when it is a terminal and once a run lasts a second.
 struct ProgressState {
     std::chrono::steady_clock::time_point start;  // when the run began
@@ -812,8 +813,9 @@ void ShowProgress(void* context, std::uint64_t lines) {
     std::string text = "prunik: " + std::to_string(lines) + " pripadu, " +
                        std::to_string(static_cast<std::uint64_t>(lines / seconds)) + " pripadu/s";
     const InputState& input = *state.input;
-    if (input.size > 0 && input.consumed > 0 && input.consumed <= input.size) {
-        const double share = double(input.consumed) / double(input.size);
+    const std::uint64_t size = input.file.size;
+    if (size > 0 && input.consumed > 0 && input.consumed <= size) {
+        const double share = double(input.consumed) / double(size);
         const auto left = static_cast<std::uint64_t>(seconds * (1 - share) / share + 0.5);
         char time[32];
         std::snprintf(time, sizeof time, "%llu:%02llu", static_cast<unsigned long long>(left / 60),
@@ -825,20 +827,17 @@ void ShowProgress(void* context, std::uint64_t lines) {
     if (width < state.width)
         text += std::string(state.width - width, ' ');
     state.width = width > state.width ? width : state.width;
-    text = "\r" + text;
-    PlatformWriteError(text.data(), text.size());
+    WriteError("\r" + text);
 }
 
 void ClearProgress(const ProgressState& state) {
     if (state.width == 0)
         return;
-    const std::string blank = "\r" + std::string(state.width, ' ') + "\r";
-    PlatformWriteError(blank.data(), blank.size());
+    WriteError("\r" + std::string(state.width, ' ') + "\r");
 }
 
 void Complain(const std::string& text) {
-    const std::string line = "prunik: " + text + "\n";
-    PlatformWriteError(line.data(), line.size());
+    WriteError("prunik: " + text + "\n");
 }
 
 }  // namespace
@@ -846,30 +845,18 @@ void Complain(const std::string& text) {
 int RunBatch(const std::string& path, const BatchOptions& options) {
     PlatformSetBinaryStreams();
     const bool fromStandardInput = path.empty() || path == "-";
-    InputState input{fromStandardInput ? stdin : nullptr, 0, 0, 0};
+    InputState input{};
+    std::uint32_t openError = 0;
     if (fromStandardInput) {
-        // Standard input redirected from a file has a share done too.
-        struct stat status {};
-        if (fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode))
-            input.size = static_cast<std::uint64_t>(status.st_size);
-    } else {
-        struct stat status {};
-        if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-            Complain(path + ": " + std::strerror(EISDIR));
-            return kBatchUsageError;
-        }
-        input.file = std::fopen(path.c_str(), "rb");
-        if (input.file == nullptr) {
-            Complain(path + ": " + std::strerror(errno));
-            return kBatchUsageError;
-        }
-        if (S_ISREG(status.st_mode))
-            input.size = static_cast<std::uint64_t>(status.st_size);
+        input.file = PlatformStandardInput();
+    } else if (!PlatformOpenFile(path, input.file, openError)) {
+        Complain(path + ": " + std::strerror(static_cast<int>(openError)));
+        return kBatchUsageError;
     }
 
     OutputState output{};
     ProgressState progress{std::chrono::steady_clock::now(), {}, 0, &input};
-    const bool showProgress = PlatformErrorIsTerminal();
+    const bool showProgress = PlatformIsTerminal(StandardStream::Error);
     BatchTotals totals =
         RunBatchPipeline(ReadInput, &input, WriteOutput, &output,
                          showProgress ? ShowProgress : nullptr, &progress, options);
@@ -879,8 +866,7 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
         totals.writeFailed = true;
     }
     ClearProgress(progress);
-    if (!fromStandardInput)
-        std::fclose(input.file);
+    PlatformCloseFile(input.file);
 
     if (totals.writeFailed) {
         // A reader that has gone away (head, a closed pager) wants no more and no message.
@@ -891,7 +877,7 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
     }
     if (totals.readFailed) {
         Complain((fromStandardInput ? std::string("standard input") : path) +
-                 " can't be read: " + std::strerror(input.error));
+                 " can't be read: " + std::strerror(static_cast<int>(input.error)));
         return kBatchUsageError;
     }
     return totals.bad > 0 ? kBatchSomeBadInput : kBatchAllRead;
