@@ -148,6 +148,8 @@ struct TerminalState {
     // The signals whose handlers write to the terminal, blocked around each write of the
     // program's.
     sigset_t writers;
+    // The ending signals that the program catches: those not ignored when it started.
+    sigset_t caught;
 };
 
 extern TerminalState Terminal;

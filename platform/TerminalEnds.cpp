@@ -147,24 +147,43 @@ sigset_t SuspendMask() {
     return mask;
 }
 
+// Catches the ending signals that the program catches, with the handler given, or with
+// their defaults (handler nullptr).
+void CatchEndingSignals(void (*handler)(int)) {
+    for (int signal : kEndingSignals) {
+        if (!::sigismember(&Terminal.caught, signal))
+            continue;
+        // The others wait while it gives the terminal back; it itself is let through, for
+        // its raise to end the program.
+        sigset_t others = Terminal.writers;
+        ::sigdelset(&others, signal);
+        CatchSignal(signal, handler != nullptr ? handler : SIG_DFL, SA_RESETHAND | SA_NODEFER,
+                    others);
+    }
+}
+
 // Ctrl+Z: the terminal is given back while the program is stopped. The program stops by
 // the signal's own default, so that the shell reports it as stopped; a continue signal that
 // came while the terminal was given back means the shell has brought it back already.
+// Meanwhile the ending signals have their defaults, so that one ends the stopped program
+// at once (kill %1 from the shell): there is nothing to give back then.
 void OnSuspend(int) {
     const int savedErrno = errno;
     if (Terminal.taken && InForeground())
         LeaveScreen(false, true);
     Terminal.taken = 0;
     ::signal(SIGTSTP, SIG_DFL);
+    CatchEndingSignals(nullptr);
     sigset_t pending;
     ::sigpending(&pending);
     if (!::sigismember(&pending, SIGCONT)) {
-        sigset_t suspend;
-        ::sigemptyset(&suspend);
-        ::sigaddset(&suspend, SIGTSTP);
+        sigset_t stopping = Terminal.caught;
+        ::sigaddset(&stopping, SIGTSTP);
         ::raise(SIGTSTP);
-        ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);  // stops here until SIGCONT
+        ::sigprocmask(SIG_UNBLOCK, &stopping, nullptr);  // stops here until SIGCONT
+        ::sigprocmask(SIG_BLOCK, &stopping, nullptr);
     }
+    CatchEndingSignals(OnEndingSignal);
     CatchSignal(SIGTSTP, OnSuspend, 0, SuspendMask());
     Terminal.continued = 1;
     errno = savedErrno;
@@ -194,17 +213,15 @@ void CatchSignals() {
     for (int signal : kEndingSignals)
         ::sigaddset(&Terminal.writers, signal);
     ::sigaddset(&Terminal.writers, SIGTSTP);
+    // A signal ignored by whoever started the program (nohup, a shell's background job)
+    // stays ignored.
+    ::sigemptyset(&Terminal.caught);
+    for (int signal : kEndingSignals)
+        if (!IsIgnored(signal))
+            ::sigaddset(&Terminal.caught, signal);
+    CatchEndingSignals(OnEndingSignal);
     sigset_t none;
     ::sigemptyset(&none);
-    for (int signal : kEndingSignals) {
-        // A signal ignored by whoever started the program (nohup, a shell's
-        // background job) stays ignored. The others wait while it gives the
-        // terminal back; it itself is let through, for its raise to end the program.
-        sigset_t others = Terminal.writers;
-        ::sigdelset(&others, signal);
-        if (!IsIgnored(signal))
-            CatchSignal(signal, OnEndingSignal, SA_RESETHAND | SA_NODEFER, others);
-    }
     if (Terminal.input.edited && !IsIgnored(SIGTSTP))
         CatchSignal(SIGTSTP, OnSuspend, 0, SuspendMask());
     CatchSignal(SIGCONT, OnContinue, 0, none);

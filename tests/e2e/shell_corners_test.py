@@ -12,7 +12,10 @@ The corners:
 - no_signals: after `stty -isig`, Ctrl+C, Ctrl+\\ and Ctrl+Z are characters of
   the line, as in the terminal's own mode; the settings come back.
 - kill_stopped: Ctrl+Z, then `kill %1`, `kill -HUP %1`, `-INT`, `-QUIT`: the job
-  ends without `fg`, and the terminal keeps the user's settings.
+  ends without `fg`, and the terminal keeps the user's settings. A stopped process
+  takes no signal but SIGKILL and SIGCONT, and bash follows only SIGTERM and SIGHUP
+  with a SIGCONT: after `-INT` and `-QUIT` (which leave `sleep` stopped too) the
+  job ends at `kill -CONT %1`, still without `fg`.
 - stop_rounds: Ctrl+Z and `fg`, round after round, the program started directly,
   from a script and from make: every `fg` draws the screen again, exactly, and
   the entry goes on.
@@ -237,7 +240,8 @@ def process_state(pid):
 
 def kill_stopped(program):
     ok = True
-    for option in ["", "-HUP", "-INT", "-QUIT"]:
+    for option, then in [("", ""), ("-HUP", ""), ("-INT", "; kill -CONT %1"),
+                         ("-QUIT", "; kill -CONT %1")]:
         folder = Folder()
         terminal = shell()
         try:
@@ -248,7 +252,7 @@ def kill_stopped(program):
             wait_for_prompt(terminal, 20)
             terminal.type_line("jobs -p %%1 > %s" % shlex.quote(folder("pid")))
             pid = int(read_when_there(folder("pid")))
-            terminal.type_line("kill %s %%1" % option)
+            terminal.type_line("kill %s %%1%s" % (option, then))
             deadline = time.monotonic() + 20.0
             while process_state(pid) not in (None, "Z") and time.monotonic() < deadline:
                 time.sleep(0.1)
@@ -371,15 +375,19 @@ def stopped_output(program):
             terminal.type_line("1")
             time.sleep(0.5)
             os.kill(pid, number)
-            try:
-                status = terminal.wait_for_exit()
-            except AssertionError:
+            # The end is seen by the process alone: the shell that started it writes to
+            # the stopped terminal too ("Terminated") and waits there itself.
+            deadline = time.monotonic() + 20.0
+            while process_state(pid) not in (None, "Z") and time.monotonic() < deadline:
+                time.sleep(0.1)
+            ended = process_state(pid) in (None, "Z")
+            keys(terminal, "C-q")
+            if not ended:
                 print("%s with the output stopped: the program has not ended" %
                       signal.Signals(number).name)
                 ok = False
                 continue
-            finally:
-                keys(terminal, "C-q")
+            status = terminal.wait_for_exit()
             if status != 128 + number:
                 print("%s: exit status %s, expected %d" % (signal.Signals(number).name, status,
                                                            128 + number))
@@ -442,9 +450,13 @@ def literal_next(program):
         terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:", START_TIMEOUT)
         steps = [
             (["1"], None, (61, 20), "Zvolena moznost:1"),
-            (None, ["C-v", "C-u"], (63, 20), "Zvolena moznost:1^U"),
+            (None, ["C-v"], (61, 20), "Zvolena moznost:1^"),
+            (None, ["C-u"], (63, 20), "Zvolena moznost:1^U"),
             (None, ["BSpace"], (61, 20), "Zvolena moznost:1"),
-            (None, ["C-v", "C-c"], (63, 20), "Zvolena moznost:1^C"),
+            # Ctrl+C typed once Ctrl+V stands: typed ahead with it, the terminal would
+            # have made it a signal before the program read either.
+            (None, ["C-v"], (61, 20), "Zvolena moznost:1^"),
+            (None, ["C-c"], (63, 20), "Zvolena moznost:1^C"),
             (None, ["BSpace"], (61, 20), "Zvolena moznost:1"),
             (None, ["C-r"], (2, 21), "Zvolena moznost:1^R"),
         ]
