@@ -189,16 +189,18 @@ bool Is(unsigned char byte, cc_t control) {
 
 // Ctrl+V: the next byte goes into the line as it is, whatever it would do. Meanwhile "^"
 // stands where it will be echoed, with the cursor on it, and the terminal's own signal and
-// flow-control keys are characters too. False when the input ends first.
+// flow-control keys and its translations of Enter are off too. False when the input ends
+// first.
 bool AddLiteral() {
     PutText("^");
     const TerminalScreen& screen = Terminal.screen;
     SetCursor(screen.wrapPending ? screen.width - 1 : screen.cursorX - 1, screen.cursorY);
     termios literal = Terminal.input.mode;
     literal.c_lflag &= static_cast<tcflag_t>(~ISIG);
-    literal.c_iflag &= static_cast<tcflag_t>(~IXON);
-    const bool keysAreSpecial =
-        (Terminal.input.mode.c_lflag & ISIG) != 0 || (Terminal.input.mode.c_iflag & IXON) != 0;
+    constexpr tcflag_t kSpecialInput = IXON | ICRNL | INLCR | IGNCR;
+    literal.c_iflag &= static_cast<tcflag_t>(~kSpecialInput);
+    const bool keysAreSpecial = (Terminal.input.mode.c_lflag & ISIG) != 0 ||
+                                (Terminal.input.mode.c_iflag & kSpecialInput) != 0;
     if (keysAreSpecial)
         SetMode(literal);
     const int byte = NextByte();

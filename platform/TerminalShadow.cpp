@@ -70,9 +70,12 @@ std::string CursorSequence(int top, std::uint8_t& drawing) {
     const TerminalScreen& screen = Terminal.screen;
     if (screen.wrapPending && screen.terminalWidth == screen.width) {
         const ShadowCell last = CellAt(screen.width - 1, screen.cursorY);
-        drawing = last.attribute;
-        return CursorTo(screen.width - 1, screen.cursorY - top) + SgrFor(last.attribute) +
-               last.character;
+        std::string out = CursorTo(screen.width - 1, screen.cursorY - top);
+        if (last.attribute != drawing) {
+            out += SgrFor(last.attribute);
+            drawing = last.attribute;
+        }
+        return out + last.character;
     }
     return CursorTo(ShadowColumn(), screen.cursorY - top);
 }
