@@ -43,6 +43,7 @@ bool TakeTerminal() {
     if (Terminal.input.edited)
         SetMode(Terminal.input.mode);
     Terminal.taken = 1;
+    // The screen is drawn whole again, as at a resize.
     Terminal.resized = 1;
     return true;
 }
@@ -295,7 +296,10 @@ void EnterLineInputMode() {
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     Terminal.input.mode = mode;
-    SetMode(mode);
+    // A program started in the background takes the terminal once it is brought to the
+    // foreground.
+    if (Terminal.taken)
+        SetMode(mode);
 }
 
 void EchoBaseResized(int fromTop) {

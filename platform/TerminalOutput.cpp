@@ -93,14 +93,17 @@ void OpenTerminalOutput() {
 }
 
 bool WriteHeld() {
-    if (Terminal.screen.stale && !Terminal.screen.tooSmall)
+    if (Terminal.screen.stale && !Terminal.screen.tooSmall && Terminal.taken)
         Redraw();
     for (;;) {
         sigset_t outside;
         ::sigprocmask(SIG_BLOCK, &Terminal.writers, &outside);
         const std::size_t start = Terminal.output.start.load();
         const std::size_t length = Terminal.output.length.load();
-        if (start == length) {
+        // While the terminal is the shell's (the program stopped or in the background)
+        // nothing is written: the screen is drawn whole from the shadow once the program
+        // takes the terminal again.
+        if (start == length || !Terminal.taken) {
             Terminal.output.start.store(0);
             Terminal.output.length.store(0);
             ::sigprocmask(SIG_SETMASK, &outside, nullptr);

@@ -144,7 +144,7 @@ bool PlatformQueryBuffer(PlatformHandle handle, PlatformBufferInfo& info,
                                   static_cast<std::uint32_t>(Terminal.screen.height);
     Terminal.screen.attribute = kInitialAttribute;
     Terminal.screen.cells.assign(Terminal.screen.bufferCells, ShadowCell{' ', kInitialAttribute});
-    Terminal.taken = 1;
+    Terminal.taken = InForeground() ? 1 : 0;
     OpenTerminalOutput();
     StartLineInput();
     CatchSignals();

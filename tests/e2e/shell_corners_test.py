@@ -20,6 +20,9 @@ The corners:
   from a script and from make: every `fg` draws the screen again, exactly, and
   the entry goes on.
 - stop_signal: `kill -STOP` and `fg`: the screen is drawn again exactly.
+- background: started with `&`, and after Ctrl+Z sent on with `bg`, the program
+  stops at its read without touching the terminal, which keeps the user's
+  settings; `fg` draws its screen.
 - stopped_output: Ctrl+S, then SIGTERM or SIGHUP: the program ends while its
   output stays stopped.
 - shrink: the four-point results screen, the terminal shrunk to 23 and 24 rows
@@ -361,6 +364,60 @@ def stop_signal(program):
         folder.close()
 
 
+def background(program):
+    folder = Folder()
+    terminal = shell()
+    try:
+        ok = True
+        terminal.type_line("stty -g > %s; clear; %s &" % (shlex.quote(folder("before")), program))
+        terminal.type_line("jobs -p %%1 > %s" % shlex.quote(folder("pid")))
+        pid = int(read_when_there(folder("pid")))
+        terminal.wait_until(lambda: process_state(pid) == "T",
+                            what="the job stopped at its read")
+        terminal.type_line("stty -g > %s" % shlex.quote(folder("during")))
+        before, during = read_when_there(folder("before")), read_when_there(folder("during"))
+        if before != during:
+            print("started with &: the settings are %s, not %s" % (during, before))
+            ok = False
+        terminal.type_line("fg")
+        terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:", START_TIMEOUT)
+        terminal.type_line("1")
+        terminal.wait_for_cursor(*DIALOG_MENU, "S e z n a m")
+        want = screen(terminal)
+        keys(terminal, "C-z")
+        wait_for_prompt(terminal, 22)
+        terminal.type_line("bg")
+        try:
+            # bash says "[1]+ command &" as it sends the job on; then it stops again.
+            terminal.wait_until(lambda: any(line.startswith("[1]+ ") and
+                                            line.rstrip().endswith("&")
+                                            for line in terminal.text()[22:]),
+                                what="bash sending the job on")
+            terminal.wait_until(lambda: process_state(pid) == "T",
+                                what="the job stopped at its read")
+            time.sleep(0.5)
+        except AssertionError as failure:
+            print("sent on with bg: %s" % failure)
+            return False
+        shown = terminal.text()
+        if any("S e z n a m" in line for line in shown[22:]):
+            print("sent on with bg, the program drew on the shell's screen:\n%s" %
+                  "\n".join(shown))
+            ok = False
+        terminal.type_line("fg")
+        ok &= settles_on(terminal, want, "the screen after bg and fg")
+        terminal.type_line("2")
+        terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:")
+        terminal.type_line("3")
+        terminal.wait_for_cursor(1, 21)
+        terminal.type_line("0")
+        wait_for_prompt(terminal, 21)
+        return ok
+    finally:
+        terminal.close()
+        folder.close()
+
+
 def stopped_output(program):
     ok = True
     for number in (signal.SIGTERM, signal.SIGHUP):
@@ -486,7 +543,8 @@ def literal_next(program):
 
 CORNERS = {name: function for name, function in globals().items()
            if name in ("stty", "no_signals", "kill_stopped", "stop_rounds", "stop_signal",
-                       "stopped_output", "shrink", "type_ahead", "literal_next")}
+                       "background", "stopped_output", "shrink", "type_ahead",
+                       "literal_next")}
 
 if __name__ == "__main__":
     sys.exit(0 if CORNERS[sys.argv[2]](sys.argv[1]) else 1)
