@@ -1,6 +1,7 @@
 // The console services on the POSIX terminal's screen: the buffer query that starts the layer,
 // the attribute, the cursor, the fills and the text, each sent as its sequences with the shadow
 // kept along, and the screen drawn anew when the terminal's size changes.
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -75,13 +76,22 @@ void PutText(std::string_view text) {
     // On a terminal of 80 columns its own wrap is the one wanted and the text
     // goes out as it is; the shadow follows the wrap all the same.
     std::string wrapped;
-    int column = ShadowColumn();
-    WrapAtColumn(text, Terminal.screen.width, WrapStyle::Deferred, kLineEnd, column, wrapped);
-    ShadowText(wrapped);
-    if (Terminal.screen.terminalWidth > Terminal.screen.width)
-        Hold(wrapped.data(), wrapped.size());
-    else
-        Hold(text.data(), text.size());
+    if (Terminal.screen.terminalWidth > Terminal.screen.width) {
+        int column = ShadowColumn();
+        WrapAtColumn(text, Terminal.screen.width, WrapStyle::Deferred, kLineEnd, column, wrapped);
+        text = wrapped;
+    }
+    ShadowText(text);
+    // Each line end gets its carriage return here: the user's terminal may add none
+    // (stty -onlcr, -opost, raw).
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    Emit(out);
 }
 
 // The terminal's size changed: the screen drawn again at its new size, or the
@@ -99,8 +109,19 @@ void TakeNewSize() {
         return;
     }
     Terminal.screen.terminalWidth = columns;
-    if (rows != Terminal.screen.height)
-        ShadowResize(rows);
+    Terminal.screen.terminalRows = rows;
+    // The shadow keeps every row of the program's buffer however few the terminal shows, so
+    // that the screen comes back whole when the terminal grows again; a taller terminal
+    // gives it rows at the bottom.
+    const std::int16_t height = std::max(rows, Terminal.screen.bufferRows);
+    if (height != Terminal.screen.height) {
+        // The handlers read the shadow: they wait while it changes.
+        sigset_t outside;
+        ::sigprocmask(SIG_BLOCK, &Terminal.writers, &outside);
+        const int fromTop = ShadowResize(height);
+        EchoBaseResized(fromTop);
+        ::sigprocmask(SIG_SETMASK, &outside, nullptr);
+    }
     Redraw();
 }
 
@@ -118,10 +139,13 @@ bool PlatformQueryBuffer(PlatformHandle handle, PlatformBufferInfo& info,
                                 ? Terminal.screen.terminalWidth
                                 : kConsoleColumns;
     Terminal.screen.height = TerminalCells(size.ws_row, kDefaultHeight);
+    Terminal.screen.terminalRows = Terminal.screen.bufferRows = Terminal.screen.height;
     Terminal.screen.bufferCells = static_cast<std::uint32_t>(Terminal.screen.width) *
                                   static_cast<std::uint32_t>(Terminal.screen.height);
     Terminal.screen.attribute = kInitialAttribute;
     Terminal.screen.cells.assign(Terminal.screen.bufferCells, ShadowCell{' ', kInitialAttribute});
+    Terminal.taken = InForeground() ? 1 : 0;
+    OpenTerminalOutput();
     StartLineInput();
     CatchSignals();
     info = PlatformBufferInfo{Terminal.screen.width, Terminal.screen.height, Terminal.screen.height,

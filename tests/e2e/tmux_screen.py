@@ -217,3 +217,20 @@ def compare(terminal, expected, white_on_green=True):
             elif character == " " and bg not in (42, None):
                 problems.append("blank cell %d,%d on %s" % (column, number, bg))
     return problems
+
+
+# The background the program's screens are cleared in: green.
+PROGRAM_BACKGROUND = 42
+
+
+def as_seen(cells):
+    """The cells as a user sees them: a written character with both its colours,
+    a blank with its background alone, whether it was written or erased (a
+    blank has no foreground to see), and a cell that tmux leaves out as a blank
+    in the program's background (see the module's note)."""
+    def seen(cell):
+        character, fg, bg = cell
+        if character != " ":
+            return cell
+        return (" ", None, PROGRAM_BACKGROUND if (fg, bg) == (None, None) else bg)
+    return [[seen(cell) for cell in row] for row in cells]

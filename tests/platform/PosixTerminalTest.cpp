@@ -21,208 +21,9 @@
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
 #include "platform/Console.h"
+#include "tests/platform/PseudoTerminal.h"
 
 namespace {
-
-struct ChildRun {
-    std::string output;  // what reached standard output
-    std::string errors;  // what reached standard error
-    int status;          // the child's exit status
-};
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        else if (got < 0 && errno == EINTR)
-            continue;
-        else
-            break;  // end of file, or EIO once the terminal's child side is gone
-    }
-    return text;
-}
-
-// The child's exit status as a shell reports it: 128 + the signal's number for
-// a child that a signal ended.
-int Finish(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs body with standard output on a raw pseudo-terminal of the given size.
-ChildRun OnTerminal(int columns, int rows, const std::function<void()>& body) {
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-        return {"", "openpty", -1};
-    termios mode{};
-    ::tcgetattr(slave, &mode);
-    ::cfmakeraw(&mode);  // the bytes arrive as written, line ends included
-    ::tcsetattr(slave, TCSANOW, &mode);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(master);
-        ::dup2(slave, STDOUT_FILENO);
-        ::close(slave);
-        // Standard input is no terminal here, whatever ran the tests.
-        int nothing = ::open("/dev/null", O_RDONLY);
-        ::dup2(nothing, STDIN_FILENO);
-        body();
-        // What the body wrote and left held reaches the terminal.
-        std::uint32_t errorCode = 0;
-        PlatformFlushOutput(errorCode);
-        ::_exit(0);
-    }
-    ::close(slave);
-    ChildRun run{ReadAll(master), "", 0};
-    ::close(master);
-    run.status = Finish(child);
-    return run;
-}
-
-// Runs body with standard output and standard error on pipes.
-ChildRun OnPipe(const std::function<void()>& body) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return {"", "pipe", -1};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        ::close(out[0]);
-        ::close(err[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        body();
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    ChildRun run{ReadAll(out[0]), ReadAll(err[0]), 0};
-    ::close(out[0]);
-    ::close(err[0]);
-    run.status = Finish(child);
-    return run;
-}
-
-// A child on a pseudo-terminal that is its standard input and output and its
-// controlling terminal, in the terminal's usual cooked mode with the given
-// editing characters; keys are typed ahead of it. Gives also the terminal's
-// local modes once the child has ended, and those before it started.
-struct TypedRun {
-    ChildRun run;
-    tcflag_t modesBefore, modesAfter;
-    std::string early;  // what reached the terminal in the child's first 150 ms
-};
-
-// A child still running after this long is killed: it waits for keys that
-// never come.
-constexpr int kTypedDeadlineMilliseconds = 5000;
-constexpr int kEarlyMilliseconds = 150;
-
-struct EditingKeys {
-    cc_t erase, kill, wordErase, endOfFile;
-};
-
-constexpr EditingKeys kUsualKeys{'\b', 0x15, 0x17, 0x04};
-
-TypedRun OnTypingTerminal(const std::string& keys, const std::function<void()>& body,
-                          EditingKeys editing = kUsualKeys) {
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-        return {{"", "openpty", -1}, 0, 0, ""};
-    termios mode{};
-    ::tcgetattr(slave, &mode);
-    mode.c_lflag |= ICANON | ECHO | ISIG;
-    mode.c_oflag &= static_cast<tcflag_t>(~OPOST);  // line ends arrive as written
-    mode.c_cc[VERASE] = editing.erase;
-    mode.c_cc[VKILL] = editing.kill;
-    mode.c_cc[VWERASE] = editing.wordErase;
-    mode.c_cc[VEOF] = editing.endOfFile;
-    ::tcsetattr(slave, TCSANOW, &mode);
-    TypedRun typed{{"", "", 0}, mode.c_lflag, 0, ""};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(master);
-        ::setsid();
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::dup2(slave, STDIN_FILENO);
-        ::dup2(slave, STDOUT_FILENO);
-        ::close(slave);
-        // The keys come once the program has its mode, as keys typed ahead.
-        InitConsole();
-        ::kill(::getppid(), SIGUSR1);
-        body();
-        EndProgram(0);
-    }
-    // Waits for the child's start before typing, then drains the terminal
-    // until the child has ended and nothing more comes.
-    sigset_t started;
-    ::sigemptyset(&started);
-    ::sigaddset(&started, SIGUSR1);
-    int signal = 0;
-    ::sigwait(&started, &signal);
-    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-        typed.run.errors = "keys not typed";
-    int status = 0;
-    bool ended = false;
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        pollfd ready{master, POLLIN, 0};
-        if (::poll(&ready, 1, 50) > 0) {
-            char buffer[4096];
-            ssize_t got = ::read(master, buffer, sizeof buffer);
-            if (got > 0) {
-                typed.run.output.append(buffer, static_cast<std::size_t>(got));
-                continue;
-            }
-        }
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long elapsed =
-            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
-        if (elapsed < kEarlyMilliseconds)
-            typed.early = typed.run.output;
-        if (ended)
-            break;
-        if (elapsed > kTypedDeadlineMilliseconds)
-            ::kill(child, SIGKILL);
-        ended = ::waitpid(child, &status, WNOHANG) == child;
-    }
-    typed.run.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                           : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    termios after{};
-    ::tcgetattr(slave, &after);
-    typed.modesAfter = after.c_lflag;
-    ::close(slave);
-    ::close(master);
-    return typed;
-}
-
-// Reads count characters and writes them back after the echo, "<" and ">"
-// around them, with -1 as "#".
-std::function<void()> ReadBack(int count) {
-    return [count] {
-        std::string read;
-        for (int i = 0; i < count; ++i) {
-            int character = ReadInputCharacter();
-            read += character < 0 ? '#' : static_cast<char>(character);
-        }
-        WriteText("<" + read + ">");
-    };
-}
 
 // The terminal's SIGUSR1, by which a child says it has started, waits for sigwait.
 class PosixLineInput : public ::testing::Test {
@@ -238,9 +39,10 @@ protected:
 // The end after the last answer: the colours back, and the shell's line below.
 const std::string kEnd = "\x1b[0m\r\n";
 
-std::string EraseAt(int column) {
+// The cells of row 1 from column on taken back, and the cursor there.
+std::string EraseAt(int column, int cells = 1) {
     const std::string at = "\x1b[1;" + std::to_string(column) + "H";
-    return at + "\x1b[1X" + at;
+    return at + "\x1b[" + std::to_string(cells) + "X" + at;
 }
 
 TEST_F(PosixLineInput, LinesTypedAheadAreEditedAndEchoedWhenRead) {
@@ -251,23 +53,29 @@ TEST_F(PosixLineInput, LinesTypedAheadAreEditedAndEchoedWhenRead) {
         std::string expected;  // after the prompt "P:"
     };
     const Case cases[] = {
-        {"a line", "12\n", 3, "12\n<12\n>"},
-        {"the erase character", "12\b3\n", 3, "12" + EraseAt(4) + "3\n<13\n>"},
-        {"DEL, which is not this terminal's erase, is a character", "4\x7f\n", 3, "4^?\n<4\x7f\n>"},
+        {"a line", "12\n", 3, "12\r\n<12\r\n>"},
+        {"the erase character", "12\b3\n", 3, "12" + EraseAt(4) + "3\r\n<13\r\n>"},
+        {"DEL, which is not this terminal's erase, is a character", "4\x7f\n", 3,
+         "4^?\r\n<4\x7f\r\n>"},
         {"the kill character",
          "ab\x15"
          "cd\n",
-         3, "ab" + EraseAt(4) + EraseAt(3) + "cd\n<cd\n>"},
+         3, "ab" + EraseAt(3, 2) + "cd\r\n<cd\r\n>"},
         {"the word-erase character, blanks before the word",
          "1 22 \x17"
          "3\n",
-         4, "1 22 " + EraseAt(7) + EraseAt(6) + EraseAt(5) + "3\n<1 3\n>"},
+         4, "1 22 " + EraseAt(5, 2) + "3\r\n<1 3\r\n>"},
+        {"the word-erase character, several blanks before the word",
+         "1 22   \x17"
+         "3\n",
+         4, "1 22   " + EraseAt(5, 2) + "3\r\n<1 3\r\n>"},
         {"end of file at the start of a line", "\x04", 1, "<#>"},
         {"end of file after text ends the line", "7\x04\x04", 2, "7<7#>"},
-        {"a tab, as blanks to the next stop", "\t1\n", 3, "      1\n<\t1\n>"},
+        {"a tab, as blanks to the next stop", "\t1\n", 3, "      1\r\n<\t1\r\n>"},
         {"a UTF-8 character, one cell erased at once", "\xc3\xa9\b5\n", 2,
-         "?" + EraseAt(3) + "5\n<5\n>"},
-        {"two lines: the second is echoed when it is read", "1\n2\n", 2, "1\n<1\n>2\n<2\n>"},
+         "?" + EraseAt(3) + "5\r\n<5\r\n>"},
+        {"two lines: the second is echoed when it is read", "1\n2\n", 2,
+         "1\r\n<1\r\n>2\r\n<2\r\n>"},
     };
     for (const Case& row : cases) {
         TypedRun typed = OnTypingTerminal(row.keys, [&row] {
@@ -290,11 +98,12 @@ TEST_F(PosixLineInput, LinesTypedAheadAreEditedAndEchoedWhenRead) {
 TEST_F(PosixLineInput, TheEditingCharactersAreTheTerminals) {
     // Another terminal's settings: Ctrl+H is a character there, # erases.
     TypedRun typed = OnTypingTerminal("1\b2#3\n", ReadBack(4), {'#', 0x15, 0x17, 0x04});
-    EXPECT_EQ(typed.run.output, "1^H2" + EraseAt(4) + "3\n<1\b3\n>" + kEnd);
+    EXPECT_EQ(typed.run.output, "1^H2" + EraseAt(4) + "3\r\n<1\b3\r\n>" + kEnd);
 }
 
 TEST_F(PosixLineInput, CtrlCStaysASignalAndTheTerminalComesBack) {
-    TypedRun typed = OnTypingTerminal("\x03", [] {
+    // The key is typed once the prompt is out, where the program waits for input.
+    TypedRun typed = OnTypingTerminal({{"P:", "\x03"}}, [] {
         WriteText("P:");
         ReadInputCharacter();
         ::_exit(3);  // not reached: the signal ends the program
@@ -302,7 +111,7 @@ TEST_F(PosixLineInput, CtrlCStaysASignalAndTheTerminalComesBack) {
     EXPECT_EQ(typed.run.status, 128 + SIGINT);
     // The colours back, and the shell's line below the prompt's row.
     EXPECT_EQ(typed.run.output, "P:\x1b[0m\r\n");
-    EXPECT_EQ(typed.modesAfter, typed.modesBefore);
+    EXPECT_TRUE(SameSettings(typed.after, typed.before));
 }
 
 TEST_F(PosixLineInput, OutputWaitsForTheReadAndGoesOutWhole) {
@@ -317,7 +126,7 @@ TEST_F(PosixLineInput, OutputWaitsForTheReadAndGoesOutWhole) {
         ReadBack(2)();
     });
     EXPECT_EQ(typed.early, "");
-    EXPECT_EQ(typed.run.output, "abc\x1b[3;1Hdef5\n<5\n>" + kEnd);
+    EXPECT_EQ(typed.run.output, "abc\x1b[3;1Hdef5\r\n<5\r\n>" + kEnd);
 }
 
 TEST(PosixTerminal, TheBufferIsTheTerminalsScreenAtMostEightyWide) {
@@ -351,9 +160,9 @@ TEST(PosixTerminal, AWiderTerminalWrapsTheTextAtColumnEighty) {
     };
     // An 80-column terminal wraps by itself and gets the text as it is.
     const Case cases[] = {
-        {80, "\x1b[1;75Habcdefgh\nij"},
-        {120, "\x1b[1;75Habcdef\r\ngh\nij"},
-        {200, "\x1b[1;75Habcdef\r\ngh\nij"},
+        {80, "\x1b[1;75Habcdefgh\r\nij"},
+        {120, "\x1b[1;75Habcdef\r\ngh\r\nij"},
+        {200, "\x1b[1;75Habcdef\r\ngh\r\nij"},
     };
     for (const Case& row : cases) {
         ChildRun run = OnTerminal(row.columns, 25, [] {
@@ -368,7 +177,7 @@ TEST(PosixTerminal, AWiderTerminalWrapsTheTextAtColumnEighty) {
         InitConsole();
         WriteText(std::string(80, 'x') + "\n" + std::string(81, 'y'));
     });
-    EXPECT_EQ(run.output, std::string(80, 'x') + "\n" + std::string(80, 'y') + "\r\ny");
+    EXPECT_EQ(run.output, std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "\r\ny");
 }
 
 TEST(PosixTerminal, TheEndGivesTheTerminalItsColoursAndAFreshLine) {
@@ -391,7 +200,7 @@ TEST(PosixTerminal, TheEndGivesTheTerminalItsColoursAndAFreshLine) {
              WriteText("ab\n");
              EndProgram(0);
          },
-         "ab\n" + reset, 0},
+         "ab\r\n" + reset, 0},
         {"the end after a pending wrap",
          [] {
              WriteText(std::string(80, 'x'));
@@ -404,7 +213,7 @@ TEST(PosixTerminal, TheEndGivesTheTerminalItsColoursAndAFreshLine) {
              WriteText("\n");
              ::raise(SIGTERM);
          },
-         "\n" + reset + "\r\n", 128 + SIGTERM},
+         "\r\n" + reset + "\r\n", 128 + SIGTERM},
         {"SIGHUP", [] { ::raise(SIGHUP); }, reset + "\r\n", 128 + SIGHUP},
         {"SIGQUIT",
          [] {
@@ -422,6 +231,16 @@ TEST(PosixTerminal, TheEndGivesTheTerminalItsColoursAndAFreshLine) {
              ::raise(SIGTERM);
          },
          "ab\x1b[3;1Hcd\x1b[1;5H" + reset + "\x1b[4;1H", 128 + SIGTERM},
+        {"SIGTERM with text on the bottom row and the cursor above it",
+         [] {
+             MoveCursor(1, 25);
+             WriteText("ab");
+             MoveCursor(5, 1);
+             ::raise(SIGTERM);
+         },
+         "\x1b[25;1Hab\x1b[1;5H" + reset + "\x1b[25;1H\r\n", 128 + SIGTERM},
+        {"SIGALRM, which ends a program too", [] { ::raise(SIGALRM); }, reset + "\r\n",
+         128 + SIGALRM},
     };
     for (const Case& row : cases) {
         ChildRun run = OnTerminal(80, 25, [&row] {

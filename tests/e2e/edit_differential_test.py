@@ -1,0 +1,205 @@
+"""An edit of a typed line ends on the screen of the text it leaves (tmux, 80 x 25
+or the size given): each session is typed twice, plainly and with edits
+(Backspace, Ctrl+U, Ctrl+W, a tab, each across a scroll that the echo itself
+caused or across column 80 and its pending wrap), and the two screens are
+compared cell for cell, characters, colours and cursor, before the line is sent
+and after the keys that follow it.
+
+    edit_differential_test.py <command starting the program> [width height]
+
+A session is a list of steps. ("keys", plain, edited) types plain into the
+plain session and edited into the edited one: a list of literal texts and tmux
+key names ("BSpace", "C-u", "C-w", "Tab", "Enter"). ("check", what) compares
+the two screens there. The plain session's screen is taken once it stands
+still; the edited one's must become the same."""
+
+import sys
+import time
+
+from tmux_screen import Terminal, as_seen
+
+START_TIMEOUT = 90.0
+SETTLE_TIMEOUT = 20.0
+STILL_POLLS = 4
+
+# Where the dialog's menu waits for a choice: the echo of a long entry starts
+# at column 65 of row 22 and reaches the bottom row after the 16 cells of
+# row 22 and 80 for each row below it.
+DIALOG_MENU = (65, 22)
+MAIN_MENU = (60, 20)
+LONGEST_LINE = 4095
+
+
+def literal(text):
+    return ("text", text)
+
+
+def key(name, count=1):
+    return ("key", name, count)
+
+
+def to_bottom_right(height):
+    """The digits that fill the dialog menu's row and every row below it, the
+    last in column 80 of the bottom row with its wrap pending."""
+    return 16 + 80 * (height - 22)
+
+
+def sessions(height):
+    fill = to_bottom_right(height)
+    scroll = fill + 1  # one digit more: its echo scrolls the screen by a row
+    return [
+        ("Backspace over an echo that scrolled the screen", [
+            ("keys", [literal("1"), key("Enter")], [literal("1"), key("Enter")]),
+            ("keys", [], [literal("7" * scroll), key("BSpace", scroll)]),
+            ("check", "the dialog's menu after the erase"),
+            ("keys", [literal("1"), key("Enter"), literal("1"), key("Enter"), literal("5"),
+                      key("Enter")],
+             [literal("1"), key("Enter"), literal("1"), key("Enter"), literal("5"),
+              key("Enter")]),
+            ("check", "the dialog after variable 1 is given 5"),
+        ]),
+        ("Ctrl+U over the longest line, which scrolled the screen by many rows", [
+            ("keys", [literal("1"), key("Enter"), literal("1"), key("Enter"), literal("1"),
+                      key("Enter")],
+             [literal("1"), key("Enter"), literal("1"), key("Enter"), literal("1"),
+              key("Enter")]),
+            ("keys", [], [literal("7" * (LONGEST_LINE + 405)), key("C-u")]),
+            ("check", "variable 1's field after the kill"),
+            ("keys", [literal("2.5"), key("Enter")], [literal("2.5"), key("Enter")]),
+            ("check", "the dialog after variable 1 is given 2.5"),
+        ]),
+        ("Ctrl+W over a word whose echo scrolled the screen", [
+            ("keys", [literal("1"), key("Enter")], [literal("1"), key("Enter")]),
+            ("keys", [literal("1 ")], [literal("1 " + "7" * scroll), key("C-w")]),
+            ("check", "the dialog's menu after the word erase"),
+            ("keys", [literal("4"), key("Enter"), literal("5"), key("Enter")],
+             [literal("4"), key("Enter"), literal("5"), key("Enter")]),
+            ("check", "the dialog after variable 4 is given 5"),
+        ]),
+        ("a tab that scrolled the screen from the bottom row's pending wrap, erased", [
+            ("keys", [literal("1"), key("Enter")], [literal("1"), key("Enter")]),
+            ("keys", [literal("7" * fill)], [literal("7" * fill), key("Tab"), key("BSpace")]),
+            ("check", "the wrap pending at the bottom row's last column again"),
+            ("keys", [key("BSpace", fill), literal("1"), key("Enter"), literal("2"),
+                      key("Enter")],
+             [key("BSpace", fill), literal("1"), key("Enter"), literal("2"), key("Enter")]),
+            ("check", "variable 2's field"),
+            ("keys", [literal("3"), key("Enter")], [literal("3"), key("Enter")]),
+            ("check", "the dialog after variable 2 is given 3"),
+        ]),
+        ("a character typed past column 80 and erased", [
+            ("keys", [literal(" " * 20 + "2")], [literal(" " * 20 + "2x"), key("BSpace")]),
+            ("check", "the main menu's entry, its wrap pending at column 80"),
+            ("keys", [key("Enter")], [key("Enter")]),
+            ("check", "the refusal below the entry"),
+        ]),
+        ("a tab typed past column 80 and erased", [
+            ("keys", [literal(" " * 20 + "2")], [literal(" " * 20 + "2"), key("Tab"),
+                                                 key("BSpace")]),
+            ("check", "the main menu's entry, its wrap pending at column 80"),
+            ("keys", [key("Enter")], [key("Enter")]),
+            ("check", "the refusal below the entry"),
+        ]),
+        ("a word typed past column 80 and erased by Ctrl+W", [
+            ("keys", [literal(" " * 20 + "2")], [literal(" " * 20 + "2 xy"), key("C-w"),
+                                                 key("BSpace")]),
+            ("check", "the main menu's entry, its wrap pending at column 80"),
+            ("keys", [key("Enter")], [key("Enter")]),
+            ("check", "the refusal below the entry"),
+        ]),
+    ]
+
+
+def send(terminal, keys):
+    for item in keys:
+        if item[0] == "text":
+            terminal.type_text(item[1])
+        else:
+            _, name, count = item
+            terminal._run("send-keys", "-t", "e2e", "-N", str(count), name)
+
+
+def screen(terminal):
+    return as_seen(terminal.cells()), terminal.cursor()
+
+
+def standing_still(terminal):
+    """The screen once it has not changed for a few polls."""
+    previous, still = None, 0
+    deadline = time.monotonic() + SETTLE_TIMEOUT
+    while still < STILL_POLLS and time.monotonic() < deadline:
+        time.sleep(0.15)
+        now = screen(terminal)
+        still = still + 1 if now == previous else 0
+        previous = now
+    return previous
+
+
+def differences(have, want):
+    (have_cells, have_cursor), (want_cells, want_cursor) = have, want
+    problems = []
+    for row, (have_row, want_row) in enumerate(zip(have_cells, want_cells), start=1):
+        for column, (have_cell, want_cell) in enumerate(zip(have_row, want_row), start=1):
+            if have_cell != want_cell:
+                problems.append("cell %d,%d: edited %r, plain %r" %
+                                (column, row, have_cell, want_cell))
+    if have_cursor != want_cursor:
+        problems.append("cursor: edited %s, plain %s" % (have_cursor, want_cursor))
+    return problems
+
+
+def started(program, width, height):
+    terminal = Terminal(program, width, height)
+    terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:", timeout=START_TIMEOUT)
+    return terminal
+
+
+def plain_screens(program, steps, width, height):
+    terminal = started(program, width, height)
+    try:
+        screens = []
+        for step in steps:
+            if step[0] == "keys":
+                send(terminal, step[1])
+            else:
+                screens.append(standing_still(terminal))
+        return screens
+    finally:
+        terminal.close()
+
+
+def edited_matches(program, name, steps, screens, width, height):
+    terminal = started(program, width, height)
+    try:
+        ok, wanted = True, iter(screens)
+        for step in steps:
+            if step[0] == "keys":
+                send(terminal, step[2])
+                continue
+            want = next(wanted)
+            deadline = time.monotonic() + SETTLE_TIMEOUT
+            while True:
+                problems = differences(screen(terminal), want)
+                if not problems or time.monotonic() > deadline:
+                    break
+                time.sleep(0.15)
+            if problems:
+                print("%s, at %d x %d: %s differs:\n%s\nedited screen:\n%s" %
+                      (name, width, height, step[1], "\n".join(problems[:20]),
+                       "\n".join(terminal.text())))
+                return False
+        return ok
+    finally:
+        terminal.close()
+
+
+def run(program, width=80, height=25):
+    ok = True
+    for name, steps in sessions(height):
+        screens = plain_screens(program, steps, width, height)
+        ok &= edited_matches(program, name, steps, screens, width, height)
+    return ok
+
+
+if __name__ == "__main__":
+    sys.exit(0 if run(sys.argv[1], *map(int, sys.argv[2:4])) else 1)
