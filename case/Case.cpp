@@ -159,9 +159,8 @@ Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
     if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
         return Refusal::ZeroSemiAxis;
-    // A spheroid whose minor semi-axis lies as far below the case's size is thinner than any
-    // rounding of the case, and the case scaled to its size leaves the doubles.
-    if (!(spheroid.b2 > Extended(smallest) * smallest))
+    const Extended thinnest = std::ldexp(Extended(size), -kThinnestSpheroidExponent);
+    if (!(spheroid.b2 > thinnest * thinnest))
         return Refusal::Span;
     return Refusal::None;
 }

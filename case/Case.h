@@ -63,6 +63,10 @@ inline constexpr double kDesignSectionCurvature = 0x1p19;
 inline constexpr double kSamePointTolerance = 1e-9;
 // A geoid semi-axis below 2^-kSmallestSemiAxisExponent of the case's size is refused as too small.
 inline constexpr int kSmallestSemiAxisExponent = 900;
+// A spheroid whose minor semi-axis b lies below 2^-kThinnestSpheroidExponent of the case's size is
+// refused as spanning more than the doubles hold: its focal radii, as small as b²/(2a), would fall
+// below the normal doubles once the case is scaled to its size.
+inline constexpr int kThinnestSpheroidExponent = 500;
 
 // One case from the inputs to the points and their control data.
 struct CaseResult {

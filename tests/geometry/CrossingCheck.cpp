@@ -77,7 +77,11 @@ RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSecti
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <
                              0x1p-53 * section.scale / std::sqrt(DBL_MAX));
         case Refusal::Span:
-            return Holds(BeyondTheDoubles(values, section));
+            // Or the program's stated cut: a spheroid's b below 2^-kThinnestSpheroidExponent of L.
+            return Holds(BeyondTheDoubles(values, section) ||
+                         (section.minorRatio > 0 &&
+                          section.minorRatio * std::fabs(values[6]) <
+                              std::ldexp(section.scale, -kThinnestSpheroidExponent)));
         case Refusal::Clinging:
             // Where the curve only nearly reaches the geoid, points of the contract may or may not
             // be there: the crossings can't be told apart from none.
