@@ -1,8 +1,9 @@
 // The contract that every reported point meets: it lies within kContractTolerance·L of each of
 // the three surfaces, L = max(|F1|, |F2|, a, ag, bg) the case's size, the distances measured from
 // the case's own double inputs to first order: the geoid's |g|/|∇g| for g = x²/ag² + y²/ag² +
-// z²/bg² − 1, the spheroid's |PF1 + PF2 − 2a|/|∇(PF1 + PF2)|, the cone's PF1·|sin(β − fi)| with β
-// the angle between P − F1 and u. Accuracy contract of the check itself: each distance is formed
+// z²/bg² − 1, the spheroid's |PF1 + PF2 − 2a|/|∇(PF1 + PF2)| (or, the same to first order and
+// defined on the focal segment too, |f|/|∇f| of its equation f = x²/a² + ρ²/b² − 1 in its own
+// frame), the cone's PF1·|sin(β − fi)| with β the angle between P − F1 and u. Accuracy contract of the check itself: each distance is formed
 // in Extended from the doubles of P and of the inputs, with cos fi and sin fi rounded once, so it
 // errs by a few 2^-53 of L at most, far below the margin between kContractCheckTolerance and
 // kContractTolerance.

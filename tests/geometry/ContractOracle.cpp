@@ -39,6 +39,23 @@ ContractOracle::ContractOracle(const double* values) {
         mpfr_set_d(r_[kU + i], values[7 + i], MPFR_RNDN);
     }
     mpfr_set_d(r_[kA], values[6], MPFR_RNDN);
+    // The spheroid's frame: S, the unit axis, and b² = a² − |F1 − F2|²/4, each difference and
+    // square exact at this precision.
+    mpfr_set_zero(r_[kT1], 1);
+    for (int i = 0; i < 3; ++i) {
+        mpfr_add(r_[kS + i], r_[kF1 + i], r_[kF2 + i], MPFR_RNDN);
+        mpfr_div_ui(r_[kS + i], r_[kS + i], 2, MPFR_RNDN);
+        mpfr_sub(r_[kE + i], r_[kF1 + i], r_[kF2 + i], MPFR_RNDN);
+        mpfr_sqr(r_[kT0], r_[kE + i], MPFR_RNDN);
+        mpfr_add(r_[kT1], r_[kT1], r_[kT0], MPFR_RNDN);
+    }
+    mpfr_sqr(r_[kB2], r_[kA], MPFR_RNDN);
+    mpfr_div_ui(r_[kT0], r_[kT1], 4, MPFR_RNDN);
+    mpfr_sub(r_[kB2], r_[kB2], r_[kT0], MPFR_RNDN);
+    mpfr_sqrt(r_[kT1], r_[kT1], MPFR_RNDN);
+    for (int i = 0; i < 3; ++i)
+        if (!mpfr_zero_p(r_[kT1]))
+            mpfr_div(r_[kE + i], r_[kE + i], r_[kT1], MPFR_RNDN);
     mpfr_set_d(r_[kAg2], values[11], MPFR_RNDN);
     mpfr_sqr(r_[kAg2], r_[kAg2], MPFR_RNDN);
     mpfr_set_d(r_[kBg2], values[12], MPFR_RNDN);
@@ -158,7 +175,39 @@ ContractDistances ContractOracle::Measure(double x, double y, double z) {
         mpfr_set_zero(r_[kT0], 1);  // on the surface, even where the gradient vanishes
     else
         mpfr_div(r_[kT0], r_[kT3], r_[kT4], MPFR_RNDN);  // x/0 = ∞: off a flat spheroid's segment
-    d.spheroid = Relative();
+    const double focalSum = Relative();
+    // The same to first order from the spheroid's equation in its own frame, f = x²/a² + ρ²/b²
+    // − 1 over |∇f| = 2·√(x²/a⁴ + ρ²/b⁴), x along its axis from S and ρ across: the two agree
+    // off the focal segment, where PF1 + PF2 has no gradient and the first form is no measure.
+    // The nearer of the two counts.
+    mpfr_set_zero(r_[kT1], 1);  // x
+    mpfr_set_zero(r_[kT2], 1);  // |P − S|²
+    for (int i = 0; i < 3; ++i) {
+        mpfr_sub(r_[kT0], r_[kP + i], r_[kS + i], MPFR_RNDN);
+        mpfr_mul(r_[kT3], r_[kT0], r_[kE + i], MPFR_RNDN);
+        mpfr_add(r_[kT1], r_[kT1], r_[kT3], MPFR_RNDN);
+        mpfr_sqr(r_[kT0], r_[kT0], MPFR_RNDN);
+        mpfr_add(r_[kT2], r_[kT2], r_[kT0], MPFR_RNDN);
+    }
+    mpfr_sqr(r_[kT3], r_[kT1], MPFR_RNDN);
+    mpfr_sub(r_[kT2], r_[kT2], r_[kT3], MPFR_RNDN);  // ρ²
+    mpfr_sqr(r_[kT4], r_[kA], MPFR_RNDN);             // a²
+    mpfr_div(r_[kT3], r_[kT3], r_[kT4], MPFR_RNDN);   // x²/a²
+    mpfr_div(r_[kT0], r_[kT2], r_[kB2], MPFR_RNDN);   // ρ²/b²
+    mpfr_add(r_[kT3], r_[kT3], r_[kT0], MPFR_RNDN);
+    mpfr_sub_ui(r_[kT3], r_[kT3], 1, MPFR_RNDN);      // f
+    mpfr_div(r_[kT1], r_[kT1], r_[kT4], MPFR_RNDN);   // x/a²
+    mpfr_sqr(r_[kT1], r_[kT1], MPFR_RNDN);
+    mpfr_sqr(r_[kT0], r_[kB2], MPFR_RNDN);
+    mpfr_div(r_[kT2], r_[kT2], r_[kT0], MPFR_RNDN);   // ρ²/b⁴
+    mpfr_add(r_[kT1], r_[kT1], r_[kT2], MPFR_RNDN);
+    mpfr_sqrt(r_[kT1], r_[kT1], MPFR_RNDN);
+    mpfr_mul_ui(r_[kT1], r_[kT1], 2, MPFR_RNDN);
+    if (mpfr_sgn(r_[kB2]) <= 0)
+        mpfr_set_nan(r_[kT0]);  // no spheroid: the distance is not defined
+    else
+        mpfr_div(r_[kT0], r_[kT3], r_[kT1], MPFR_RNDN);
+    d.spheroid = std::fmin(focalSum, Relative());
 
     // The cone: PF1·sin(angle(v, u)) = |v × u|/|u| and PF1·cos(angle(v, u)) = v·u/|u|, so
     // PF1·sin(angle − φ) = (|v × u|·cos φ − (v·u)·sin φ)/|u|, with no angle formed. u = 0 gives

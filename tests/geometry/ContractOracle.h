@@ -16,7 +16,8 @@ inline constexpr double kContractTolerance = 1e-12;
 // fails.
 struct ContractDistances {
     double geoid;     // |g| / |∇g|, g = x²/ag² + y²/ag² + z²/bg² − 1
-    double spheroid;  // |PF1 + PF2 − 2a| / |(P − F1)/PF1 + (P − F2)/PF2|
+    double spheroid;  // |PF1 + PF2 − 2a| / |(P − F1)/PF1 + (P − F2)/PF2|, or the spheroid's own
+                      // equation's |f|/|∇f| in its frame where that is nearer
     double cone;      // PF1·|sin(angle(P − F1, u) − φ)|, φ = arccos(cos fi) in [0, π]
     double Worst() const;
     // The name of the surface furthest from the point: "geoid", "spheroid" or "cone".
@@ -58,6 +59,9 @@ private:
         kW = kV + 3,
         kCross = kW + 3,
         kA = kCross + 3,
+        kS,              // the spheroid's centre, (F1 + F2)/2
+        kE = kS + 3,     // its unit axis (F1 − F2)/|F1 − F2|, zero for coincident foci
+        kB2 = kE + 3,    // a² − c², exact
         kAg2,
         kBg2,
         kCos,

@@ -101,7 +101,12 @@ TEST(ContractOracle, TheToleranceIsTheContractsAndUndefinedDistancesFail) {
     // 2(1 + δ), the geoid's distance δ(2 + δ)/(2(1 + δ)) ≈ δ.
     EXPECT_TRUE(oracle.Measure(1 + 0.99e-12, 0, 0).Met());
     EXPECT_FALSE(oracle.Measure(1 + 1.01e-12, 0, 0).Met());
-    EXPECT_STREQ(oracle.Measure(1 + 1.01e-12, 0, 0).WorstSurface(), "spheroid");
+    // The sphere of the coincident foci is the geoid itself: its equation in its own frame gives
+    // the geoid's distance to the last bit, nearer than |PF1 + PF2 − 2a| over its gradient, δ, and
+    // a tie names the geoid.
+    const ContractDistances out = oracle.Measure(1 + 1.01e-12, 0, 0);
+    EXPECT_EQ(out.spheroid, out.geoid);
+    EXPECT_STREQ(out.WorstSurface(), "geoid");
     EXPECT_FALSE(oracle.Measure(0, 0, 1).Met());  // on the sphere, 1 above the cone's plane z = 0
     EXPECT_STREQ(oracle.Measure(0, 0, 1).WorstSurface(), "cone");
     // The centre: ∇g = 0 and g = −1.
