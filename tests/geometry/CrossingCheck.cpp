@@ -185,7 +185,12 @@ void JudgeOutcome(const double* values, const OracleSection& section, const Prog
             if (!taken[k] && d < distance)
                 nearest = k, distance = d;
         }
-        if (nearest >= 0 && distance <= ReportTolerance(x) * L) {
+        // Where the crossings can't be told apart at the contract's tolerance, the points that
+        // meet it run along the curve from the crossing, as far as the other crossings lie.
+        const double tolerance = s.inseparable
+                                     ? std::fmax(ReportTolerance(x), kGoodCrossingSeparation)
+                                     : ReportTolerance(x);
+        if (nearest >= 0 && distance <= tolerance * L) {
             taken[nearest] = true;
             continue;
         }
