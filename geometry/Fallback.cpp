@@ -212,9 +212,12 @@ constexpr Extended kSlopeStep = 0x1p-20L;
 // The bound on [−1, 1] of the third derivatives of cos θ and sin θ in t (12 for sin θ at t = 0,
 // 9.34 for cos θ); the first two are bounded by 2 and 4.
 constexpr Extended kThirdDerivativeBound = 12;
-// What one formula in Extended may err by, relative to the size of the terms it adds: a few
-// roundings of 2^-64, with room.
-constexpr Extended kEvaluationError = 0x1p-58L;
+// What X may be off by, relative to the size of the terms it adds: the ellipse's M, V1 and V2 are
+// doubles, each a rounding (2^-53) of itself off the section, and X is formed from them in
+// Extended. A piece is cleared only where g keeps clear of this as well, so that an ellipse
+// within a rounding of the geoid along a stretch (one lying on it, or a great circle of a
+// sphere) is never cleared from its own rounding's sign.
+constexpr Extended kEvaluationError = 0x1p-50L;
 // A refined root's g = |X|² − 1 beyond this, far above X's rounding wherever the search resolves
 // the geoid and far below the values of g on either side of a jump, is no root.
 constexpr Extended kUnresolvedResidual = 0x1p-20L;
@@ -314,17 +317,33 @@ void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended&
 }
 
 // The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
-// degree 2 at m to within G3·w³/6, G3 a bound there on |g'''| = 2·|3·X'·X'' + X·X'''| from bounds
-// on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)), and g' is its Taylor line to within
-// G3·w²/2. The interval is dropped when the quadratic keeps clear of 0 by more than that; it is
-// done when g' keeps its sign over it, and then holds a root exactly when g changes sign between
-// its ends. The rest is halved, down to the width at which the point no longer moves by a
-// rounding of the case's size. The models follow the ellipse's own turning, so that a stretch
-// where it skims the geoid's surface is cleared in wide pieces, as is one far from the geoid.
+// degree 2 at m to within G3·w³/6, G3 a bound there on |g'''|, the lesser of 2·|3·X'·X'' +
+// X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
+// g's own trigonometric coefficients, and g' is its Taylor line to within G3·w²/2. The interval is
+// dropped when the quadratic keeps clear of 0 by more than that; it is done when g' keeps its sign
+// over it, and then holds a root exactly when g changes sign between its ends. The rest is halved,
+// down to the width at which the point no longer moves by a rounding of the case's size. The models
+// follow the ellipse's own turning, so that a stretch where it skims the geoid's surface is cleared
+// in wide pieces, as is one far from the geoid.
 void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
     const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
     const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
-    // What X, X' and X'' may err by: a few roundings of the terms each adds.
+    // Along the ellipse g is the trigonometric polynomial A0 + A1·cos θ + B1·sin θ + A2·cos 2θ +
+    // B2·sin 2θ, with A1 = 2·m·v1, B1 = 2·m·v2, A2 = (|v1|² − |v2|²)/2, B2 = v1·v2, so its k-th
+    // derivative in θ is at most |A1| + |B1| + 2^k·(|A2| + |B2|) however X's terms cancel (an
+    // ellipse that runs close along the geoid); with |θ'| ≤ 2, |θ''| ≤ 1.3, |θ'''| ≤ 4 in t on
+    // [−1, 1], |g'''| ≤ 8·G3 + 7.8·G2 + 4·G1. Each coefficient errs by a few roundings of its
+    // terms.
+    const Extended m = ExtendedNorm3(h.m);
+    const Extended coefficientError = 0x1p-60L * ((m + v1 + v2) * (v1 + v2));
+    const Extended once =
+        2 * (std::fabs(ExtendedDot3(h.m, h.v1)) + std::fabs(ExtendedDot3(h.m, h.v2))) +
+        coefficientError;
+    const Extended twice =
+        std::fabs(v1 * v1 - v2 * v2) / 2 + std::fabs(ExtendedDot3(h.v1, h.v2)) + coefficientError;
+    const Extended trigThird =
+        8 * (once + 8 * twice) + 7.8L * (once + 4 * twice) + 4 * (once + 2 * twice);
+    // What X, X' and X'' may be off by: a few roundings of the terms each adds.
     const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
 
     struct Interval {
@@ -349,7 +368,8 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended ddxBound = ddx + thirdBound * w;
         const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
         const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
-        const Extended gThird = 2 * (3 * dxBound * ddxBound + xBound * thirdBound);
+        const Extended gThird =
+            std::fmin(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
         // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
         const Extended gError = 2 * (x + 1) * pointError;
         const Extended dgError = 2 * (dx + x) * pointError;
