@@ -67,32 +67,92 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.stderr, b"")
         self.assertRegex(result.stdout, rb"\Aprunik \d+\.\d+\.\d+\n\Z")
 
-    def test_usage_errors_are_one_line_on_standard_error_and_status_2(self):
+    def test_usage_errors_in_the_programs_own_words_status_2_and_nothing_on_stdout(self):
         missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
-        for args, said in (
-            (["--bogus"], b"--bogus"),
-            (["-x"], b"-x"),
-            (["cases.txt"], b"cases.txt"),
-            (["--batch", CASES, CASES], CASES.encode()),
-            (["--batch", "--id", CASES, CASES], CASES.encode()),
-            (["--id", CASES], CASES.encode()),
-            (["--batch", missing], missing.encode()),
-            (["--batch", ""], b"FILE is empty"),
-            (["--batch="], b"FILE is empty"),
-            (["--help", "extra"], b"--help"),
-            (["--batch", "-", "--help"], b"--help"),
-            (["--version", "extra"], b"--version"),
-            (["--jobs", "0", "--batch"], b"--jobs"),
-            (["--jobs", "many", "--batch"], b"--jobs"),
-            (["--id"], b"--id"),
-            (["--no-header"], b"--batch"),
+        options = ("the options are --batch, --jobs, --no-header, --id, --help and --version")
+        jobs = "--jobs takes a whole number from 1 to 1024, not '%s'"
+        for args, message in (
+            (["--jobs", "1.5", "--batch"], jobs % "1.5"),
+            (["--jobs", "abc", "--batch"], jobs % "abc"),
+            (["--batch", "--jobs", "0"], jobs % "0"),
+            (["--batch", "--jobs", "1025"], jobs % "1025"),
+            (["--batch", "--jobs", "-3"], jobs % "-3"),
+            (["--batch", "--jobs", "+8"], jobs % "+8"),
+            (["--batch", "--jobs", " 8"], jobs % " 8"),
+            (["--batch", "--jobs=99999999999999999999"], jobs % "99999999999999999999"),
+            (["--batch", "--jobs="], jobs % ""),
+            (["--batch", "--jobs"], "--jobs needs a whole number from 1 to 1024 after it"),
+            (["--batch", "a", "--batch", "b"], "--batch is given twice; give it once"),
+            (["--batch", "--batch"], "--batch is given twice; give it once"),
+            (["--batch", "--jobs", "2", "--jobs=3"], "--jobs is given twice; give it once"),
+            (["--bach", "earth.txt"], "there is no option --bach; did you mean --batch?"),
+            (["--batch", "--job", "4"], "there is no option --job; did you mean --jobs?"),
+            (["--batch", "--noheader"], "there is no option --noheader; did you mean --no-header?"),
+            (["--batch", "--no_header"], "there is no option --no_header; did you mean --no-header?"),
+            (["--batch", "--header"], "there is no option --header; did you mean --no-header?"),
+            (["--Batch"], "there is no option --Batch; did you mean --batch?"),
+            (["-batch"], "there is no option -batch; did you mean --batch?"),
+            (["--verison"], "there is no option --verison; did you mean --version?"),
+            (["--batch", "-j", "4"], "there is no option -j; did you mean --jobs?"),
+            (["--batch", "--ids"], "there is no option --ids; did you mean --id?"),
+            (["--bach=cases.txt"], "there is no option --bach=cases.txt; did you mean --batch?"),
+            (["--bogus"], "there is no option --bogus; " + options),
+            (["-x"], "there is no option -x; " + options),
+            (["--batch", "--id=yes"], "--id takes no value, not 'yes'"),
+            (["--batch", "--no-header="], "--no-header takes no value, not ''"),
+            (["cases.txt"], "'cases.txt' is no option; to compute the cases of a file, use "
+                            "prunik --batch cases.txt"),
+            (["--", "x"], "'x' is no option; to compute the cases of a file, use prunik --batch x"),
+            (["--batch", CASES, CASES], "two FILEs, '%s' and '%s': --batch reads one" % (CASES, CASES)),
+            (["--batch", "--id", CASES, "b"], "two FILEs, '%s' and 'b': --batch reads one" % CASES),
+            (["--batch=a", "--", "b"], "two FILEs, 'a' and 'b': --batch reads one"),
+            (["--id", CASES], "--id needs --batch, as in prunik --batch --id FILE"),
+            (["--no-header"], "--no-header needs --batch, as in prunik --batch --no-header FILE"),
+            (["--jobs", "4"], "--jobs needs --batch, as in prunik --batch --jobs 4 FILE"),
+            (["--jobs=4", "--id"], "--jobs needs --batch, as in prunik --batch --jobs=4 FILE"),
+            (["--batch", ""], "--batch: FILE is empty; use - for standard input"),
+            (["--batch="], "--batch: FILE is empty; use - for standard input"),
+            (["--help", "extra"], "--help takes no other arguments"),
+            (["--batch", "-", "--help"], "--help takes no other arguments"),
+            (["-h", "--batch"], "-h takes no other arguments"),
+            (["--version", "extra"], "--version takes no other arguments"),
         ):
             result = run(*args)
-            self.assertEqual(result.returncode, 2, args)
-            self.assertEqual(result.stdout, b"", args)
-            self.assertTrue(one_line(result.stderr), (args, result.stderr))
-            self.assertTrue(result.stderr.startswith(b"prunik: "), args)
-            self.assertIn(said, result.stderr, args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                             (2, b"", "prunik: %s (see prunik --help)\n" % message), args)
+
+    def test_a_file_that_cannot_be_opened_is_status_2(self):
+        missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
+        for args, name in ((["--batch", missing], missing), (["--batch", "--", "-odd"], "-odd")):
+            result = run(*args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                             (2, b"", "prunik: %s: No such file or directory\n" % name), args)
+
+    def test_accepted_command_lines(self):
+        # The worked example's two rows, after the header or without it.
+        rows = run("--batch", input=EXAMPLE, stdin=None).stdout[len(HEADER):]
+        self.assertEqual(rows.count(b"\n"), 2)
+        for args, header in (
+            (["--jobs", "08", "--batch"], True),
+            (["--jobs=8", "--batch=-"], True),
+            (["--batch", "-", "--jobs", "1024"], True),
+            (["--no-header", "--batch", "--no-header"], False),
+            (["--batch", "--", "-"], True),
+        ):
+            result = run(*args, input=EXAMPLE, stdin=None)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+            self.assertEqual(result.stdout, (HEADER if header else b"") + rows, args)
+
+    def test_help_and_version_that_cannot_be_written_are_status_3(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("SKIPPED: no /dev/full")
+        for option in ("--help", "-h", "--version"):
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run([PROGRAM, option], stdout=full, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+            self.assertEqual((result.returncode, result.stderr),
+                             (3, b"prunik: writing to standard output failed: "
+                                 b"No space left on device\n"), option)
 
     def test_the_help_fits_80_columns_and_shows_an_example(self):
         text = run("--help").stdout.decode()

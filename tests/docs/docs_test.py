@@ -201,7 +201,8 @@ def check_examples(program, documents):
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 COMMENT = re.compile(r"//[^\n]*")
-# A named message: kSomethingMessage or kSomethingHint, one literal or several side by side.
+# A named message: kSomethingMessage or kSomethingHint, one literal or several side by side; a
+# format (with %s) is held by its parts between the conversions.
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
 MESSAGE_FILES = ["batch/Batch.cpp", "batch/BatchLines.cpp", "console/StandardStreams.cpp"]
@@ -245,8 +246,13 @@ def message_texts(source):
             with open(os.path.join(source, relative), encoding="utf-8") as file:
                 code = COMMENT.sub("", file.read())
             for match in NAMED.finditer(code):
-                text = "".join(unescape(m.group(1)) for m in LITERAL.finditer(match.group(2)))
-                texts.append((relative + " " + match.group(1), " ".join(text.split())))
+                text = "".join(m.group(1) for m in LITERAL.finditer(match.group(2)))
+                where = relative + " " + match.group(1)
+                # A format is held by its parts, as a call's literal is.
+                if re.search(r"%[-+ #0-9.]*[a-zA-Z]", text):
+                    texts += [(where, part) for part in fragments(text)]
+                else:
+                    texts.append((where, " ".join(unescape(text).split())))
             if relative in MESSAGE_FILES:
                 # The operands of inline assembly are code, not text.
                 prose = re.sub(r"(?:__)?asm(?:__)?\s*(?:(?:__)?volatile(?:__)?\s*)?"
