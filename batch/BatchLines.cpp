@@ -1,8 +1,6 @@
 #include "batch/BatchLines.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "case/NumberGrammar.h"
@@ -211,8 +209,8 @@ bool Refill(BatchLineReader& reader) {
         reader.end -= reader.begin;
         reader.begin = 0;
     }
-    std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
-                                     kBatchReaderBufferSize - reader.end);
+    std::ptrdiff_t got =
+        ReadDecoded(reader, reader.buffer.data() + reader.end, kBatchReaderBufferSize - reader.end);
     if (got < 0) {
         reader.sourceFailed = true;
         return false;
@@ -276,8 +274,8 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
                     return LineRead::TooLong;
                 }
                 reader.end += static_cast<std::size_t>(got);
-                const char* end = static_cast<const char*>(
-                    std::memchr(reader.buffer.data() + reader.begin, '\n', reader.end - reader.begin));
+                const char* end = static_cast<const char*>(std::memchr(
+                    reader.buffer.data() + reader.begin, '\n', reader.end - reader.begin));
                 if (end != nullptr) {
                     reader.begin = static_cast<std::size_t>(end - reader.buffer.data()) + 1;
                     return LineRead::TooLong;
@@ -301,101 +299,25 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool IsSeparator(char c) {
     return IsBlank(c) || c == ',';
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Significant digits that a double holds exactly, whatever they are.
-constexpr int kExactDigits = 15;
-
 }  // namespace
 
 std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value) {
-    const char* const first = line.data() + position;
-    const char* const end = line.data() + line.size();
-    const char* at = first;
-    bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) {
-        negative = *at == '-';
-        ++at;
+    const std::string_view rest(line.data() + position, line.size() - position);
+    std::size_t length = ScanRealNumber(rest, ok, value);
+    if (length < rest.size() && !IsSeparator(rest[length])) {
+        // More than a number: the field goes on to its separator, and is none.
+        ok = false;
+        while (length < rest.size() && !IsSeparator(rest[length]))
+            ++length;
     }
-    const char* const mantissa = at;
-    // The mantissa's digits as one integer, while there are few enough for it to be exact, and
-    // the power of ten that scales it.
-    std::uint64_t digits = 0;
-    int count = 0;
-    int scale = 0;
-    while (at < end && IsDigit(*at)) {
-        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
-        ++count;
-    }
-    if (at < end && *at == '.') {
-        ++at;
-        while (at < end && IsDigit(*at)) {
-            digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
-            ++count;
-            --scale;
-        }
-    }
-    bool valid = count > 0;
-    if (valid && at < end && (*at == 'E' || *at == 'e')) {
-        ++at;
-        bool exponentNegative = false;
-        if (at < end && (*at == '+' || *at == '-')) {
-            exponentNegative = *at == '-';
-            ++at;
-        }
-        int exponent = 0;
-        const char* const exponentStart = at;
-        while (at < end && IsDigit(*at)) {
-            // Saturated far beyond any double's exponent.
-            if (exponent < 100000)
-                exponent = exponent * 10 + (*at - '0');
-            ++at;
-        }
-        valid = at != exponentStart;
-        scale += exponentNegative ? -exponent : exponent;
-    }
-    if (at < end && !IsSeparator(*at)) {
-        valid = false;
-        while (at < end && !IsSeparator(*at))
-            ++at;
-    }
-    const std::size_t next = static_cast<std::size_t>(at - line.data());
-    ok = false;
-    if (!valid || at - first > kRealTokenLength)
-        return next;
-    if (count <= kExactDigits && (digits == 0 || (scale >= -22 && scale <= 22))) {
-        // The digits and the power of ten are both exact doubles, so one division or product
-        // rounds once: the correctly rounded value.
-        const double exact = static_cast<double>(digits);
-        const double magnitude = digits == 0 ? 0.0
-                                 : scale < 0 ? exact / kExactPowersOfTen[-scale]
-                                             : exact * kExactPowersOfTen[scale];
-        value = negative ? -magnitude : magnitude;
-        ok = true;
-        return next;
-    }
-    // The grammar is checked: from_chars converts, as ParseRealNumber does, which also decides
-    // the values beyond the range of a double.
-    double magnitude = 0;
-    const auto [stop, error] = std::from_chars(mantissa, at, magnitude, std::chars_format::general);
-    if (error == std::errc{} && stop == at && std::isfinite(magnitude)) {
-        value = negative ? -magnitude : magnitude;
-        ok = true;
-    } else {
-        ok = ParseRealNumber(std::string_view(first, static_cast<std::size_t>(at - first)), value);
-    }
-    return next;
+    // The dialog takes no longer token whole.
+    if (length > static_cast<std::size_t>(kRealTokenLength))
+        ok = false;
+    return position + length;
 }
 
 bool IsSkippedLine(std::string_view line) {

@@ -90,7 +90,7 @@ bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& 
 bool IsSkippedLine(std::string_view line);
 
 // Reads the number field that starts at line[position], up to the next blank, tab or comma, in
-// one pass: checks the real-number grammar while it converts. Returns the position after the
-// field; ok says whether it is a finite real number of at most kRealTokenLength characters, as
-// ParseRealNumber would take it, and value is then set.
+// one pass (ScanRealNumber, the grammar that the dialog's ParseRealNumber takes). Returns the
+// position after the field; ok says whether it is a finite real number of at most
+// kRealTokenLength characters, as the dialog would take it, and value is then set.
 std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value);
