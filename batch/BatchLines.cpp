@@ -60,6 +60,8 @@ void OpenLineReader(BatchLineReader& reader, ByteSource source, void* context) {
     reader.context = context;
     reader.buffer.resize(kBatchReaderBufferSize);
     reader.begin = reader.end = 0;
+    reader.lf = reader.cr = 0;
+    reader.lfMayFollow = false;
     reader.sourceEnded = reader.sourceFailed = false;
     reader.encoding = InputEncoding::Undecided;
     reader.raw.resize(kRawChunk + 4);
@@ -78,6 +80,20 @@ bool MayBeMark(const unsigned char* bytes, std::size_t size) {
     if (size <= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE))
         return size == 1 || bytes[1] == (bytes[0] == 0xFF ? 0xFE : 0xFF);
     return size < 3 && std::memcmp(bytes, kUtf8Mark, size) == 0;
+}
+
+// The bytes that tell UTF-16 without a byte-order mark: two characters below U+0100, each a
+// zero byte and one that is not, the zero after it (little-endian) or before it (big-endian).
+// Text of numbers has no zero byte otherwise, so two such characters leave no doubt.
+constexpr std::size_t kUtf16Probe = 4;
+
+// True while the first size bytes are those of UTF-16 text of the given byte order whose
+// characters are below U+0100.
+bool LooksLikeUtf16(const unsigned char* bytes, std::size_t size, bool little) {
+    for (std::size_t k = 0; k < size; ++k)
+        if ((bytes[k] == 0) != ((k % 2 == 1) == little))
+            return false;
+    return true;
 }
 
 // One UTF-16 code point as UTF-8; an unpaired surrogate becomes U+FFFD, which no field takes.
@@ -102,16 +118,20 @@ char* PutUtf8(std::uint32_t code, char* out) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-// Turns the UTF-16 bytes held in raw into UTF-8 at out, keeping an incomplete unit or a high
-// surrogate whose pair has not come yet, unless the input has ended. Returns the end of out.
-char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
+// The most bytes of UTF-8 that one step of DecodeUtf16 writes: a surrogate pair's four.
+constexpr std::size_t kLongestUtf8 = 4;
+
+// Turns the UTF-16 bytes held in raw into UTF-8 at out, while at least kLongestUtf8 bytes are
+// left before outEnd, keeping an incomplete unit or a high surrogate whose pair has not come yet,
+// unless the input has ended. Returns the end of what it wrote.
+char* DecodeUtf16(BatchLineReader& reader, char* out, const char* outEnd, bool ended) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
     const bool little = reader.encoding == InputEncoding::Utf16LE;
     auto unit = [&](std::size_t at) -> std::uint32_t {
         return little ? bytes[at] | (bytes[at + 1] << 8) : (bytes[at] << 8) | bytes[at + 1];
     };
     std::size_t at = 0;
-    while (at + 2 <= reader.rawSize) {
+    while (at + 2 <= reader.rawSize && static_cast<std::size_t>(outEnd - out) >= kLongestUtf8) {
         const std::uint32_t first = unit(at);
         if (first >= 0xD800 && first < 0xDC00) {
             if (at + 4 > reader.rawSize) {
@@ -134,7 +154,8 @@ char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
         out = PutUtf8(first >= 0xDC00 && first < 0xE000 ? kReplacement : first, out);
         at += 2;
     }
-    if (ended && at < reader.rawSize) {
+    if (ended && at + 1 == reader.rawSize &&
+        static_cast<std::size_t>(outEnd - out) >= kLongestUtf8) {
         out = PutUtf8(kReplacement, out);  // an odd byte at the end
         at = reader.rawSize;
     }
@@ -143,58 +164,76 @@ char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
     return out;
 }
 
-// The source through the input's encoding: fills at most size bytes (at least 4) of to, as the
-// source does. The first bytes are held until they can't be the start of a byte-order mark.
-std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) {
-    while (reader.encoding == InputEncoding::Undecided) {
+// Decides how the input's bytes are taken from its first ones, held in raw until they can't be
+// the start of a byte-order mark, nor of UTF-16 without one; a mark is dropped then. False, with
+// nothing decided, when the source failed.
+bool DecideEncoding(BatchLineReader& reader) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
+    for (;;) {
+        const std::size_t held = reader.rawSize;
+        const bool undecided = (MayBeMark(bytes, held) && held < 3) ||
+                               (held < kUtf16Probe && (LooksLikeUtf16(bytes, held, true) ||
+                                                       LooksLikeUtf16(bytes, held, false)));
+        if (!undecided || reader.rawEnded)
+            break;
         const std::ptrdiff_t got =
-            reader.source(reader.context, reader.raw.data() + reader.rawSize, 3 - reader.rawSize);
+            reader.source(reader.context, reader.raw.data() + held, kRawChunk - held);
         if (got < 0)
-            return got;
+            return false;
         reader.rawSize += static_cast<std::size_t>(got);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
-        if (got > 0 && MayBeMark(bytes, reader.rawSize) && reader.rawSize < 3)
-            continue;
-        std::size_t mark = 0;
-        reader.encoding = InputEncoding::Bytes;
-        if (reader.rawSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-            reader.encoding = InputEncoding::Utf16LE;
-            mark = 2;
-        } else if (reader.rawSize >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-            reader.encoding = InputEncoding::Utf16BE;
-            mark = 2;
-        } else if (reader.rawSize == 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0) {
-            mark = 3;
-        }
-        std::memmove(reader.raw.data(), reader.raw.data() + mark, reader.rawSize - mark);
-        reader.rawSize -= mark;
         // The source is not asked again once it has ended: a terminal would wait for more.
         reader.rawEnded = got == 0;
-        if (reader.encoding == InputEncoding::Bytes && reader.rawSize > 0) {
-            const std::size_t n = reader.rawSize;
+    }
+    std::size_t mark = 0;
+    reader.encoding = InputEncoding::Bytes;
+    if (reader.rawSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        reader.encoding = InputEncoding::Utf16LE;
+        mark = 2;
+    } else if (reader.rawSize >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        reader.encoding = InputEncoding::Utf16BE;
+        mark = 2;
+    } else if (reader.rawSize >= 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0) {
+        mark = 3;
+    } else if (reader.rawSize >= kUtf16Probe && LooksLikeUtf16(bytes, kUtf16Probe, true)) {
+        reader.encoding = InputEncoding::Utf16LE;
+    } else if (reader.rawSize >= kUtf16Probe && LooksLikeUtf16(bytes, kUtf16Probe, false)) {
+        reader.encoding = InputEncoding::Utf16BE;
+    }
+    std::memmove(reader.raw.data(), reader.raw.data() + mark, reader.rawSize - mark);
+    reader.rawSize -= mark;
+    return true;
+}
+
+// The source through the input's encoding: fills at most size bytes (at least kLongestUtf8) of
+// to, as the source does.
+std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) {
+    if (reader.encoding == InputEncoding::Undecided && !DecideEncoding(reader))
+        return -1;
+    if (reader.encoding == InputEncoding::Bytes) {
+        // What the decision held goes first.
+        if (reader.rawSize > 0) {
+            const std::size_t n = std::min(size, reader.rawSize);
             std::memcpy(to, reader.raw.data(), n);
-            reader.rawSize = 0;
+            std::memmove(reader.raw.data(), reader.raw.data() + n, reader.rawSize - n);
+            reader.rawSize -= n;
             return static_cast<std::ptrdiff_t>(n);
         }
-        if (got == 0 && reader.rawSize == 0)
-            return 0;
+        return reader.rawEnded ? 0 : reader.source(reader.context, to, size);
     }
-    if (reader.rawEnded)
-        return 0;
-    if (reader.encoding == InputEncoding::Bytes)
-        return reader.source(reader.context, to, size);
-    // Two bytes of UTF-16 make at most three of UTF-8, four at most four.
     for (;;) {
-        const std::size_t room = std::min(kRawChunk, (size / 3) * 2) + 4 - reader.rawSize;
-        const std::ptrdiff_t got =
-            reader.source(reader.context, reader.raw.data() + reader.rawSize, room - 4);
+        char* end = DecodeUtf16(reader, to, to + size, reader.rawEnded);
+        if (end != to || reader.rawEnded)
+            return end - to;
+        // What is held makes no character yet: at most a unit and a half, and more comes. Two
+        // bytes of UTF-16 make at most three of UTF-8, so what is read is bounded by size.
+        const std::size_t room = std::min(kRawChunk, (size / 3) * 2);
+        const std::ptrdiff_t got = reader.source(
+            reader.context, reader.raw.data() + reader.rawSize,
+            room > reader.rawSize ? room - reader.rawSize : kLongestUtf8 - reader.rawSize);
         if (got < 0)
             return got;
         reader.rawSize += static_cast<std::size_t>(got);
         reader.rawEnded = got == 0;
-        char* end = DecodeUtf16(reader, to, got == 0);
-        if (end != to || got == 0)
-            return end - to;
     }
 }
 
@@ -207,6 +246,9 @@ bool Refill(BatchLineReader& reader) {
         std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin,
                      reader.end - reader.begin);
         reader.end -= reader.begin;
+        // Where the searches for line ends stopped moves with the bytes.
+        reader.lf = reader.lf > reader.begin ? reader.lf - reader.begin : 0;
+        reader.cr = reader.cr > reader.begin ? reader.cr - reader.begin : 0;
         reader.begin = 0;
     }
     std::ptrdiff_t got =
@@ -223,66 +265,96 @@ bool Refill(BatchLineReader& reader) {
     return true;
 }
 
-// The longest a line may be while its end is still unseen: the line, and a CR that may belong to
-// a CRLF.
-constexpr std::size_t kLongestOpenLine = kMaxBatchLineLength + 1;
+// The first byte c at or after begin, or end when none is held. at is where the last search for
+// c stopped: at c, or at end when there was none; each byte is searched once for each of LF and
+// CR, however the lines end.
+std::size_t NextOf(const BatchLineReader& reader, char c, std::size_t& at) {
+    if (at < reader.begin)
+        at = reader.begin;
+    if (at < reader.end && reader.buffer[at] == c)
+        return at;
+    const void* found = std::memchr(reader.buffer.data() + at, c, reader.end - at);
+    at = found != nullptr
+             ? static_cast<std::size_t>(static_cast<const char*>(found) - reader.buffer.data())
+             : reader.end;
+    return at;
+}
 
-// The line [begin, begin + length) found whole; its CR, if it ends in CRLF, dropped.
+// The first line end (LF or CR) at or after begin, or end when none is held.
+std::size_t NextLineEnd(BatchLineReader& reader) {
+    const std::size_t lf = NextOf(reader, '\n', reader.lf);
+    if (lf == reader.begin)
+        return lf;
+    return std::min(lf, NextOf(reader, '\r', reader.cr));
+}
+
+// Moves begin past the line end at at: an LF, a CR, or a CR and the LF after it, which may come
+// with the next read.
+void PassLineEnd(BatchLineReader& reader, std::size_t at) {
+    reader.begin = at + 1;
+    if (reader.buffer[at] != '\r')
+        return;
+    if (reader.begin < reader.end)
+        reader.begin += reader.buffer[reader.begin] == '\n' ? 1 : 0;
+    else
+        reader.lfMayFollow = true;
+}
+
+// The line [begin, begin + length) found whole.
 LineRead TakeLine(BatchLineReader& reader, std::size_t length, std::string_view& line) {
     line = std::string_view(reader.buffer.data() + reader.begin, length);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
     if (line.size() <= kMaxBatchLineLength)
         return LineRead::Line;
     line = line.substr(0, kMaxBatchLineLength);
     return LineRead::TooLong;
 }
 
+// A line longer than kMaxBatchLineLength whose end is not held: its head stays at the buffer's
+// start for the row, and what comes after is read behind it and dropped up to the line's end.
+LineRead SkipLongLine(BatchLineReader& reader, std::string_view& line) {
+    std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin, kMaxBatchLineLength);
+    line = std::string_view(reader.buffer.data(), kMaxBatchLineLength);
+    for (;;) {
+        reader.begin = reader.end = reader.lf = reader.cr = kMaxBatchLineLength;
+        if (reader.sourceEnded || reader.sourceFailed)
+            return reader.sourceFailed ? LineRead::ReadError : LineRead::TooLong;
+        const std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
+                                               kBatchReaderBufferSize - reader.end);
+        if (got < 0) {
+            reader.sourceFailed = true;
+            return LineRead::ReadError;
+        }
+        if (got == 0) {
+            reader.sourceEnded = true;
+            return LineRead::TooLong;
+        }
+        reader.end += static_cast<std::size_t>(got);
+        const std::size_t at = NextLineEnd(reader);
+        if (at < reader.end) {
+            PassLineEnd(reader, at);
+            return LineRead::TooLong;
+        }
+    }
+}
+
 }  // namespace
 
 LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
-    std::size_t searched = reader.begin;  // no LF in [begin, searched)
+    if (reader.lfMayFollow) {
+        // The last line ended in a CR at the end of what was held: an LF now is its CRLF's.
+        reader.lfMayFollow = false;
+        if (reader.begin < reader.end || Refill(reader))
+            reader.begin += reader.buffer[reader.begin] == '\n' ? 1 : 0;
+    }
     for (;;) {
-        const char* lf = static_cast<const char*>(
-            std::memchr(reader.buffer.data() + searched, '\n', reader.end - searched));
-        if (lf != nullptr) {
-            std::size_t length =
-                static_cast<std::size_t>(lf - (reader.buffer.data() + reader.begin));
-            const LineRead read = TakeLine(reader, length, line);
-            reader.begin += length + 1;
+        const std::size_t at = NextLineEnd(reader);
+        if (at < reader.end) {
+            const LineRead read = TakeLine(reader, at - reader.begin, line);
+            PassLineEnd(reader, at);
             return read;
         }
-        searched = reader.end;
-        if (reader.end - reader.begin > kLongestOpenLine) {
-            // Too long whatever follows: its head stays at the buffer's start for the row, and
-            // what comes after is read behind it and dropped up to the next LF.
-            std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin,
-                         kMaxBatchLineLength);
-            line = std::string_view(reader.buffer.data(), kMaxBatchLineLength);
-            for (;;) {
-                reader.begin = reader.end = kMaxBatchLineLength;
-                if (reader.sourceEnded || reader.sourceFailed)
-                    return reader.sourceFailed ? LineRead::ReadError : LineRead::TooLong;
-                const std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
-                                                       kBatchReaderBufferSize - reader.end);
-                if (got < 0) {
-                    reader.sourceFailed = true;
-                    return LineRead::ReadError;
-                }
-                if (got == 0) {
-                    reader.sourceEnded = true;
-                    return LineRead::TooLong;
-                }
-                reader.end += static_cast<std::size_t>(got);
-                const char* end = static_cast<const char*>(std::memchr(
-                    reader.buffer.data() + reader.begin, '\n', reader.end - reader.begin));
-                if (end != nullptr) {
-                    reader.begin = static_cast<std::size_t>(end - reader.buffer.data()) + 1;
-                    return LineRead::TooLong;
-                }
-            }
-        }
-        const std::size_t before = reader.begin;
+        if (reader.end - reader.begin > kMaxBatchLineLength)
+            return SkipLongLine(reader, line);
         if (!Refill(reader)) {
             if (reader.sourceFailed)
                 return LineRead::ReadError;
@@ -293,7 +365,6 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
             reader.begin = reader.end;
             return read;
         }
-        searched -= before - reader.begin;
     }
 }
 
@@ -303,15 +374,161 @@ bool IsSeparator(char c) {
     return IsBlank(c) || c == ',';
 }
 
+// A "#" ends a field and the values: what follows it is a comment.
+constexpr char kComment = '#';
+
+bool EndsField(char c) {
+    return IsSeparator(c) || c == kComment;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+void SkipBlanks(std::string_view line, std::size_t& position) {
+    while (position < line.size() && IsBlank(line[position]))
+        ++position;
+}
+
+// Zero bytes in a line are the other half of UTF-16 characters that were read as bytes.
+constexpr const char* kZeroBytesMessage =
+    "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 s BOM";
+
+bool HoldsZeroBytes(std::string_view line) {
+    return std::memchr(line.data(), '\0', line.size()) != nullptr;
+}
+
+// The UTF-8 degree sign, a unit that follows an angle.
+constexpr std::string_view kDegreeSign = "\xC2\xB0";
+
+// True when field is a number and a unit after it, as "8m", "6378km" or "60" "\xC2\xB0"; number
+// is then the number alone. Only lower-case letters make a unit (not the "e" of a broken
+// exponent): "6O" is a mistyped 60, no unit.
+bool SplitUnit(std::string_view field, std::string_view& number) {
+    bool ok = false;
+    double value = 0;
+    const std::size_t length = ScanRealNumber(field, ok, value);
+    if (!ok || length == field.size())
+        return false;
+    const std::string_view unit = field.substr(length);
+    bool letters = unit != "e";
+    for (char c : unit)
+        letters = letters && c >= 'a' && c <= 'z';
+    if (!letters && unit != kDegreeSign)
+        return false;
+    number = field.substr(0, length);
+    return true;
+}
+
+// What is wrong with the field line[start, end), the k-th value, which is no number.
+void SayWhyNoNumber(std::string_view line, std::size_t start, std::size_t end, int k,
+                    std::string& message) {
+    const std::string_view field = line.substr(start, end - start);
+    message.clear();
+    if (HoldsZeroBytes(line)) {
+        message = kZeroBytesMessage;
+        return;
+    }
+    NameField(k, message);
+    std::string_view number;
+    if (field.find(';') != std::string_view::npos) {
+        message += " obsahuje strednik: ";
+        Quote(field, message);
+        message += "; hodnoty oddeluji mezery, tabulatory nebo carky";
+    } else if (field.size() > static_cast<std::size_t>(kRealTokenLength)) {
+        // The dialog takes at most kRealTokenLength characters as one token, so a longer field
+        // is no value it would accept.
+        message += " je delsi nez " + std::to_string(kRealTokenLength) + " znaku: ";
+        Quote(field, message);
+    } else if (SplitUnit(field, number)) {
+        message += " ma za cislem jednotku: ";
+        Quote(field, message);
+        message += "; piste jen cislo: ";
+        message += number;
+    } else {
+        message += " neni konecne realne cislo: ";
+        Quote(field, message);
+    }
+}
+
+// For a line of too few or too many values: true, with the message, when it is a line of values
+// separated by blanks whose k-th blank-separated token is a number with a decimal comma, as
+// "5,5": its comma split one value in two.
+bool SayDecimalComma(std::string_view values, std::string& message) {
+    int k = 0;
+    std::size_t position = 0;
+    SkipBlanks(values, position);
+    while (position < values.size()) {
+        const std::size_t start = position;
+        while (position < values.size() && !IsBlank(values[position]))
+            ++position;
+        const std::string_view token = values.substr(start, position - start);
+        SkipBlanks(values, position);
+        ++k;
+        const std::size_t comma = token.find(',');
+        if (comma == std::string_view::npos || comma == 0 || comma + 1 == token.size() ||
+            !IsDigit(token[comma - 1]) || !IsDigit(token[comma + 1]))
+            continue;
+        std::string pointed(token);
+        pointed[comma] = '.';
+        double value = 0;
+        // A line of one token is all commas: which of them is the decimal one can't be told.
+        if (!ParseRealNumber(pointed, value) || (k == 1 && position == values.size()) ||
+            k > kVariableCount)
+            return false;
+        message.clear();
+        NameField(k, message);
+        message += " ma desetinnou carku: ";
+        Quote(token, message);
+        message += "; carka oddeluje hodnoty, piste " + pointed;
+        return true;
+    }
+    return false;
+}
+
+// The message of a line of count values, not kVariableCount; values is the line's values,
+// found [first, last) in it, and extra, where there are too many, where the first extra begins.
+void SayCount(std::string_view values, int count, std::size_t first, std::size_t last,
+              std::size_t extra, std::string& message) {
+    if (HoldsZeroBytes(values)) {
+        message = kZeroBytesMessage;
+        return;
+    }
+    if (SayDecimalComma(values.substr(0, last), message))
+        return;
+    message =
+        "pocet hodnot je " + std::to_string(count) + ", ma byt " + std::to_string(kVariableCount);
+    if (count > kVariableCount) {
+        message += count == kVariableCount + 1 ? ": navic je pole " : ": navic jsou pole ";
+        message += std::to_string(kVariableCount + 1);
+        if (count > kVariableCount + 1)
+            message += " az " + std::to_string(count);
+        message += ": ";
+        Quote(values.substr(extra, last - extra), message);
+        return;
+    }
+    message += ": chybi ";
+    NameField(count + 1, message);
+    if (count + 1 < kVariableCount) {
+        message += " az " + std::to_string(kVariableCount) + " (";
+        message += FieldName(kVariableCount);
+        message += ")";
+    }
+    if (count > 0) {
+        message += ", nalezeno ";
+        Quote(values.substr(first, last - first), message);
+    }
+}
+
 }  // namespace
 
 std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value) {
     const std::string_view rest(line.data() + position, line.size() - position);
     std::size_t length = ScanRealNumber(rest, ok, value);
-    if (length < rest.size() && !IsSeparator(rest[length])) {
-        // More than a number: the field goes on to its separator, and is none.
+    if (length < rest.size() && !EndsField(rest[length])) {
+        // More than a number: the field goes on to its end, and is none.
         ok = false;
-        while (length < rest.size() && !IsSeparator(rest[length]))
+        while (length < rest.size() && !EndsField(rest[length]))
             ++length;
     }
     // The dialog takes no longer token whole.
@@ -322,15 +539,35 @@ std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& o
 
 bool IsSkippedLine(std::string_view line) {
     std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
-    return position == line.size() || line[position] == '#';
+    SkipBlanks(line, position);
+    return position == line.size() || line[position] == kComment;
+}
+
+bool IsHeaderLine(std::string_view line) {
+    std::size_t position = 0;
+    bool anyField = false;
+    for (;;) {
+        while (position < line.size() && (IsSeparator(line[position]) || line[position] == ';'))
+            ++position;
+        if (position == line.size() || line[position] == kComment)
+            return anyField;
+        anyField = true;
+        // A number, or the start of one with something after it ("5m", "6O", "1e999").
+        std::size_t at = position;
+        if (line[at] == '+' || line[at] == '-')
+            ++at;
+        if (at < line.size() && line[at] == '.')
+            ++at;
+        if (at < line.size() && IsDigit(line[at]))
+            return false;
+        while (position < line.size() && !IsSeparator(line[position]) && line[position] != ';')
+            ++position;
+    }
 }
 
 bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message) {
     std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
+    SkipBlanks(line, position);
     const std::size_t start = position;
     bool printable = true;
     while (position < line.size() && !IsSeparator(line[position])) {
@@ -339,11 +576,17 @@ bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& 
         ++position;
     }
     name = line.substr(start, position - start);
-    if (name.empty() || !printable) {
-        message = name.empty() ? "nazev pripadu chybi: radek zacina carkou"
-                               : "nazev pripadu obsahuje ridici znak: ";
-        if (!name.empty())
+    if (name.empty()) {
+        message = "nazev pripadu chybi: radek zacina carkou";
+        return false;
+    }
+    if (!printable) {
+        if (HoldsZeroBytes(line)) {
+            message = kZeroBytesMessage;
+        } else {
+            message = "nazev pripadu obsahuje ridici znak: ";
             Quote(name, message);
+        }
         return false;
     }
     line.remove_prefix(position);
@@ -357,81 +600,68 @@ LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCoun
     return ParseBatchValues(line, values, message);
 }
 
+namespace {
+
+// The message of an empty k-th field; last says that it follows the line's last comma.
+LineContent SayEmpty(int k, bool last, std::string& message) {
+    message.clear();
+    NameField(k, message);
+    message += last ? " je prazdne: za posledni carkou neni hodnota"
+                    : " je prazdne: chybi hodnota pred carkou nebo za ni";
+    return LineContent::Bad;
+}
+
+bool EndsValues(std::string_view line, std::size_t position) {
+    return position == line.size() || line[position] == kComment;
+}
+
+}  // namespace
+
 LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
                              std::string& message, bool afterName) {
     std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
+    SkipBlanks(line, position);
     if (afterName && position < line.size() && line[position] == ',') {
         ++position;
-        while (position < line.size() && IsBlank(line[position]))
-            ++position;
-        if (position == line.size()) {
-            message.clear();
-            NameField(1, message);
-            message += " je prazdne: za posledni carkou neni hodnota";
-            return LineContent::Bad;
-        }
+        SkipBlanks(line, position);
+        if (EndsValues(line, position))
+            return SayEmpty(1, true, message);
     }
-
+    const std::size_t first = position;
+    std::size_t last = position;  // the end of the last value
+    std::size_t extra = 0;        // the start of the first value too many
     int count = 0;
-    while (position < line.size()) {
+    while (!EndsValues(line, position)) {
         const std::size_t start = position;
         const int k = count + 1;
         double value = 0;
         bool ok = false;
         position = ReadNumberField(line, position, ok, value);
-        if (position == start) {
-            message.clear();
-            NameField(k, message);
-            message += " je prazdne: chybi hodnota pred carkou nebo za ni";
-            return LineContent::Bad;
-        }
+        if (position == start)
+            return SayEmpty(k, false, message);
         if (k <= kVariableCount) {
             if (!ok) {
-                const std::string_view field = line.substr(start, position - start);
-                message.clear();
-                NameField(k, message);
-                // The dialog takes at most kRealTokenLength characters as one token, so a
-                // longer field is no value it would accept.
-                message += field.size() > static_cast<std::size_t>(kRealTokenLength)
-                               ? " je delsi nez " + std::to_string(kRealTokenLength) + " znaku: "
-                               : " neni konecne realne cislo: ";
-                Quote(field, message);
+                SayWhyNoNumber(line, start, position, k, message);
                 return LineContent::Bad;
             }
             values[k - 1] = value;
+        } else if (k == kVariableCount + 1) {
+            extra = start;
         }
+        last = position;
         ++count;
-
-        while (position < line.size() && IsBlank(line[position]))
-            ++position;
-        if (position == line.size())
+        SkipBlanks(line, position);
+        if (EndsValues(line, position))
             break;
         if (line[position] == ',') {
             ++position;
-            while (position < line.size() && IsBlank(line[position]))
-                ++position;
-            if (position == line.size()) {
-                message.clear();
-                NameField(count + 1, message);
-                message += " je prazdne: za posledni carkou neni hodnota";
-                return LineContent::Bad;
-            }
+            SkipBlanks(line, position);
+            if (EndsValues(line, position))
+                return SayEmpty(count + 1, true, message);
         }
     }
     if (count != kVariableCount) {
-        message = "pocet hodnot je " + std::to_string(count) + ", ma byt " +
-                  std::to_string(kVariableCount);
-        if (count < kVariableCount) {
-            message += ": chybi ";
-            NameField(count + 1, message);
-            if (count + 1 < kVariableCount) {
-                message += " az " + std::to_string(kVariableCount) + " (";
-                message += FieldName(kVariableCount);
-                message += ")";
-            }
-        }
+        SayCount(line, count, first, last, extra, message);
         return LineContent::Bad;
     }
     return LineContent::Values;

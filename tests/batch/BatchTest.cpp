@@ -60,6 +60,10 @@ struct ReadLine {
     bool operator==(const ReadLine&) const = default;
 };
 
+void PrintTo(const ReadLine& line, std::ostream* out) {
+    *out << static_cast<int>(line.read) << " '" << line.text << "'";
+}
+
 std::vector<ReadLine> ReadAll(MemorySource source) {
     BatchLineReader reader;
     OpenLineReader(reader, ReadMemory, &source);
@@ -75,7 +79,7 @@ std::vector<ReadLine> ReadAll(MemorySource source) {
 
 constexpr LineRead kLine = LineRead::Line, kTooLong = LineRead::TooLong, kEnd = LineRead::End;
 
-TEST(BatchLineReader, SplitsAtLfAndCrlfInAnyChunking) {
+TEST(BatchLineReader, SplitsAtLfCrlfAndCrInAnyChunking) {
     struct Case {
         std::string bytes;
         std::vector<ReadLine> lines;
@@ -84,11 +88,16 @@ TEST(BatchLineReader, SplitsAtLfAndCrlfInAnyChunking) {
         {"", {{kEnd, ""}}},
         {"a\nb\n", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
         {"a\r\nb\r\n", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
-        // A last line without a line end is a line; a CR alone is no line end.
+        // A last line without a line end is a line; a CR alone ends a line, as old Mac files
+        // have it, and a CR LF is one line end.
         {"a\nb", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
-        {"a\rb\r\r\n", {{kLine, "a\rb\r"}, {kEnd, ""}}},
+        {"a\rb\r", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
+        {"a\rb\r\r\n", {{kLine, "a"}, {kLine, "b"}, {kLine, ""}, {kEnd, ""}}},
+        {"a\r\rb", {{kLine, "a"}, {kLine, ""}, {kLine, "b"}, {kEnd, ""}}},
+        {"a\n\rb\r\n\n", {{kLine, "a"}, {kLine, ""}, {kLine, "b"}, {kLine, ""}, {kEnd, ""}}},
         {"\n\r\n\n", {{kLine, ""}, {kLine, ""}, {kLine, ""}, {kEnd, ""}}},
         {"x\r", {{kLine, "x"}, {kEnd, ""}}},
+        {"\r", {{kLine, ""}, {kEnd, ""}}},
         {std::string("n\0ul\n", 5), {{kLine, std::string("n\0ul", 4)}, {kEnd, ""}}},
     };
     for (const Case& row : cases) {
@@ -111,6 +120,11 @@ TEST(BatchLineReader, ALineLongerThan64KiBIsReportedAndSkippedToItsEnd) {
         {"the longest with CRLF", longest + "\r\nb", {{kLine, longest}, {kLine, "b"}, {kEnd, ""}}},
         {"one byte more", longest + "7\nb\n", {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
         {"one byte more at the end", longest + "7", {{kTooLong, ""}, {kEnd, ""}}},
+        {"the longest with CR", longest + "\rb", {{kLine, longest}, {kLine, "b"}, {kEnd, ""}}},
+        {"one byte more with CR", longest + "7\rb\r", {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
+        {"a megabyte ended by CR LF",
+         std::string(1 << 20, 'x') + "\r\nb",
+         {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
         {"a megabyte",
          "a\n" + std::string(1 << 20, 'x') + "\nb",
          {{kLine, "a"}, {kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
@@ -180,6 +194,21 @@ TEST(BatchLineReader, AByteOrderMarkIsSkippedAndUtf16IsReadAsUtf8) {
         {"UTF-16BE, a high surrogate and an odd byte at the end",
          std::string("\xFE\xFF" "\x00" "a" "\xD8\x3D" "\x00", 7),
          {{kLine, "a\xEF\xBF\xBD\xEF\xBF\xBD"}, {kEnd, ""}}},
+        {"UTF-16LE, a surrogate pair at the very end",
+         std::string("\xFF\xFE" "a\x00" "\x3D\xD8\x00\xDE", 8),
+         {{kLine, "a\xF0\x9F\x98\x80"}, {kEnd, ""}}},
+        // Without a mark, as Windows PowerShell writes with Out-File -Encoding Unicode and
+        // some editors save: told by the zero bytes of its first two characters.
+        {"UTF-16LE without a mark", utf16("1 2\r\n3\n4", true).substr(2),
+         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16BE without a mark", utf16("1 2\r3", false).substr(2),
+         {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
+        {"UTF-16LE without a mark, beyond ASCII later", utf16("12", true).substr(2) + "\xAC\x20",
+         {{kLine, "12\xE2\x82\xAC"}, {kEnd, ""}}},
+        // Too short, or zero bytes elsewhere, to be sure of: taken as bytes.
+        {"one UTF-16 character", std::string("5\x00", 2), {{kLine, std::string("5\x00", 2)}, {kEnd, ""}}},
+        {"zero bytes that are no UTF-16", std::string("1\x00\x00\x00" "2\n", 6),
+         {{kLine, std::string("1\x00\x00\x00" "2", 5)}, {kEnd, ""}}},
     };
     for (const Case& row : cases)
         for (std::size_t chunk : {1, 2, 3, 5, 1 << 20})
@@ -225,7 +254,10 @@ TEST(BatchLine, ValuesSeparatedByBlanksTabsAndCommas) {
         {" \t ", LineContent::Skipped},
         {"# 2 0 7", LineContent::Skipped},
         {"   #", LineContent::Skipped},
-        {"2 0 7 4 0 7 8 1 0 -1 60 6 5 # a comment", LineContent::Bad},
+        // A comment after the values, as at the start of a line.
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5 # the worked example", LineContent::Values},
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5# no blank", LineContent::Values},
+        {"2,0,7,4,0,7,8,1,0,-1,60,6,5\t#", LineContent::Values},
     };
     for (const Case& row : cases) {
         double values[13] = {};
@@ -245,9 +277,47 @@ TEST(BatchLine, ABadLineSaysWhatIsWrongAndWhere) {
         const char* message;
     };
     const Case cases[] = {
-        {"1 2 3", "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg)"},
-        {"1 2 3 4 5 6 7 8 9 10 11 12", "pocet hodnot je 12, ma byt 13: chybi pole 13 (bg)"},
-        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14", "pocet hodnot je 14, ma byt 13"},
+        // Too few or too many values, with those found.
+        {"1 2 3", "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg), nalezeno '1 2 3'"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12",
+         "pocet hodnot je 12, ma byt 13: chybi pole 13 (bg), nalezeno "
+         "'1 2 3 4 5 6 7 8 9 10 11 12'"},
+        {"1 2 3 # 4 5 6 7 8 9 10 11 12 13",
+         "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg), nalezeno '1 2 3'"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14", "pocet hodnot je 14, ma byt 13: navic je pole 14: '14'"},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13, 14 ,15  # note",
+         "pocet hodnot je 15, ma byt 13: navic jsou pole 14 az 15: '14 ,15'"},
+        // A decimal comma: the comma split a value in two.
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5,5",
+         "pole 13 (bg) ma desetinnou carku: '5,5'; carka oddeluje hodnoty, piste 5.5"},
+        {"2.5 0 7 4 0 7 8 1 0 -1 60,25 6 5",
+         "pole 11 (fi) ma desetinnou carku: '60,25'; carka oddeluje hodnoty, piste 60.25"},
+        {"2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5,5",
+         "pole 13 (bg) ma desetinnou carku: '5,5'; carka oddeluje hodnoty, piste 5.5"},
+        // Commas alone: which of them is the decimal one can't be told.
+        {"2,0,7,4,0,7,8,1,0,-1,60,6,5,5", "pocet hodnot je 14, ma byt 13: navic je pole 14: '5'"},
+        {"1,5", "pocet hodnot je 2, ma byt 13: chybi pole 3 (F1[3]) az 13 (bg), nalezeno '1,5'"},
+        // Semicolons, as a spreadsheet writes with a decimal comma.
+        {"2;0;7;4;0;7;8;1;0;-1;60;6;5",
+         "pole 1 (F1[1]) obsahuje strednik: '2;0;7;4;0;7;8;1;0;-1;60;6;5'; hodnoty oddeluji "
+         "mezery, tabulatory nebo carky"},
+        {"2; 0; 7", "pole 1 (F1[1]) obsahuje strednik: '2;'; hodnoty oddeluji mezery, tabulatory "
+                    "nebo carky"},
+        // A unit after a number; but not a mistyped digit, nor a broken exponent.
+        {"2 0 7 4 0 7 8m 1 0 -1 60 6 5", "pole 7 (a) ma za cislem jednotku: '8m'; piste jen cislo: 8"},
+        {"2 0 7 4 0 7 8 1 0 -1 60\xC2\xB0 6 5",
+         "pole 11 (fi) ma za cislem jednotku: '60\\xC2\\xB0'; piste jen cislo: 60"},
+        {"6378.137km", "pole 1 (F1[1]) ma za cislem jednotku: '6378.137km'; piste jen cislo: 6378.137"},
+        {"2 0 7 4 0 7 8 1 0 -1 6O 6 5", "pole 11 (fi) neni konecne realne cislo: '6O'"},
+        {"2 1e", "pole 2 (F1[2]) neni konecne realne cislo: '1e'"},
+        {"2 1em", "pole 2 (F1[2]) neni konecne realne cislo: '1em'"},
+        // Zero bytes: UTF-16 that was not recognised.
+        {std::string("1 2\x00 3", 6),
+         "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 "
+         "s BOM"},
+        {std::string("\x00" "1\x00 \x00" "2", 6),
+         "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 "
+         "s BOM"},
         {"1 2 x 4 5 6 7 8 9 10 11 12 13", "pole 3 (F1[3]) neni konecne realne cislo: 'x'"},
         {"1 2 3 4 5 6 7 8 9 10 11 12 1e999", "pole 13 (bg) neni konecne realne cislo: '1e999'"},
         {"1 2 3 4 5 6 7 8 9 10 inf 12 13", "pole 11 (fi) neni konecne realne cislo: 'inf'"},
@@ -566,7 +636,7 @@ TEST(BatchPipeline, TheHeaderThenOneStatusALineNumberedByEveryLine) {
     EXPECT_EQ(records[1].substr(0, 9), "2,ok,2,2,");
     EXPECT_EQ(records[2],
               "4,bad_input,,,,,,,,,,,,,\"pocet hodnot je 3, ma byt 13: chybi pole 4 "
-              "(F2[1]) az 13 (bg)\"");
+              "(F2[1]) az 13 (bg), nalezeno '1 2 3'\"");
     EXPECT_EQ(records[3],
               "5,refused,,,,,,,,,,,,,\"Osa u je rovnobezna se spojnici ohnisek: zmente "
               "u1,u2,u3 (8 az 10) nebo F1, F2.\"");
@@ -792,7 +862,8 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
          "p1,bad_input,,,,,,,,,,,,,pole 1 (F1[1]) je prazdne: chybi hodnota pred carkou nebo za "
          "ni\n"},
         {example, CaseRows::BadInput,
-         "2,bad_input,,,,,,,,,,,,,\"pocet hodnot je 12, ma byt 13: chybi pole 13 (bg)\"\n"},
+         "2,bad_input,,,,,,,,,,,,,\"pocet hodnot je 12, ma byt 13: chybi pole 13 (bg), nalezeno "
+         "'0 7 4 0 7 8 1 0 -1 60 6 5'\"\n"},
         {", " + example, CaseRows::BadInput,
          ",bad_input,,,,,,,,,,,,,nazev pripadu chybi: radek zacina carkou\n"},
         {"p\x01 " + example, CaseRows::BadInput,
