@@ -22,6 +22,8 @@ PROGRAM = None
 CASES = None
 HEADER = b"case,status,i,j,x,y,z,PF1,PF2,sum,angle,residual,latitude,longitude,message\n"
 EXAMPLE = b"2 0 7 4 0 7 8 1 0 -1 60 6 5\n"
+TERMINAL_HINT = b"prunik: reading cases from the terminal, one a line; end with Ctrl+D\n"
+STOPPED = "prunik: stopped by %s after %d lines; their rows are written whole\n"
 # A hang is a failure, not a wait.
 TIMEOUT = 60
 
@@ -403,6 +405,97 @@ class Batch(unittest.TestCase):
             self.skipTest("SKIPPED: the run ended within a second, before any progress line")
         for line in lines:
             self.assertRegex(line, rb"\d+ pripadu/s, \d+ %, zbyva \d+:\d\d$")
+
+
+class Terminal(unittest.TestCase):
+    def test_the_batch_at_a_terminal_says_so_once_and_how_to_end(self):
+        master, slave = pty.openpty()
+        process = subprocess.Popen([PROGRAM, "--batch"], stdin=slave, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        os.close(slave)
+        try:
+            # The hint comes before the first case is typed.
+            ready, _, _ = select.select([process.stderr], [], [], TIMEOUT)
+            self.assertTrue(ready, "no hint before the first line")
+            hint = os.read(process.stderr.fileno(), 4096)
+            self.assertEqual(hint, TERMINAL_HINT)
+            os.write(master, EXAMPLE)
+            received = b""
+            while received.count(b"\n") < 3:
+                ready, _, _ = select.select([process.stdout], [], [], TIMEOUT)
+                self.assertTrue(ready, "no rows for the typed line")
+                received += os.read(process.stdout.fileno(), 65536)
+            self.assertTrue(received.startswith(HEADER))
+            # Ctrl+D at the start of a line ends the input, as the hint says.
+            os.write(master, b"\x04")
+            rest, error = process.communicate(timeout=TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(master)
+        self.assertEqual((process.returncode, rest, error), (0, b"", b""))
+
+
+class Signals(unittest.TestCase):
+    """A batch ended by SIGINT, SIGTERM or SIGHUP stops reading, writes the rows of every line it
+    has read whole, says how many lines were done, and ends by the same signal."""
+
+    def rows_are_whole(self, output, what):
+        self.assertTrue(output.startswith(HEADER), what)
+        self.assertTrue(output.endswith(b"\n"), (what, output[-200:]))
+        records = output[len(HEADER):].split(b"\n")[:-1]
+        # Every line is the worked example: two ok rows, P(2,1) and P(2,2), numbered in order.
+        self.assertEqual(len(records) % 2, 0, what)
+        expected = run("--batch", "--no-header", input=EXAMPLE, stdin=None).stdout.split(b"\n")
+        for k, record in enumerate(records):
+            case = b"%d" % (k // 2 + 1)
+            self.assertEqual(record, case + expected[k % 2][1:], (what, k))
+        return len(records) // 2
+
+    def stop(self, args, feed, sig, what):
+        process = subprocess.Popen([PROGRAM, *args], stdin=subprocess.PIPE if feed else None,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        feeding = threading.Event()
+        def write():
+            # Parts that end anywhere in a line, as a pipe delivers them.
+            part = EXAMPLE * 997 + EXAMPLE[:11]
+            try:
+                while not feeding.is_set():
+                    process.stdin.write(part)
+                    process.stdin.flush()
+            except (BrokenPipeError, ValueError, OSError):
+                pass
+        writer = threading.Thread(target=write) if feed else None
+        if writer:
+            writer.start()
+        output = b""
+        # Well into the run, while rows are being written.
+        while len(output) < 300000:
+            chunk = os.read(process.stdout.fileno(), 65536)
+            self.assertTrue(chunk, what)
+            output += chunk
+        process.send_signal(sig)
+        rest, error = process.communicate(timeout=TIMEOUT)
+        feeding.set()
+        if writer:
+            writer.join(TIMEOUT)
+        return process.returncode, output + rest, error
+
+    def test_the_rows_of_every_line_read_are_whole_and_the_status_is_the_signals(self):
+        with tempfile.TemporaryDirectory() as directory:
+            big = os.path.join(directory, "big.txt")
+            with open(big, "wb") as file:
+                file.write(EXAMPLE * 400000)
+            for jobs in ("1", "8"):
+                for source in ("file", "pipe"):
+                    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                        what = "%s jobs, %s, %s" % (jobs, source, sig.name)
+                        args = ["--batch", "--jobs", jobs] + ([big] if source == "file" else [])
+                        status, output, error = self.stop(args, source == "pipe", sig, what)
+                        self.assertEqual(status, -sig, what)
+                        lines = self.rows_are_whole(output, what)
+                        self.assertEqual(error.decode(), STOPPED % (sig.name, lines), what)
 
 
 if __name__ == "__main__":
