@@ -26,6 +26,23 @@ TERMINAL_HINT = b"prunik: reading cases from the terminal, one a line; end with 
 STOPPED = "prunik: stopped by %s after %d lines; their rows are written whole\n"
 # A hang is a failure, not a wait.
 TIMEOUT = 60
+GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                     "user-guide.md")
+
+
+def progress_lines():
+    """The progress lines as the user's guide shows them, as patterns: N, M and P stand for
+    numbers, MM and SS for two digits each."""
+    with open(GUIDE, encoding="utf-8") as guide:
+        shown = re.findall(r"^\| `(prunik: N pripadu[^`]*)`", guide.read(), re.M)
+    patterns = []
+    for line in shown:
+        pattern = re.escape(line)
+        for name, digits in (("MM", r"\d\d"), ("SS", r"\d\d"), ("N", r"\d+"), ("M", r"\d+"),
+                             ("P", r"\d+")):
+            pattern = re.sub(r"\b%s\b" % name, digits.replace("\\", "\\\\"), pattern)
+        patterns.append(re.compile(("\r" + pattern + "$").encode()))
+    return patterns
 
 
 def run(*args, **kwargs):
@@ -380,7 +397,8 @@ class Batch(unittest.TestCase):
         feed = [(EXAMPLE * 3000, 1.5), (EXAMPLE * 3000, 0)]
         output, error = self.run_with_terminal_stderr(feed, terminal=True)
         self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
-        self.assertRegex(error, rb"\rprunik: \d+ pripadu, \d+ pripadu/s")
+        # The line as the guide shows it, without the share of a regular file.
+        self.assertRegex(error, progress_lines()[0].pattern[:-1])
         # The last thing written blanks the line and returns to its start.
         last = error.rsplit(b"\r", 2)
         self.assertEqual(last[-1], b"")
@@ -403,8 +421,11 @@ class Batch(unittest.TestCase):
         lines = re.findall(rb"\rprunik: [^\r]*\S", error)
         if not lines:
             self.skipTest("SKIPPED: the run ended within a second, before any progress line")
+        # Each as the guide shows the line of a regular file.
+        shown = progress_lines()
+        self.assertEqual(len(shown), 2)
         for line in lines:
-            self.assertRegex(line, rb"\d+ pripadu/s, \d+ %, zbyva \d+:\d\d$")
+            self.assertRegex(line, shown[1])
 
 
 class Terminal(unittest.TestCase):

@@ -21,6 +21,9 @@ fenced block, in a man page a comment line (.\\") before an .EX ... .EE block.
     example output, exit status N
     example session [WxH]      the lines typed, one by one, at the interactive program started
                                afresh in a terminal of W x H (80 x 25)
+    example session[ WxH], then Ctrl+C, exit status N
+                               the same, then Ctrl+C (or without it), and the program's exit
+                               status, as the shell reports it, must be N
     example screen             rows that the screen shows one below the other after the last
                                session (the program's first screen when there was none)
 
@@ -111,7 +114,12 @@ def settled_screen(terminal, timeout=20.0):
     raise AssertionError("the screen did not settle:\n" + "\n".join(previous[0]))
 
 
-def run_session(program, typed, size):
+SESSION = re.compile(r"session( (\d+)x(\d+))?(, then Ctrl\+C)?(, exit status (\d+))?")
+
+
+def run_session(program, typed, size, interrupt=False, end=False):
+    """The screen once the lines are typed, and, with end, the program's exit status after
+    them (and Ctrl+C, with interrupt)."""
     from tmux_screen import Terminal
     width, height = size
     terminal = Terminal(program, width, height)
@@ -120,7 +128,10 @@ def run_session(program, typed, size):
         for line in typed:
             terminal.type_line(line)
             settled_screen(terminal)
-        return settled_screen(terminal)
+        if interrupt:
+            terminal._run("send-keys", "-t", "e2e", "C-c")
+        status = terminal.wait_for_exit() if end else None
+        return settled_screen(terminal), status
     finally:
         terminal.close()
 
@@ -169,12 +180,17 @@ def check_document(program, path, scratch):
             if last_run[1] != status:
                 problems.append("%s: exit status %d, expected %d; stderr: %s" % (
                     where, last_run[1], status, last_run[2]))
-        elif re.fullmatch(r"session( \d+x\d+)?", marker):
-            size = tuple(map(int, marker.split()[1].split("x"))) if " " in marker else (80, 25)
-            screen = run_session(program, block, size)
+        elif SESSION.fullmatch(marker):
+            match = SESSION.fullmatch(marker)
+            size = (int(match.group(2)), int(match.group(3))) if match.group(1) else (80, 25)
+            screen, status = run_session(program, block, size, bool(match.group(4)),
+                                         bool(match.group(5)))
+            if match.group(5) and status != int(match.group(6)):
+                problems.append("%s: exit status %s, expected %s" % (where, status,
+                                                                     match.group(6)))
         elif marker == "screen":
             if screen is None:
-                screen = run_session(program, [], (80, 25))
+                screen = run_session(program, [], (80, 25))[0]
             if not shows(screen, block):
                 problems.append("%s: the screen does not show it; it shows:\n%s" % (
                     where, "\n".join("  " + row for row in stripped(screen))))
