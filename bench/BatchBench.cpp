@@ -2,7 +2,8 @@
 // read from memory, each case computed with its control data and geodetic coordinates, and the
 // CSV written into memory. Beside SectionAndPencil on the same cases, per_case gives the batch's
 // cost of a case against the geometry's own. Its parts apart, on the same cases: the reading of
-// the lines, the computing of what the rows show, and the shortest text of the rows' numbers.
+// the lines and the computing of what the rows show (the shortest text of the rows' numbers is
+// DigitsBench.cpp's).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -10,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/Batch.h"
 #include "batch/BatchLines.h"
+#include "batch/BatchPipeline.h"
 #include "bench/BenchCases.h"
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
@@ -95,21 +96,6 @@ void BatchReadingAlone(benchmark::State& state) {
 }
 BENCHMARK(BatchReadingAlone);
 
-// Every number of a case's rows: the run's points and control data, and the geodetic coordinates.
-void ComputeRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
-    RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
-    CaseResult result;
-    ComputeCase(inputs, result);
-    ReportedPoints list;
-    ListReportedPoints(result, c.ag, c.bg, list);
-    for (int k = 0; k < list.count; ++k) {
-        const ReportedPoint& p = list.points[k];
-        const double row[] = {p.x,   p.y,     p.z,        p.PF1,      p.PF2,
-                              p.sum, p.angle, p.residual, p.latitude, p.longitude};
-        numbers.insert(numbers.end(), std::begin(row), std::end(row));
-    }
-}
-
 // What the rows show, computed: ComputeCase, then the geodetic coordinates of each point.
 void BatchComputingAlone(benchmark::State& state) {
     std::vector<double> numbers;
@@ -117,7 +103,7 @@ void BatchComputingAlone(benchmark::State& state) {
     for (auto _ : state) {
         for (const AccuracyCase& c : BenchCases()) {
             numbers.clear();
-            ComputeRowNumbers(c, numbers);
+            AppendRowNumbers(c, numbers);
             benchmark::DoNotOptimize(numbers.data());
         }
     }
@@ -138,37 +124,5 @@ void BatchComputeCaseAlone(benchmark::State& state) {
     CountPerCase(state);
 }
 BENCHMARK(BatchComputeCaseAlone);
-
-// The shortest text of every number in the rows (ShortestDigits, Dragonbox), alone: no geometry,
-// no CSV.
-void BatchNumbersToTextAlone(benchmark::State& state) {
-    std::vector<double> numbers;
-    for (const AccuracyCase& c : BenchCases())
-        ComputeRowNumbers(c, numbers);
-    char text[32];
-    for (auto _ : state) {
-        for (double x : numbers) {
-            benchmark::DoNotOptimize(ShortestDigits(x, text, text + sizeof text));
-        }
-    }
-    CountPerCase(state);
-    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
-}
-BENCHMARK(BatchNumbersToTextAlone);
-
-// std::to_chars on the same numbers, whose bytes ShortestDigits gives.
-void BatchNumbersToCharsAlone(benchmark::State& state) {
-    std::vector<double> numbers;
-    for (const AccuracyCase& c : BenchCases())
-        ComputeRowNumbers(c, numbers);
-    char text[32];
-    for (auto _ : state) {
-        for (double x : numbers) {
-            benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, x).ptr);
-        }
-    }
-    CountPerCase(state);
-}
-BENCHMARK(BatchNumbersToCharsAlone);
 
 }  // namespace

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+
+#include "case/Case.h"
+#include "case/ReportedPoints.h"
 
 namespace {
 
@@ -80,4 +84,18 @@ void ReportAccuracy(benchmark::State& state, Method method) {
     state.counters["resid_u"] = double(residual);
     state.counters["miscount"] = double(miscount);
     CountPerCase(state);
+}
+
+void AppendRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
+    RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
+    CaseResult result;
+    ComputeCase(inputs, result);
+    ReportedPoints list;
+    ListReportedPoints(result, c.ag, c.bg, list);
+    for (int k = 0; k < list.count; ++k) {
+        const ReportedPoint& p = list.points[k];
+        const double row[] = {p.x,   p.y,     p.z,        p.PF1,      p.PF2,
+                              p.sum, p.angle, p.residual, p.latitude, p.longitude};
+        numbers.insert(numbers.end(), std::begin(row), std::end(row));
+    }
 }

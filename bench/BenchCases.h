@@ -35,3 +35,7 @@ void CountPerCase(benchmark::State& state);
 //   miscount    cases whose number of points differs from the certified count
 // and per_case.
 void ReportAccuracy(benchmark::State& state, Method method);
+
+// Appends every number of the case's batch rows: the run's points and control data, and their
+// geodetic coordinates, as ComputeCase and ListReportedPoints give them.
+void AppendRowNumbers(const AccuracyCase& c, std::vector<double>& numbers);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "console/Platform.h"
+#include "platform/Console.h"
 
 // A rectangle of screen-buffer cells, inclusive and 0-based.
 struct ConsoleRect {

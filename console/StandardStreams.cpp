@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/Platform.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ StreamState Streams{};
 
 // The platform's opening of a stream, and the check after it with the code it
 // gave.
-void CheckOpened(bool (*open)(std::uint32_t&), const char* circumstance) {
+void CheckOpened(StandardStream stream, const char* circumstance) {
     std::uint32_t errorCode = 0;
-    if (!open(errorCode))
+    if (!PlatformOpen(stream, errorCode))
         StopWithIoError(errorCode, circumstance);
 }
 
@@ -55,15 +55,15 @@ void FlushOutput() {
 void OpenStandardInput() {
     Streams = StreamState{};
     Streams.betweenLines = true;
-    CheckOpened(PlatformOpenInput, "standard input can't be opened");
+    CheckOpened(StandardStream::Input, "standard input can't be opened");
 }
 
 void OpenStandardOutput() {
-    CheckOpened(PlatformOpenOutput, "standard output can't be opened");
+    CheckOpened(StandardStream::Output, "standard output can't be opened");
 }
 
 void OpenStandardError() {
-    CheckOpened(PlatformOpenError, "standard error can't be opened");
+    CheckOpened(StandardStream::Error, "standard error can't be opened");
 }
 
 void SetPendingConsoleError(std::uint32_t errorCode) {

@@ -221,7 +221,9 @@ COMMENT = re.compile(r"//[^\n]*")
 # format (with %s) is held by its parts between the conversions.
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
-MESSAGE_FILES = ["batch/Batch.cpp", "batch/BatchLines.cpp", "console/StandardStreams.cpp"]
+MESSAGE_FILES = [
+    "batch/Batch.cpp", "batch/BatchLines.cpp", "batch/BatchRows.cpp", "console/StandardStreams.cpp"
+]
 # Calls whose literals are messages, in files that also hold other texts.
 MESSAGE_CALLS = re.compile(r"\b(StopWithMessage|fprintf\s*\(\s*stderr)\s*[(,]")
 
@@ -254,7 +256,7 @@ def call_extent(code, start):
 def message_texts(source):
     """(where, text) of every message of the code: named ones whole, the others by parts."""
     texts = []
-    for folder in ("console", "case", "dialogue", "batch", "app"):
+    for folder in ("platform", "console", "case", "dialogue", "batch", "app"):
         for name in sorted(os.listdir(os.path.join(source, folder))):
             if not name.endswith((".h", ".cpp")):
                 continue
@@ -270,10 +272,7 @@ def message_texts(source):
                 else:
                     texts.append((where, " ".join(unescape(text).split())))
             if relative in MESSAGE_FILES:
-                # The operands of inline assembly are code, not text.
-                prose = re.sub(r"(?:__)?asm(?:__)?\s*(?:(?:__)?volatile(?:__)?\s*)?"
-                               r"\((?:[^()]|\([^()]*\))*\)", "", code)
-                chosen = [m.group(1) for m in LITERAL.finditer(prose) if " " in m.group(1)]
+                chosen = [m.group(1) for m in LITERAL.finditer(code) if " " in m.group(1)]
             else:
                 chosen = []
                 for call in MESSAGE_CALLS.finditer(code):

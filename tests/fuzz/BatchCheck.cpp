@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/Batch.h"
+#include "batch/BatchPipeline.h"
+#include "batch/BatchRows.h"
 #include "tests/fuzz/NumberOracle.h"
 
 namespace {
@@ -247,8 +248,7 @@ std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
     options.jobs = 3;
     const BatchTotals threadedTotals =
         RunBatchPipeline(ReadChunk, &again, Keep, &threaded, nullptr, nullptr, options);
-    if (threaded != out || threadedTotals.lines != totals.lines ||
-        threadedTotals.bad != totals.bad)
+    if (threaded != out || threadedTotals.lines != totals.lines || threadedTotals.bad != totals.bad)
         return "three jobs wrote other bytes than one";
     const std::string text = Decoded(input);
     const std::string_view bytes = text;

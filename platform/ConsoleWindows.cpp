@@ -13,8 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/ColumnWrap.h"
-#include "console/Platform.h"
+#include "platform/ColumnWrap.h"
+#include "platform/Console.h"
+#include "platform/Descriptor.h"
 
 namespace {
 
@@ -109,30 +110,21 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 // console's stream unbuffered and writes it a character at a time.
 constexpr std::size_t kOutputBufferSize = 4096;
 
+}  // namespace
+
 // A stream the runtime can't set up has no usable handle behind it; the
 // runtime's own errno is no Windows error code, so that is the code reported.
-bool Opened(bool usable, std::uint32_t& errorCode) {
+// Standard input and error stay in text mode: the console's line input then
+// ends with a single line feed, and Ctrl+Z at the start of a line ends the
+// input.
+bool PlatformOpen(StandardStream stream, std::uint32_t& errorCode) {
+    bool usable = Descriptor(stream) >= 0;
+    if (usable && stream == StandardStream::Output)
+        usable = _setmode(_fileno(stdout), _O_BINARY) != -1 &&
+                 std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize) == 0;
     if (!usable)
         errorCode = ERROR_INVALID_HANDLE;
     return usable;
-}
-
-}  // namespace
-
-// Standard input stays in text mode: the console's line input then ends with a
-// single line feed, and Ctrl+Z at the start of a line ends the input.
-bool PlatformOpenInput(std::uint32_t& errorCode) {
-    return Opened(_fileno(stdin) >= 0, errorCode);
-}
-
-bool PlatformOpenOutput(std::uint32_t& errorCode) {
-    return Opened(_fileno(stdout) >= 0 && _setmode(_fileno(stdout), _O_BINARY) != -1 &&
-                      std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize) == 0,
-                  errorCode);
-}
-
-bool PlatformOpenError(std::uint32_t& errorCode) {
-    return Opened(_fileno(stderr) >= 0, errorCode);
 }
 
 PlatformHandle PlatformOutputHandle() {
@@ -220,8 +212,8 @@ int PlatformReadInput() {
 }
 
 void PlatformWriteError(const char* text, std::size_t length) {
-    std::fwrite(text, 1, length, stderr);
-    std::fflush(stderr);
+    std::uint32_t ignored = 0;
+    PlatformWrite(StandardStream::Error, text, length, ignored);
 }
 
 const char* PlatformErrorText(std::uint32_t errorCode) {
@@ -243,20 +235,4 @@ void PlatformRestoreConsole() {
 void PlatformExit(int status) {
     PlatformRestoreConsole();
     std::exit(status);
-}
-
-void PlatformSetBinaryStreams() {
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-}
-
-std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size) {
-    // A read is at most one chunk of the batch's reader, far below the unsigned range.
-    return _read(_fileno(stream), buffer, static_cast<unsigned>(size));
-}
-
-// _isatty also says yes for NUL and other character devices; a console has a console mode.
-bool PlatformErrorIsTerminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }

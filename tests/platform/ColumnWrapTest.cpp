@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/ColumnWrap.h"
+#include "platform/ColumnWrap.h"
 
 namespace {
 

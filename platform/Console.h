@@ -1,13 +1,14 @@
-// The operating system's side of the console screen: buffer query, attribute,
-// cursor and fills on the standard output handle, plus the raw standard streams.
-// One source per platform implements it, chosen at build time: the Windows
-// console services, VT/ANSI sequences on a POSIX terminal, or the in-memory
-// test console.
+// The console services that the console module is compiled against: the standard streams as
+// the console uses them, and the buffer query, attribute, cursor and fills on the standard
+// output handle. One implementation is linked, chosen at build time: the Windows console
+// services (ConsoleWindows.cpp), VT/ANSI sequences on a POSIX terminal (Terminal*.cpp), or the
+// in-memory test console (console/TestConsole.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/Streams.h"
 
 // The console's width as the program uses it. The screens are laid out for 80
 // columns: a wider console is used as one of 80, its first 80 columns showing
@@ -26,11 +27,9 @@ struct PlatformBufferInfo {
     std::uint16_t attribute;     // the console's current character attribute
 };
 
-// The standard streams. Each returns false, with the operating system's error
-// code, when the stream can't be used.
-bool PlatformOpenInput(std::uint32_t& errorCode);
-bool PlatformOpenOutput(std::uint32_t& errorCode);
-bool PlatformOpenError(std::uint32_t& errorCode);
+// Opens a standard stream for the console's use; false, with the operating
+// system's error code, when the stream can't be used.
+bool PlatformOpen(StandardStream stream, std::uint32_t& errorCode);
 
 // The handle behind the standard output stream, once it is open.
 PlatformHandle PlatformOutputHandle();
@@ -72,7 +71,8 @@ bool PlatformInputIsTaken();
 // and the console echoes it then, at the cursor.
 int PlatformReadInput();
 
-// Writes a message to standard error (best effort).
+// Writes a message to standard error (best effort): on a real console the one
+// write of the streams (PlatformWrite), which the test console keeps instead.
 void PlatformWriteError(const char* text, std::size_t length);
 
 // The operating system's text for an error code, for messages.
@@ -89,14 +89,3 @@ void PlatformRestoreConsole();
 
 // Ends the program with the given exit status, after PlatformRestoreConsole.
 [[noreturn]] void PlatformExit(int status);
-
-// For the batch mode, which uses no console: standard input and output as plain byte streams
-// (binary mode where the system has a text mode, so that output lines end in LF alone).
-void PlatformSetBinaryStreams();
-
-// Reads at most size bytes of the stream into buffer, waiting only until some are there (a line
-// typed at a terminal, what a pipe holds): the count, 0 at its end, or −1 with errno set.
-std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size);
-
-// True when standard error is a terminal (a console), where a progress line may be shown.
-bool PlatformErrorIsTerminal();

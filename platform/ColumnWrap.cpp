@@ -1,4 +1,4 @@
-#include "console/ColumnWrap.h"
+#include "platform/ColumnWrap.h"
 
 void WrapAtColumn(std::string_view text, int wrapColumn, WrapStyle style, std::string_view lineEnd,
                   int& column, std::string& out) {

@@ -2,7 +2,7 @@
 // is up to the largest that they hold, never wrapped to a negative size.
 #include <gtest/gtest.h>
 
-#include "console/TerminalSize.h"
+#include "platform/TerminalSize.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 // than the program's 80 columns is used as the Windows layer uses one: text
 // wraps at column 80, fills count cells in the first 80 columns, and the
 // clearing of the whole buffer blanks every cell.
+#include "console/TestConsole.h"
+
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "console/ColumnWrap.h"
-#include "console/Platform.h"
-#include "console/TestConsole.h"
+#include "platform/ColumnWrap.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -197,13 +198,7 @@ std::string TestConsoleOutputSinceMark() {
     return Console.output.substr(Console.mark);
 }
 
-bool PlatformOpenInput(std::uint32_t&) {
-    return true;
-}
-bool PlatformOpenOutput(std::uint32_t&) {
-    return true;
-}
-bool PlatformOpenError(std::uint32_t&) {
+bool PlatformOpen(StandardStream, std::uint32_t&) {
     return true;
 }
 
@@ -329,15 +324,4 @@ void PlatformRestoreConsole() {
 void PlatformExit(int status) {
     PlatformRestoreConsole();
     throw TestConsoleExit{status};
-}
-
-void PlatformSetBinaryStreams() {}
-
-std::ptrdiff_t PlatformReadSome(std::FILE* stream, char* buffer, std::size_t size) {
-    const std::size_t got = std::fread(buffer, 1, size, stream);
-    return got == 0 && std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(got);
-}
-
-bool PlatformErrorIsTerminal() {
-    return false;
 }

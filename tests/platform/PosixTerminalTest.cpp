@@ -19,8 +19,8 @@
 #include <string>
 
 #include "console/ConsoleCrt.h"
-#include "console/Platform.h"
 #include "console/StandardStreams.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -1,0 +1,45 @@
+// The batch's pipeline: the lines of a byte source turned into the rows of a byte sink, on the
+// caller's thread or on jobs of consecutive lines that worker threads compute while a reader
+// fills them and a writer hands their rows on in the lines' order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "batch/BatchLines.h"
+
+// Takes a block of output; false when it could not be written, which ends the run.
+using ByteSink = bool (*)(void* context, const char* data, std::size_t size);
+
+// Called every kProgressStride lines with the number of lines read so far.
+using ProgressHook = void (*)(void* context, std::uint64_t lines);
+inline constexpr std::uint64_t kProgressStride = 1024;
+
+// How a run over a whole input ended.
+struct BatchTotals {
+    std::uint64_t lines;  // input lines read
+    std::uint64_t bad;    // lines that were bad_input
+    bool readFailed;      // the source failed
+    bool writeFailed;     // the sink failed; the run stopped there
+};
+
+// How a run reads and writes.
+struct BatchOptions {
+    unsigned jobs = 1;   // threads that compute the cases; 1 computes them on the caller's own
+    bool header = true;  // the header line first
+    bool named = false;  // each line begins with its case's name (--id)
+};
+
+// The most jobs a run takes, and the machine's hardware threads (at least 1).
+inline constexpr unsigned kMaxBatchJobs = 1024;
+unsigned HardwareThreads();
+
+// The whole pipeline: the header, then the rows of every line, handed to the sink in blocks of
+// about kBatchOutputBlock bytes, in the lines' order whatever the jobs. Before each read from
+// the source, which may wait for a pipe or a terminal, the rows of the lines read so far are on
+// their way out. Nothing reaches the sink before the source's first read has succeeded.
+// progress may be null; it is called from the caller's thread.
+inline constexpr std::size_t kBatchOutputBlock = 64 * 1024;
+BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink sink,
+                             void* sinkContext, ProgressHook progress, void* progressContext,
+                             const BatchOptions& options = {});

@@ -1,0 +1,165 @@
+#include "batch/BatchRows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+#include "case/Case.h"
+#include "case/ReportedPoints.h"
+#include "digits/ShortestDigits.h"
+
+namespace {
+
+// A CSV field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line end.
+void AppendField(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The case field of a numbered line: its number.
+struct CaseNumberText {
+    char digits[24];
+    std::string_view text;
+    explicit CaseNumberText(std::uint64_t caseNumber) {
+        auto result = std::to_chars(digits, digits + sizeof digits, caseNumber);
+        text = std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+    }
+};
+
+// A row without a point: the case, its status, twelve empty fields and the message.
+void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
+                           std::string_view message, std::string& out) {
+    out += caseField;
+    out += ',';
+    out += status;
+    out += ",,,,,,,,,,,,,";
+    AppendField(message, out);
+    out += '\n';
+}
+
+void AppendPointRow(std::string_view caseField, const ReportedPoint& point, std::string& out) {
+    const double numbers[] = {point.x,        point.y,        point.z,     point.PF1,
+                              point.PF2,      point.sum,      point.angle, point.residual,
+                              point.latitude, point.longitude};
+    // The row after its case is put together in place and appended once: "ok", two indices and
+    // its numbers of at most 24 characters each, with their commas.
+    char row[4 + 4 + std::size(numbers) * 25 + 2];
+    char* end = row + sizeof row;
+    const char indices[] = {',',
+                            'o',
+                            'k',
+                            ',',
+                            static_cast<char>('0' + point.i),
+                            ',',
+                            static_cast<char>('0' + point.j)};
+    char* at = std::copy(std::begin(indices), std::end(indices), row);
+    for (double v : numbers) {
+        *at++ = ',';
+        at = ShortestDigits(v, at, end);  // the shortest text that reads back as v
+    }
+    *at++ = ',';
+    *at++ = '\n';
+    out += caseField;
+    out.append(row, at);
+}
+
+// The rows of a line's values, once its case field is known.
+CaseRows AppendValueRows(std::string_view caseField, LineContent content,
+                         const double (&v)[kVariableCount], std::string& out,
+                         const std::string& message) {
+    switch (content) {
+        case LineContent::Skipped:
+            return CaseRows::Skipped;
+        case LineContent::Bad:
+            AppendRowWithoutPoint(caseField, "bad_input", message, out);
+            return CaseRows::BadInput;
+        case LineContent::Values:
+            break;
+    }
+    // The variable table's order, bound as BindInputs binds it.
+    RunInputsRecord inputs;
+    BindValues(v, inputs);
+    CaseResult result;
+    ComputeCase(inputs, result);
+    if (result.status != CaseStatus::Computed) {
+        AppendRowWithoutPoint(caseField, "refused", RefusalMessage(result.refusal), out);
+        return CaseRows::Refused;
+    }
+    ReportedPoints list;
+    ListReportedPoints(result, inputs.ag, inputs.bg, list);
+    for (int k = 0; k < list.count; ++k)
+        AppendPointRow(caseField, list.points[k], out);
+    if (list.count == 0) {
+        AppendRowWithoutPoint(caseField, "none", "", out);
+        return CaseRows::None;
+    }
+    return CaseRows::Ok;
+}
+
+// A name as the case field: a name holds no comma or line end, but it may hold a quote.
+CaseRows AppendRowsOfName(std::string_view name, LineContent content,
+                          const double (&v)[kVariableCount], std::string& out,
+                          const std::string& message) {
+    if (name.find('"') == std::string_view::npos)
+        return AppendValueRows(name, content, v, out, message);
+    std::string quoted;
+    AppendField(name, quoted);
+    return AppendValueRows(quoted, content, v, out, message);
+}
+
+}  // namespace
+
+CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
+                        std::string& message) {
+    double v[kVariableCount];
+    const LineContent content = ParseBatchLine(line, v, message);
+    if (content == LineContent::Skipped)
+        return CaseRows::Skipped;
+    return AppendValueRows(CaseNumberText(caseNumber).text, content, v, out, message);
+}
+
+CaseRows AppendNamedCaseRows(std::string_view line, std::string& out, std::string& message) {
+    if (IsSkippedLine(line))
+        return CaseRows::Skipped;
+    double v[kVariableCount];
+    std::string_view name;
+    if (!SplitCaseName(line, name, message))
+        return AppendValueRows("", LineContent::Bad, v, out, message);
+    return AppendRowsOfName(name, ParseBatchValues(line, v, message, true), v, out, message);
+}
+
+void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
+                      std::string& out) {
+    const std::string message =
+        "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+    const double v[kVariableCount] = {};
+    std::string_view name;
+    std::string ignored;
+    if (!named)
+        AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
+    else if (!IsSkippedLine(head) && SplitCaseName(head, name, ignored))
+        AppendRowsOfName(name, LineContent::Bad, v, out, message);
+    else
+        AppendValueRows("", LineContent::Bad, v, out, message);
+}
+
+bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
+                    std::string& out, std::string& message) {
+    if (read == LineRead::TooLong) {
+        AppendTooLongRow(number, line, named, out);
+        return true;
+    }
+    const CaseRows rows = named ? AppendNamedCaseRows(line, out, message)
+                                : AppendCaseRows(number, line, out, message);
+    return rows == CaseRows::BadInput;
+}
