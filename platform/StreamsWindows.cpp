@@ -34,6 +34,10 @@ bool PlatformIsTerminal(StandardStream stream) {
     return GetConsoleMode(GetStdHandle(handles[static_cast<int>(stream)]), &mode) != 0;
 }
 
+const char* PlatformEndOfInputKeys() {
+    return "Ctrl+Z and Enter";
+}
+
 // The runtime says EINVAL for a write to a pipe whose reader has closed it.
 bool PlatformIsBrokenPipe(std::uint32_t errorCode) {
     return errorCode == EPIPE || errorCode == EINVAL;

@@ -477,31 +477,47 @@ class Signals(unittest.TestCase):
     def stop(self, args, feed, sig, what):
         process = subprocess.Popen([PROGRAM, *args], stdin=subprocess.PIPE if feed else None,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        feeding = threading.Event()
         def write():
-            # Parts that end anywhere in a line, as a pipe delivers them.
-            part = EXAMPLE * 997 + EXAMPLE[:11]
+            # The example's lines in parts that end anywhere in a line, as a pipe delivers
+            # them, until the program has ended and its end of the pipe is closed.
+            lines = EXAMPLE * 4096
+            offset = 0
             try:
-                while not feeding.is_set():
-                    process.stdin.write(part)
-                    process.stdin.flush()
-            except (BrokenPipeError, ValueError, OSError):
+                while True:
+                    part = (lines[offset:] + lines)[:4093]
+                    offset = (offset + os.write(process.stdin.fileno(), part)) % len(lines)
+            except OSError:
                 pass
-        writer = threading.Thread(target=write) if feed else None
+        writer = threading.Thread(target=write, daemon=True) if feed else None
         if writer:
             writer.start()
         output = b""
-        # Well into the run, while rows are being written.
-        while len(output) < 300000:
+        signalled = False
+        errors = []
+        # The errors are read beside: a message the program writes must not wait for them.
+        reader = threading.Thread(target=lambda: errors.append(process.stderr.read()))
+        reader.start()
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            # Well into the run, while rows are being written.
+            if not signalled and len(output) >= 300000:
+                process.send_signal(sig)
+                signalled = True
+            ready, _, _ = select.select([process.stdout], [], [], deadline - time.monotonic())
+            self.assertTrue(ready, "%s: no end" % what)
             chunk = os.read(process.stdout.fileno(), 65536)
-            self.assertTrue(chunk, what)
+            if not chunk:
+                break
             output += chunk
-        process.send_signal(sig)
-        rest, error = process.communicate(timeout=TIMEOUT)
-        feeding.set()
+        self.assertTrue(signalled, what)
+        process.wait(timeout=TIMEOUT)
+        reader.join(TIMEOUT)
         if writer:
             writer.join(TIMEOUT)
-        return process.returncode, output + rest, error
+        process.stdin and process.stdin.close()
+        process.stdout.close()
+        process.stderr.close()
+        return process.returncode, output, errors[0]
 
     def test_the_rows_of_every_line_read_are_whole_and_the_status_is_the_signals(self):
         with tempfile.TemporaryDirectory() as directory:
