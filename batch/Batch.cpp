@@ -145,7 +145,9 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
     }
     if (input.stopped) {
         Complain(std::string("stopped by ") + PlatformStopName() + " after " +
-                 std::to_string(totals.lines) + " lines; their rows are written whole");
+                 std::to_string(totals.lines) +
+                 (totals.lines == 1 ? " line; its rows are written whole"
+                                    : " lines; their rows are written whole"));
         PlatformEndByStop();
     }
     if (totals.readFailed) {

@@ -19,6 +19,7 @@ fenced block, in a man page a comment line (.\\") before an .EX ... .EE block.
                                program, in a folder of the document's own with its input files
     example output             the standard output of the last command; its exit status 0
     example output, exit status N
+    example errors             the standard error of the last command
     example session [WxH]      the lines typed, one by one, at the interactive program started
                                afresh in a terminal of W x H (80 x 25)
     example session[ WxH], then Ctrl+C, exit status N
@@ -32,6 +33,7 @@ Trailing blanks of lines are not compared.
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -122,18 +124,33 @@ def run_session(program, typed, size, interrupt=False, end=False):
     them (and Ctrl+C, with interrupt)."""
     from tmux_screen import Terminal
     width, height = size
-    terminal = Terminal(program, width, height)
+    folder = tempfile.mkdtemp(prefix="prunik-docs-session-")
+    status_file = os.path.join(folder, "status")
+    # Ctrl+C goes to the terminal's whole foreground: a wrapper that outlives it, as a shell
+    # does, reports the program's status.
+    command = program if not interrupt else " ".join(shlex.quote(part) for part in (
+        sys.executable, os.path.join(HERE, "..", "e2e", "after_exit.py"), status_file,
+        os.path.join(folder, "pid"), program))
+    terminal = Terminal(command, width, height)
     try:
         settled_screen(terminal)
         for line in typed:
             terminal.type_line(line)
             settled_screen(terminal)
+        status = None
         if interrupt:
             terminal._run("send-keys", "-t", "e2e", "C-c")
-        status = terminal.wait_for_exit() if end else None
+            terminal.wait_until(lambda: os.path.exists(status_file), what="the program's end")
+            # The wrapper writes the file and then its status; wait for the text to be whole.
+            terminal.wait_until(lambda: open(status_file).read().strip() != "",
+                                what="the exit status")
+            status = int(open(status_file).read())
+        elif end:
+            status = terminal.wait_for_exit()
         return settled_screen(terminal), status
     finally:
         terminal.close()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def shows(screen, expected):
@@ -173,13 +190,21 @@ def check_document(program, path, scratch):
             if last_run is None:
                 problems.append("%s: no command before it" % where)
                 continue
-            got = stripped(last_run[0].rstrip("\n").split("\n"))
+            got = stripped(last_run[0].rstrip("\n").split("\n")) if last_run[0] else []
             if got != stripped(block):
                 problems.append("%s: the command's output differs:\n%s" % (where, "\n".join(
                     "  " + row for row in got)))
             if last_run[1] != status:
                 problems.append("%s: exit status %d, expected %d; stderr: %s" % (
                     where, last_run[1], status, last_run[2]))
+        elif marker == "errors":
+            if last_run is None:
+                problems.append("%s: no command before it" % where)
+                continue
+            got = stripped(last_run[2].rstrip("\n").split("\n")) if last_run[2] else []
+            if got != stripped(block):
+                problems.append("%s: the command's standard error differs:\n%s" % (
+                    where, "\n".join("  " + row for row in got)))
         elif SESSION.fullmatch(marker):
             match = SESSION.fullmatch(marker)
             size = (int(match.group(2)), int(match.group(3))) if match.group(1) else (80, 25)
