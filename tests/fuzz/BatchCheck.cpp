@@ -64,6 +64,34 @@ std::vector<std::string> Tokens(std::string_view line) {
     return tokens;
 }
 
+// True for a line of column names: fields separated by blanks, tabs, commas or semicolons, up to
+// one that begins with "#", of which none begins as a number does: a digit, after an optional
+// sign and an optional point.
+bool ModelHeader(std::string_view line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (Blank(c) || c == ',' || c == ';') {
+            if (!fields.back().empty())
+                fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    bool any = false;
+    for (const std::string& field : fields) {
+        if (field.empty())
+            continue;
+        if (field[0] == '#')
+            break;
+        std::size_t at = field[0] == '+' || field[0] == '-' ? 1 : 0;
+        at += at < field.size() && field[at] == '.' ? 1 : 0;
+        if (at < field.size() && field[at] >= '0' && field[at] <= '9')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 Expect Model(std::string_view line) {
     if (line.size() > kLongestLine)
         return Expect::BadInput;
@@ -274,6 +302,7 @@ std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
     // The input's lines, split here at each LF, CR LF or CR; what follows the last one is one
     // more line.
     std::size_t next = 0, lineNumber = 0, bad = 0;
+    bool contentSeen = false;
     for (std::size_t start = 0; start < bytes.size();) {
         std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
@@ -281,7 +310,13 @@ std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
         const std::string_view line = bytes.substr(start, end - start);
         start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
         ++lineNumber;
-        const Expect expect = Model(line);
+        Expect expect = Model(line);
+        // The first line that holds anything may be column names, which have no row.
+        if (!contentSeen && expect != Expect::Nothing) {
+            contentSeen = true;
+            if (line.size() <= kLongestLine && ModelHeader(line))
+                expect = Expect::Nothing;
+        }
         const std::string number = std::to_string(lineNumber);
         std::vector<std::vector<std::string>> mine;
         while (next < rows.size() && rows[next][0] == number)
