@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/BatchRows.h"
+#include "batch/BatchValues.h"
 #include "platform/Threads.h"
 
 namespace {

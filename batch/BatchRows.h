@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "batch/BatchLines.h"
+#include "batch/BatchValues.h"
 
 // The first line of the output.
 inline constexpr std::string_view kBatchHeader =

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "batch/BatchLines.h"
+#include "batch/BatchValues.h"
 #include "batch/BatchPipeline.h"
 #include "batch/BatchRows.h"
 #include "console/TestConsole.h"

@@ -247,7 +247,8 @@ COMMENT = re.compile(r"//[^\n]*")
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
 MESSAGE_FILES = [
-    "batch/Batch.cpp", "batch/BatchLines.cpp", "batch/BatchRows.cpp", "console/StandardStreams.cpp"
+    "batch/Batch.cpp", "batch/BatchValues.cpp", "batch/BatchRows.cpp",
+    "console/StandardStreams.cpp"
 ]
 # Calls whose literals are messages, in files that also hold other texts.
 MESSAGE_CALLS = re.compile(r"\b(StopWithMessage|fprintf\s*\(\s*stderr)\s*[(,]")
