@@ -1,7 +1,8 @@
 // The stops on Windows: the console's Ctrl+C, Ctrl+Break and closing events, noted by a handler
-// that the system runs on a thread of its own, which also cancels a read that waits on the
-// reading thread so that it returns. The console ends the program when the handler of its
-// closing returns: that handler waits until the program has written what it read.
+// that the system runs on a thread of its own, which also makes a read that waits on the reading
+// thread return: it cancels a read of a pipe, and puts an Enter into the console's input. The
+// console ends the program when the handler of its closing returns: that handler waits until the
+// program has written what it read.
 #include <windows.h>
 
 #include "platform/Stops.h"
@@ -21,11 +22,31 @@ struct StopState {
 
 StopState Stops;
 
+// A read that waits for a line typed at the console returns once the console has one: an Enter
+// put into its input, for a console whose waiting read the cancel leaves alone.
+void WakeConsoleRead() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode) == 0)
+        return;
+    INPUT_RECORD enter[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        enter[k].EventType = KEY_EVENT;
+        enter[k].Event.KeyEvent.bKeyDown = k == 0;
+        enter[k].Event.KeyEvent.wRepeatCount = 1;
+        enter[k].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+        enter[k].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(input, enter, 2, &written);
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     InterlockedCompareExchange(&Stops.caught, static_cast<LONG>(event) + 1, 0);
     CancelSynchronousIo(Stops.reader);
+    WakeConsoleRead();
     if (event == CTRL_CLOSE_EVENT)
         WaitForSingleObject(Stops.written, kClosingWaitMilliseconds);
     return TRUE;
