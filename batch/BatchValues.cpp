@@ -308,7 +308,8 @@ LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCo
     std::size_t last = position;  // the end of the last value
     std::size_t extra = 0;        // the start of the first value too many
     int count = 0;
-    while (!EndsValues(line, position)) {
+    // A field starts here, after the separators, unless the values have ended.
+    for (bool more = !EndsValues(line, position); more;) {
         const std::size_t start = position;
         const int k = count + 1;
         double value = 0;
@@ -328,13 +329,16 @@ LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCo
         last = position;
         ++count;
         SkipBlanks(line, position);
-        if (EndsValues(line, position))
+        if (position == line.size())
             break;
+        // A field ends at a separator or at a comment, which ends the values.
         if (line[position] == ',') {
             ++position;
             SkipBlanks(line, position);
             if (EndsValues(line, position))
                 return SayEmpty(count + 1, true, message);
+        } else {
+            more = line[position] != kComment;
         }
     }
     if (count != kVariableCount) {

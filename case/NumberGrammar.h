@@ -24,7 +24,8 @@ bool ParseWholeNumber(std::string_view token, std::int32_t& number);
 // while it converts, and returns its length. ok says whether that start is a whole real number
 // (not a start such as "-", "." or "1e+") within range, and value is then set. What follows it
 // is the caller's: a token ends there, a field may go on.
-// Inline, so that the batch reads its fields in one pass without a call for each.
+// Inline in every reader, so that the batch reads its fields in one pass without a call for
+// each.
 inline std::size_t ScanRealNumber(std::string_view text, bool& ok, double& value);
 
 // Converts a real-number token, all of it; false, leaving number alone, for anything else.
@@ -49,7 +50,8 @@ inline constexpr int kExactDigits = 15;
 bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char* end,
                        bool negative, double& value);
 
-inline std::size_t ScanRealNumber(std::string_view text, bool& ok, double& value) {
+[[gnu::always_inline]] inline std::size_t ScanRealNumber(std::string_view text, bool& ok,
+                                                         double& value) {
     const char* const first = text.data();
     const char* const end = first + text.size();
     const char* at = first;
