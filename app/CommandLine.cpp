@@ -20,6 +20,7 @@ constexpr const char* kNotAnOptionMessage =
 constexpr const char* kDidYouMeanMessage = "there is no option %s; did you mean %s?";
 constexpr const char* kUnknownOptionMessage = "there is no option %s; the options are %s";
 constexpr const char* kNothingToDoMessage = "nothing to do without --batch";
+constexpr const char* kEmptyArgumentMessage = "an empty argument is neither an option nor a FILE";
 constexpr const char* kSeeHelp = " (see prunik --help)";
 
 // The format with each %s replaced by the next of the texts.
@@ -211,6 +212,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
             return fail(Said(kNeedsBatchMessage, {batchOptionName, batchOption}));
         if (files.empty())
             return fail(Said(kNothingToDoMessage, {}));
+        if (files.front().empty())
+            return fail(Said(kEmptyArgumentMessage, {}));
         return fail(Said(kNotAnOptionMessage, {files.front(), files.front()}));
     }
     if (files.size() > 1)

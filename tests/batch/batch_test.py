@@ -122,6 +122,8 @@ class CommandLine(unittest.TestCase):
             (["cases.txt"], "'cases.txt' is no option; to compute the cases of a file, use "
                             "prunik --batch cases.txt"),
             (["--", "x"], "'x' is no option; to compute the cases of a file, use prunik --batch x"),
+            ([""], "an empty argument is neither an option nor a FILE"),
+            (["--"], "nothing to do without --batch"),
             (["--batch", CASES, CASES], "two FILEs, '%s' and '%s': --batch reads one" % (CASES, CASES)),
             (["--batch", "--id", CASES, "b"], "two FILEs, '%s' and 'b': --batch reads one" % CASES),
             (["--batch=a", "--", "b"], "two FILEs, 'a' and 'b': --batch reads one"),
