@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/Stops.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -15,11 +16,18 @@ struct InputState {
     PlatformFile file;
     std::uint32_t error;     // the error code of a failed read, else 0
     std::uint64_t consumed;  // the bytes read so far
+    bool stopped;            // a stop came (Stops.h): the reading ended there
 };
 
+// A stop ends the input as a failed read does, so that the bytes of a line that has not ended
+// are dropped and not taken for a last line.
 std::ptrdiff_t ReadInput(void* context, char* buffer, std::size_t size) {
     InputState& state = *static_cast<InputState*>(context);
-    const std::ptrdiff_t got = PlatformReadSome(state.file, buffer, size, state.error);
+    const std::ptrdiff_t got =
+        PlatformStopCaught() ? -1 : PlatformReadSome(state.file, buffer, size, state.error);
+    state.stopped = PlatformStopCaught();
+    if (state.stopped)
+        return -1;
     if (got >= 0)
         state.consumed += static_cast<std::uint64_t>(got);
     return got;
@@ -71,8 +79,10 @@ void ShowProgress(void* context, std::uint64_t lines) {
     if (size > 0 && input.consumed > 0 && input.consumed <= size) {
         const double share = double(input.consumed) / double(size);
         const auto left = static_cast<std::uint64_t>(seconds * (1 - share) / share + 0.5);
+        // MM:SS, as the user's guide shows it; an hour or more is 60:00 and up.
         char time[32];
-        std::snprintf(time, sizeof time, "%llu:%02llu", static_cast<unsigned long long>(left / 60),
+        std::snprintf(time, sizeof time, "%02llu:%02llu",
+                      static_cast<unsigned long long>(left / 60),
                       static_cast<unsigned long long>(left % 60));
         text += ", " + std::to_string(static_cast<int>(100 * share)) + " %, zbyva " + time;
     }
@@ -107,6 +117,12 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
         Complain(path + ": " + std::strerror(static_cast<int>(openError)));
         return kBatchUsageError;
     }
+    // Before the pipeline starts its threads, which must not take the stops.
+    PlatformCatchStops();
+    // A user at a terminal is told what it waits for, and how to end.
+    if (fromStandardInput && PlatformIsTerminal(StandardStream::Input))
+        Complain(std::string("reading cases from the terminal, one a line; end with ") +
+                 PlatformEndOfInputKeys());
 
     OutputState output{};
     ProgressState progress{PlatformClock::now(), {}, 0, &input};
@@ -117,12 +133,22 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
     ClearProgress(progress);
     PlatformCloseFile(input.file);
 
+    if (totals.headerSkipped)
+        Complain("line " + std::to_string(totals.headerLine) +
+                 " has no number: skipped as the header of the columns");
     if (totals.writeFailed) {
         // A reader that has gone away (head, a closed pager) wants no more and no message.
         if (!output.brokenPipe)
             Complain(std::string("writing to standard output failed: ") +
                      std::strerror(static_cast<int>(output.error)));
         return kBatchWriteError;
+    }
+    if (input.stopped) {
+        Complain(std::string("stopped by ") + PlatformStopName() + " after " +
+                 std::to_string(totals.lines) +
+                 (totals.lines == 1 ? " line; its rows are written whole"
+                                    : " lines; their rows are written whole"));
+        PlatformEndByStop();
     }
     if (totals.readFailed) {
         Complain((fromStandardInput ? std::string("standard input") : path) +

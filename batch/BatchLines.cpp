@@ -1,59 +1,12 @@
 #include "batch/BatchLines.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-
-#include "case/NumberGrammar.h"
 
 namespace {
 
 // UTF-16 bytes read at a time.
 constexpr std::size_t kRawChunk = 64 * 1024;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The variable's name: "F1[1]", ..., "bg".
-std::string_view FieldName(int k) {
-    return Variable(k).name;
-}
-
-// At most this much of an offending text is quoted in a message.
-constexpr std::size_t kQuotedLength = 40;
-
-// The text as a message shows it: printable ASCII as it is, other bytes as \xHH, and cut short
-// with "..." beyond kQuotedLength bytes.
-void Quote(std::string_view text, std::string& message) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    message += '\'';
-    for (std::size_t i = 0; i < text.size() && i < kQuotedLength; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c < 127) {
-            message += static_cast<char>(c);
-        } else {
-            message += "\\x";
-            message += kHex[c >> 4];
-            message += kHex[c & 15];
-        }
-    }
-    if (text.size() > kQuotedLength)
-        message += "...";
-    message += '\'';
-}
-
-// "pole k (name)"; a field beyond the thirteenth has no name.
-void NameField(int k, std::string& message) {
-    message += "pole ";
-    message += std::to_string(k);
-    if (k > kVariableCount)
-        return;
-    message += " (";
-    message += FieldName(k);
-    message += ")";
-}
 
 }  // namespace
 
@@ -62,6 +15,8 @@ void OpenLineReader(BatchLineReader& reader, ByteSource source, void* context) {
     reader.context = context;
     reader.buffer.resize(kBatchReaderBufferSize);
     reader.begin = reader.end = 0;
+    reader.lf = reader.cr = 0;
+    reader.lfMayFollow = false;
     reader.sourceEnded = reader.sourceFailed = false;
     reader.encoding = InputEncoding::Undecided;
     reader.raw.resize(kRawChunk + 4);
@@ -80,6 +35,20 @@ bool MayBeMark(const unsigned char* bytes, std::size_t size) {
     if (size <= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE))
         return size == 1 || bytes[1] == (bytes[0] == 0xFF ? 0xFE : 0xFF);
     return size < 3 && std::memcmp(bytes, kUtf8Mark, size) == 0;
+}
+
+// The bytes that tell UTF-16 without a byte-order mark: two characters below U+0100, each a
+// zero byte and one that is not, the zero after it (little-endian) or before it (big-endian).
+// Text of numbers has no zero byte otherwise, so two such characters leave no doubt.
+constexpr std::size_t kUtf16Probe = 4;
+
+// True while the first size bytes are those of UTF-16 text of the given byte order whose
+// characters are below U+0100.
+bool LooksLikeUtf16(const unsigned char* bytes, std::size_t size, bool little) {
+    for (std::size_t k = 0; k < size; ++k)
+        if ((bytes[k] == 0) != ((k % 2 == 1) == little))
+            return false;
+    return true;
 }
 
 // One UTF-16 code point as UTF-8; an unpaired surrogate becomes U+FFFD, which no field takes.
@@ -104,16 +73,20 @@ char* PutUtf8(std::uint32_t code, char* out) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-// Turns the UTF-16 bytes held in raw into UTF-8 at out, keeping an incomplete unit or a high
-// surrogate whose pair has not come yet, unless the input has ended. Returns the end of out.
-char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
+// The most bytes of UTF-8 that one step of DecodeUtf16 writes: a surrogate pair's four.
+constexpr std::size_t kLongestUtf8 = 4;
+
+// Turns the UTF-16 bytes held in raw into UTF-8 at out, while at least kLongestUtf8 bytes are
+// left before outEnd, keeping an incomplete unit or a high surrogate whose pair has not come yet,
+// unless the input has ended. Returns the end of what it wrote.
+char* DecodeUtf16(BatchLineReader& reader, char* out, const char* outEnd, bool ended) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
     const bool little = reader.encoding == InputEncoding::Utf16LE;
     auto unit = [&](std::size_t at) -> std::uint32_t {
         return little ? bytes[at] | (bytes[at + 1] << 8) : (bytes[at] << 8) | bytes[at + 1];
     };
     std::size_t at = 0;
-    while (at + 2 <= reader.rawSize) {
+    while (at + 2 <= reader.rawSize && static_cast<std::size_t>(outEnd - out) >= kLongestUtf8) {
         const std::uint32_t first = unit(at);
         if (first >= 0xD800 && first < 0xDC00) {
             if (at + 4 > reader.rawSize) {
@@ -136,7 +109,8 @@ char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
         out = PutUtf8(first >= 0xDC00 && first < 0xE000 ? kReplacement : first, out);
         at += 2;
     }
-    if (ended && at < reader.rawSize) {
+    if (ended && at + 1 == reader.rawSize &&
+        static_cast<std::size_t>(outEnd - out) >= kLongestUtf8) {
         out = PutUtf8(kReplacement, out);  // an odd byte at the end
         at = reader.rawSize;
     }
@@ -145,58 +119,76 @@ char* DecodeUtf16(BatchLineReader& reader, char* out, bool ended) {
     return out;
 }
 
-// The source through the input's encoding: fills at most size bytes (at least 4) of to, as the
-// source does. The first bytes are held until they can't be the start of a byte-order mark.
-std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) {
-    while (reader.encoding == InputEncoding::Undecided) {
+// Decides how the input's bytes are taken from its first ones, held in raw until they can't be
+// the start of a byte-order mark, nor of UTF-16 without one; a mark is dropped then. False, with
+// nothing decided, when the source failed.
+bool DecideEncoding(BatchLineReader& reader) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
+    for (;;) {
+        const std::size_t held = reader.rawSize;
+        const bool undecided = (MayBeMark(bytes, held) && held < 3) ||
+                               (held < kUtf16Probe && (LooksLikeUtf16(bytes, held, true) ||
+                                                       LooksLikeUtf16(bytes, held, false)));
+        if (!undecided || reader.rawEnded)
+            break;
         const std::ptrdiff_t got =
-            reader.source(reader.context, reader.raw.data() + reader.rawSize, 3 - reader.rawSize);
+            reader.source(reader.context, reader.raw.data() + held, kRawChunk - held);
         if (got < 0)
-            return got;
+            return false;
         reader.rawSize += static_cast<std::size_t>(got);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(reader.raw.data());
-        if (got > 0 && MayBeMark(bytes, reader.rawSize) && reader.rawSize < 3)
-            continue;
-        std::size_t mark = 0;
-        reader.encoding = InputEncoding::Bytes;
-        if (reader.rawSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-            reader.encoding = InputEncoding::Utf16LE;
-            mark = 2;
-        } else if (reader.rawSize >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-            reader.encoding = InputEncoding::Utf16BE;
-            mark = 2;
-        } else if (reader.rawSize == 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0) {
-            mark = 3;
-        }
-        std::memmove(reader.raw.data(), reader.raw.data() + mark, reader.rawSize - mark);
-        reader.rawSize -= mark;
         // The source is not asked again once it has ended: a terminal would wait for more.
         reader.rawEnded = got == 0;
-        if (reader.encoding == InputEncoding::Bytes && reader.rawSize > 0) {
-            const std::size_t n = reader.rawSize;
+    }
+    std::size_t mark = 0;
+    reader.encoding = InputEncoding::Bytes;
+    if (reader.rawSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        reader.encoding = InputEncoding::Utf16LE;
+        mark = 2;
+    } else if (reader.rawSize >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        reader.encoding = InputEncoding::Utf16BE;
+        mark = 2;
+    } else if (reader.rawSize >= 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0) {
+        mark = 3;
+    } else if (reader.rawSize >= kUtf16Probe && LooksLikeUtf16(bytes, kUtf16Probe, true)) {
+        reader.encoding = InputEncoding::Utf16LE;
+    } else if (reader.rawSize >= kUtf16Probe && LooksLikeUtf16(bytes, kUtf16Probe, false)) {
+        reader.encoding = InputEncoding::Utf16BE;
+    }
+    std::memmove(reader.raw.data(), reader.raw.data() + mark, reader.rawSize - mark);
+    reader.rawSize -= mark;
+    return true;
+}
+
+// The source through the input's encoding: fills at most size bytes (at least kLongestUtf8) of
+// to, as the source does.
+std::ptrdiff_t ReadDecoded(BatchLineReader& reader, char* to, std::size_t size) {
+    if (reader.encoding == InputEncoding::Undecided && !DecideEncoding(reader))
+        return -1;
+    if (reader.encoding == InputEncoding::Bytes) {
+        // What the decision held goes first.
+        if (reader.rawSize > 0) {
+            const std::size_t n = std::min(size, reader.rawSize);
             std::memcpy(to, reader.raw.data(), n);
-            reader.rawSize = 0;
+            std::memmove(reader.raw.data(), reader.raw.data() + n, reader.rawSize - n);
+            reader.rawSize -= n;
             return static_cast<std::ptrdiff_t>(n);
         }
-        if (got == 0 && reader.rawSize == 0)
-            return 0;
+        return reader.rawEnded ? 0 : reader.source(reader.context, to, size);
     }
-    if (reader.rawEnded)
-        return 0;
-    if (reader.encoding == InputEncoding::Bytes)
-        return reader.source(reader.context, to, size);
-    // Two bytes of UTF-16 make at most three of UTF-8, four at most four.
     for (;;) {
-        const std::size_t room = std::min(kRawChunk, (size / 3) * 2) + 4 - reader.rawSize;
-        const std::ptrdiff_t got =
-            reader.source(reader.context, reader.raw.data() + reader.rawSize, room - 4);
+        char* end = DecodeUtf16(reader, to, to + size, reader.rawEnded);
+        if (end != to || reader.rawEnded)
+            return end - to;
+        // What is held makes no character yet: at most a unit and a half, and more comes. Two
+        // bytes of UTF-16 make at most three of UTF-8, so what is read is bounded by size.
+        const std::size_t room = std::min(kRawChunk, (size / 3) * 2);
+        const std::ptrdiff_t got = reader.source(
+            reader.context, reader.raw.data() + reader.rawSize,
+            room > reader.rawSize ? room - reader.rawSize : kLongestUtf8 - reader.rawSize);
         if (got < 0)
             return got;
         reader.rawSize += static_cast<std::size_t>(got);
         reader.rawEnded = got == 0;
-        char* end = DecodeUtf16(reader, to, got == 0);
-        if (end != to || got == 0)
-            return end - to;
     }
 }
 
@@ -209,10 +201,13 @@ bool Refill(BatchLineReader& reader) {
         std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin,
                      reader.end - reader.begin);
         reader.end -= reader.begin;
+        // Where the searches for line ends stopped moves with the bytes.
+        reader.lf = reader.lf > reader.begin ? reader.lf - reader.begin : 0;
+        reader.cr = reader.cr > reader.begin ? reader.cr - reader.begin : 0;
         reader.begin = 0;
     }
-    std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
-                                     kBatchReaderBufferSize - reader.end);
+    std::ptrdiff_t got =
+        ReadDecoded(reader, reader.buffer.data() + reader.end, kBatchReaderBufferSize - reader.end);
     if (got < 0) {
         reader.sourceFailed = true;
         return false;
@@ -225,66 +220,96 @@ bool Refill(BatchLineReader& reader) {
     return true;
 }
 
-// The longest a line may be while its end is still unseen: the line, and a CR that may belong to
-// a CRLF.
-constexpr std::size_t kLongestOpenLine = kMaxBatchLineLength + 1;
+// The first byte c at or after begin, or end when none is held. at is where the last search for
+// c stopped: at c, or at end when there was none; each byte is searched once for each of LF and
+// CR, however the lines end.
+std::size_t NextOf(const BatchLineReader& reader, char c, std::size_t& at) {
+    if (at < reader.begin)
+        at = reader.begin;
+    if (at < reader.end && reader.buffer[at] == c)
+        return at;
+    const void* found = std::memchr(reader.buffer.data() + at, c, reader.end - at);
+    at = found != nullptr
+             ? static_cast<std::size_t>(static_cast<const char*>(found) - reader.buffer.data())
+             : reader.end;
+    return at;
+}
 
-// The line [begin, begin + length) found whole; its CR, if it ends in CRLF, dropped.
+// The first line end (LF or CR) at or after begin, or end when none is held.
+std::size_t NextLineEnd(BatchLineReader& reader) {
+    const std::size_t lf = NextOf(reader, '\n', reader.lf);
+    if (lf == reader.begin)
+        return lf;
+    return std::min(lf, NextOf(reader, '\r', reader.cr));
+}
+
+// Moves begin past the line end at at: an LF, a CR, or a CR and the LF after it, which may come
+// with the next read.
+void PassLineEnd(BatchLineReader& reader, std::size_t at) {
+    reader.begin = at + 1;
+    if (reader.buffer[at] != '\r')
+        return;
+    if (reader.begin < reader.end)
+        reader.begin += reader.buffer[reader.begin] == '\n' ? 1 : 0;
+    else
+        reader.lfMayFollow = true;
+}
+
+// The line [begin, begin + length) found whole.
 LineRead TakeLine(BatchLineReader& reader, std::size_t length, std::string_view& line) {
     line = std::string_view(reader.buffer.data() + reader.begin, length);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
     if (line.size() <= kMaxBatchLineLength)
         return LineRead::Line;
     line = line.substr(0, kMaxBatchLineLength);
     return LineRead::TooLong;
 }
 
+// A line longer than kMaxBatchLineLength whose end is not held: its head stays at the buffer's
+// start for the row, and what comes after is read behind it and dropped up to the line's end.
+LineRead SkipLongLine(BatchLineReader& reader, std::string_view& line) {
+    std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin, kMaxBatchLineLength);
+    line = std::string_view(reader.buffer.data(), kMaxBatchLineLength);
+    for (;;) {
+        reader.begin = reader.end = reader.lf = reader.cr = kMaxBatchLineLength;
+        if (reader.sourceEnded || reader.sourceFailed)
+            return reader.sourceFailed ? LineRead::ReadError : LineRead::TooLong;
+        const std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
+                                               kBatchReaderBufferSize - reader.end);
+        if (got < 0) {
+            reader.sourceFailed = true;
+            return LineRead::ReadError;
+        }
+        if (got == 0) {
+            reader.sourceEnded = true;
+            return LineRead::TooLong;
+        }
+        reader.end += static_cast<std::size_t>(got);
+        const std::size_t at = NextLineEnd(reader);
+        if (at < reader.end) {
+            PassLineEnd(reader, at);
+            return LineRead::TooLong;
+        }
+    }
+}
+
 }  // namespace
 
 LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
-    std::size_t searched = reader.begin;  // no LF in [begin, searched)
+    if (reader.lfMayFollow) {
+        // The last line ended in a CR at the end of what was held: an LF now is its CRLF's.
+        reader.lfMayFollow = false;
+        if (reader.begin < reader.end || Refill(reader))
+            reader.begin += reader.buffer[reader.begin] == '\n' ? 1 : 0;
+    }
     for (;;) {
-        const char* lf = static_cast<const char*>(
-            std::memchr(reader.buffer.data() + searched, '\n', reader.end - searched));
-        if (lf != nullptr) {
-            std::size_t length =
-                static_cast<std::size_t>(lf - (reader.buffer.data() + reader.begin));
-            const LineRead read = TakeLine(reader, length, line);
-            reader.begin += length + 1;
+        const std::size_t at = NextLineEnd(reader);
+        if (at < reader.end) {
+            const LineRead read = TakeLine(reader, at - reader.begin, line);
+            PassLineEnd(reader, at);
             return read;
         }
-        searched = reader.end;
-        if (reader.end - reader.begin > kLongestOpenLine) {
-            // Too long whatever follows: its head stays at the buffer's start for the row, and
-            // what comes after is read behind it and dropped up to the next LF.
-            std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin,
-                         kMaxBatchLineLength);
-            line = std::string_view(reader.buffer.data(), kMaxBatchLineLength);
-            for (;;) {
-                reader.begin = reader.end = kMaxBatchLineLength;
-                if (reader.sourceEnded || reader.sourceFailed)
-                    return reader.sourceFailed ? LineRead::ReadError : LineRead::TooLong;
-                const std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,
-                                                       kBatchReaderBufferSize - reader.end);
-                if (got < 0) {
-                    reader.sourceFailed = true;
-                    return LineRead::ReadError;
-                }
-                if (got == 0) {
-                    reader.sourceEnded = true;
-                    return LineRead::TooLong;
-                }
-                reader.end += static_cast<std::size_t>(got);
-                const char* end = static_cast<const char*>(
-                    std::memchr(reader.buffer.data() + reader.begin, '\n', reader.end - reader.begin));
-                if (end != nullptr) {
-                    reader.begin = static_cast<std::size_t>(end - reader.buffer.data()) + 1;
-                    return LineRead::TooLong;
-                }
-            }
-        }
-        const std::size_t before = reader.begin;
+        if (reader.end - reader.begin > kMaxBatchLineLength)
+            return SkipLongLine(reader, line);
         if (!Refill(reader)) {
             if (reader.sourceFailed)
                 return LineRead::ReadError;
@@ -295,222 +320,5 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
             reader.begin = reader.end;
             return read;
         }
-        searched -= before - reader.begin;
     }
-}
-
-namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsSeparator(char c) {
-    return IsBlank(c) || c == ',';
-}
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Significant digits that a double holds exactly, whatever they are.
-constexpr int kExactDigits = 15;
-
-}  // namespace
-
-std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value) {
-    const char* const first = line.data() + position;
-    const char* const end = line.data() + line.size();
-    const char* at = first;
-    bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) {
-        negative = *at == '-';
-        ++at;
-    }
-    const char* const mantissa = at;
-    // The mantissa's digits as one integer, while there are few enough for it to be exact, and
-    // the power of ten that scales it.
-    std::uint64_t digits = 0;
-    int count = 0;
-    int scale = 0;
-    while (at < end && IsDigit(*at)) {
-        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
-        ++count;
-    }
-    if (at < end && *at == '.') {
-        ++at;
-        while (at < end && IsDigit(*at)) {
-            digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
-            ++count;
-            --scale;
-        }
-    }
-    bool valid = count > 0;
-    if (valid && at < end && (*at == 'E' || *at == 'e')) {
-        ++at;
-        bool exponentNegative = false;
-        if (at < end && (*at == '+' || *at == '-')) {
-            exponentNegative = *at == '-';
-            ++at;
-        }
-        int exponent = 0;
-        const char* const exponentStart = at;
-        while (at < end && IsDigit(*at)) {
-            // Saturated far beyond any double's exponent.
-            if (exponent < 100000)
-                exponent = exponent * 10 + (*at - '0');
-            ++at;
-        }
-        valid = at != exponentStart;
-        scale += exponentNegative ? -exponent : exponent;
-    }
-    if (at < end && !IsSeparator(*at)) {
-        valid = false;
-        while (at < end && !IsSeparator(*at))
-            ++at;
-    }
-    const std::size_t next = static_cast<std::size_t>(at - line.data());
-    ok = false;
-    if (!valid || at - first > kRealTokenLength)
-        return next;
-    if (count <= kExactDigits && (digits == 0 || (scale >= -22 && scale <= 22))) {
-        // The digits and the power of ten are both exact doubles, so one division or product
-        // rounds once: the correctly rounded value.
-        const double exact = static_cast<double>(digits);
-        const double magnitude = digits == 0 ? 0.0
-                                 : scale < 0 ? exact / kExactPowersOfTen[-scale]
-                                             : exact * kExactPowersOfTen[scale];
-        value = negative ? -magnitude : magnitude;
-        ok = true;
-        return next;
-    }
-    // The grammar is checked: from_chars converts, as ParseRealNumber does, which also decides
-    // the values beyond the range of a double.
-    double magnitude = 0;
-    const auto [stop, error] = std::from_chars(mantissa, at, magnitude, std::chars_format::general);
-    if (error == std::errc{} && stop == at && std::isfinite(magnitude)) {
-        value = negative ? -magnitude : magnitude;
-        ok = true;
-    } else {
-        ok = ParseRealNumber(std::string_view(first, static_cast<std::size_t>(at - first)), value);
-    }
-    return next;
-}
-
-bool IsSkippedLine(std::string_view line) {
-    std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
-    return position == line.size() || line[position] == '#';
-}
-
-bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message) {
-    std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
-    const std::size_t start = position;
-    bool printable = true;
-    while (position < line.size() && !IsSeparator(line[position])) {
-        const unsigned char c = static_cast<unsigned char>(line[position]);
-        printable = printable && c > 32 && c != 127;
-        ++position;
-    }
-    name = line.substr(start, position - start);
-    if (name.empty() || !printable) {
-        message = name.empty() ? "nazev pripadu chybi: radek zacina carkou"
-                               : "nazev pripadu obsahuje ridici znak: ";
-        if (!name.empty())
-            Quote(name, message);
-        return false;
-    }
-    line.remove_prefix(position);
-    return true;
-}
-
-LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
-                           std::string& message) {
-    if (IsSkippedLine(line))
-        return LineContent::Skipped;
-    return ParseBatchValues(line, values, message);
-}
-
-LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
-                             std::string& message, bool afterName) {
-    std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
-    if (afterName && position < line.size() && line[position] == ',') {
-        ++position;
-        while (position < line.size() && IsBlank(line[position]))
-            ++position;
-        if (position == line.size()) {
-            message.clear();
-            NameField(1, message);
-            message += " je prazdne: za posledni carkou neni hodnota";
-            return LineContent::Bad;
-        }
-    }
-
-    int count = 0;
-    while (position < line.size()) {
-        const std::size_t start = position;
-        const int k = count + 1;
-        double value = 0;
-        bool ok = false;
-        position = ReadNumberField(line, position, ok, value);
-        if (position == start) {
-            message.clear();
-            NameField(k, message);
-            message += " je prazdne: chybi hodnota pred carkou nebo za ni";
-            return LineContent::Bad;
-        }
-        if (k <= kVariableCount) {
-            if (!ok) {
-                const std::string_view field = line.substr(start, position - start);
-                message.clear();
-                NameField(k, message);
-                // The dialog takes at most kRealTokenLength characters as one token, so a
-                // longer field is no value it would accept.
-                message += field.size() > static_cast<std::size_t>(kRealTokenLength)
-                               ? " je delsi nez " + std::to_string(kRealTokenLength) + " znaku: "
-                               : " neni konecne realne cislo: ";
-                Quote(field, message);
-                return LineContent::Bad;
-            }
-            values[k - 1] = value;
-        }
-        ++count;
-
-        while (position < line.size() && IsBlank(line[position]))
-            ++position;
-        if (position == line.size())
-            break;
-        if (line[position] == ',') {
-            ++position;
-            while (position < line.size() && IsBlank(line[position]))
-                ++position;
-            if (position == line.size()) {
-                message.clear();
-                NameField(count + 1, message);
-                message += " je prazdne: za posledni carkou neni hodnota";
-                return LineContent::Bad;
-            }
-        }
-    }
-    if (count != kVariableCount) {
-        message = "pocet hodnot je " + std::to_string(count) + ", ma byt " +
-                  std::to_string(kVariableCount);
-        if (count < kVariableCount) {
-            message += ": chybi ";
-            NameField(count + 1, message);
-            if (count + 1 < kVariableCount) {
-                message += " az " + std::to_string(kVariableCount) + " (";
-                message += FieldName(kVariableCount);
-                message += ")";
-            }
-        }
-        return LineContent::Bad;
-    }
-    return LineContent::Values;
 }

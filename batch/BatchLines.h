@@ -1,7 +1,8 @@
-// The batch's input: lines read from a byte source in chunks, at most kMaxBatchLineLength bytes
-// each (a longer line is reported and its rest discarded, so memory never grows with it), and the
-// thirteen values of one case line, in the order of the variables (case/Variables.h). A UTF-8 byte-order mark
-// at the start is skipped; a UTF-16 input, LE or BE with its byte-order mark, is read as UTF-8.
+// The batch's input lines: read from a byte source in chunks, at most kMaxBatchLineLength bytes
+// each (a longer line is reported and its rest discarded, so memory never grows with it); what a
+// line holds is BatchValues.h's. A line ends in LF, CR LF or CR alone. A UTF-8 byte-order mark at
+// the start is skipped; UTF-16, LE or BE, with its byte-order mark or recognised by the zero bytes
+// of its first two characters, is read as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "case/NumberGrammar.h"
-#include "case/Variables.h"
 
 // Longest line taken, without its line end.
 inline constexpr std::size_t kMaxBatchLineLength = 64 * 1024;
@@ -22,7 +20,7 @@ using ByteSource = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t s
 
 // What NextBatchLine found.
 enum class LineRead {
-    Line,       // a line, without its LF or CRLF
+    Line,       // a line, without its line end
     TooLong,    // a line longer than kMaxBatchLineLength, now skipped up to its end; line is its
                 // first kMaxBatchLineLength bytes
     End,        // the input has ended
@@ -33,8 +31,8 @@ enum class LineRead {
 enum class InputEncoding {
     Undecided,  // nothing read yet, or only the start of a byte-order mark
     Bytes,      // as they are (ASCII, or UTF-8 after its byte-order mark)
-    Utf16LE,    // UTF-16 after FF FE, turned into UTF-8
-    Utf16BE,    // UTF-16 after FE FF, turned into UTF-8
+    Utf16LE,    // UTF-16 after FF FE, or whose first two characters end in a zero byte
+    Utf16BE,    // UTF-16 after FE FF, or whose first two characters begin with a zero byte
 };
 
 // The reader's state: one fixed buffer of which [begin, end) is not yet taken.
@@ -44,15 +42,20 @@ struct BatchLineReader {
     std::vector<char> buffer;  // kBatchReaderBufferSize bytes
     std::size_t begin;         // first byte not yet taken
     std::size_t end;           // one past the last byte read
+    std::size_t lf;            // where the search for an LF stopped: at one, or at end
+    std::size_t cr;            // the same for a CR
+    bool lfMayFollow;          // the last line ended in a CR as the bytes held did: an LF that
+                               // comes first is the rest of its CR LF
     bool sourceEnded;          // the source said 0: nothing more comes
     bool sourceFailed;         // the source said −1
     InputEncoding encoding;
-    std::vector<char> raw;     // UTF-16 bytes read and not yet turned into UTF-8
-    std::size_t rawSize;       // how many of raw's bytes are held
-    bool rawEnded;             // the source ended while the first bytes were held
+    std::vector<char> raw;  // the first bytes, held until they tell the encoding, and then
+                            // UTF-16 bytes read and not yet turned into UTF-8
+    std::size_t rawSize;    // how many of raw's bytes are held
+    bool rawEnded;          // the source ended while bytes were held
 };
 
-// The buffer holds the longest line, its CR and LF, and a chunk to read into.
+// The buffer holds the longest line, its line end, and a chunk to read into.
 inline constexpr std::size_t kBatchReaderBufferSize = 4 * kMaxBatchLineLength;
 
 // Starts reading the source from its beginning; line numbers are the caller's to count.
@@ -60,37 +63,3 @@ void OpenLineReader(BatchLineReader& reader, ByteSource source, void* context);
 
 // The next line. line stays valid until the next call. A last line without a line end is a line.
 LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line);
-
-// What one line holds.
-enum class LineContent {
-    Skipped,  // empty, only blanks and tabs, or its first non-blank character is "#"
-    Values,   // thirteen numbers
-    Bad,      // anything else
-};
-
-// Splits the line into values separated by blanks, tabs, or a comma with optional blanks around
-// it, and reads each as the input dialog reads a real number (ParseRealNumber, tokens of at most
-// kRealTokenLength characters). values[0..12] is set for Values; message says, for Bad, what is
-// wrong and where, in Czech without diacritics.
-LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
-                           std::string& message);
-
-// What ParseBatchLine does after its check for a line to skip: the values of a line, or, with
-// afterName, of the rest of a line after its case's name, which begins with the name's separator.
-LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
-                             std::string& message, bool afterName = false);
-
-// The case's name that begins a line read with --id: its first field, any text without blanks,
-// tabs, commas or control characters. name is set and line left with what follows the name, its
-// separator first; false, with message set, for a line that begins with no valid name. Call it
-// on a line that isn't to be skipped.
-bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message);
-
-// True for a line that holds no case: empty, blanks and tabs, or a comment.
-bool IsSkippedLine(std::string_view line);
-
-// Reads the number field that starts at line[position], up to the next blank, tab or comma, in
-// one pass: checks the real-number grammar while it converts. Returns the position after the
-// field; ok says whether it is a finite real number of at most kRealTokenLength characters, as
-// ParseRealNumber would take it, and value is then set.
-std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/BatchRows.h"
+#include "batch/BatchValues.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -20,6 +21,24 @@ struct Pipeline {
     std::string out;   // rows not yet handed to the sink
     bool readOnce;     // the source has given something, or its end, at least once
     bool writeFailed;  // the sink failed; the reader was told the input has ended
+};
+
+// What the reader's side knows of the lines: whether the first that holds anything has come,
+// which may be a header of column names.
+struct FirstLine {
+    bool seen = false;
+
+    // True for the line number of the input when it is that header; it is noted in totals.
+    bool IsHeader(std::uint64_t number, LineRead read, std::string_view line, BatchTotals& totals) {
+        if (seen || (read == LineRead::Line && IsSkippedLine(line)))
+            return false;
+        seen = true;
+        if (read != LineRead::Line || !IsHeaderLine(line))
+            return false;
+        totals.headerSkipped = true;
+        totals.headerLine = number;
+        return true;
+    }
 };
 
 bool Flush(Pipeline& pipeline) {
@@ -56,6 +75,7 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
     out.reserve(2 * kBatchOutputBlock);
     if (options.header)
         out += kBatchHeader;
+    FirstLine first;
     for (;;) {
         std::string_view line;
         const LineRead read = NextBatchLine(reader, line);
@@ -68,7 +88,8 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
             break;
         }
         ++totals.lines;
-        if (AppendLineRows(totals.lines, read, line, options.named, out, message))
+        if (!first.IsHeader(totals.lines, read, line, totals) &&
+            AppendLineRows(totals.lines, read, line, options.named, out, message))
             ++totals.bad;
         if (out.size() >= kBatchOutputBlock && !Flush(pipeline))
             break;
@@ -299,6 +320,7 @@ BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, 
     Filler filler{jobs, source, sourceContext, nullptr, false, options.header};
     BatchLineReader reader;
     OpenLineReader(reader, ReadAfterHandingOn, &filler);
+    FirstLine first;
     for (;;) {
         std::string_view line;
         const LineRead read = NextBatchLine(reader, line);
@@ -309,7 +331,10 @@ BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, 
             break;
         }
         ++totals.lines;
-        filler.Add(totals.lines, read, line);
+        // A header goes to its job as an empty line, which keeps the numbers of the lines after
+        // it and has no rows.
+        filler.Add(totals.lines, read,
+                   first.IsHeader(totals.lines, read, line, totals) ? std::string_view() : line);
         if (progress != nullptr && totals.lines % kProgressStride == 0)
             progress(progressContext, totals.lines);
     }

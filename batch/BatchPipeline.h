@@ -17,10 +17,12 @@ inline constexpr std::uint64_t kProgressStride = 1024;
 
 // How a run over a whole input ended.
 struct BatchTotals {
-    std::uint64_t lines;  // input lines read
-    std::uint64_t bad;    // lines that were bad_input
-    bool readFailed;      // the source failed
-    bool writeFailed;     // the sink failed; the run stopped there
+    std::uint64_t lines;       // input lines read
+    std::uint64_t bad;         // lines that were bad_input
+    bool readFailed;           // the source failed
+    bool writeFailed;          // the sink failed; the run stopped there
+    bool headerSkipped;        // the first line that holds anything was column names, no case
+    std::uint64_t headerLine;  // its number, when headerSkipped
 };
 
 // How a run reads and writes.
@@ -35,7 +37,10 @@ inline constexpr unsigned kMaxBatchJobs = 1024;
 unsigned HardwareThreads();
 
 // The whole pipeline: the header, then the rows of every line, handed to the sink in blocks of
-// about kBatchOutputBlock bytes, in the lines' order whatever the jobs. Before each read from
+// about kBatchOutputBlock bytes, in the lines' order whatever the jobs. The first line that is
+// neither empty nor a comment, when it is a header of column names (IsHeaderLine), has no rows.
+// A source that fails ends the reading, not the run: the rows of every line read before are
+// written whole. Before each read from
 // the source, which may wait for a pipe or a terminal, the rows of the lines read so far are on
 // their way out. Nothing reaches the sink before the source's first read has succeeded.
 // progress may be null; it is called from the caller's thread.

@@ -128,13 +128,14 @@ CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::st
     return AppendValueRows(CaseNumberText(caseNumber).text, content, v, out, message);
 }
 
-CaseRows AppendNamedCaseRows(std::string_view line, std::string& out, std::string& message) {
+CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
+                             std::string& message) {
     if (IsSkippedLine(line))
         return CaseRows::Skipped;
     double v[kVariableCount];
     std::string_view name;
     if (!SplitCaseName(line, name, message))
-        return AppendValueRows("", LineContent::Bad, v, out, message);
+        return AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
     return AppendRowsOfName(name, ParseBatchValues(line, v, message, true), v, out, message);
 }
 
@@ -145,12 +146,10 @@ void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool name
     const double v[kVariableCount] = {};
     std::string_view name;
     std::string ignored;
-    if (!named)
-        AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
-    else if (!IsSkippedLine(head) && SplitCaseName(head, name, ignored))
+    if (named && !IsSkippedLine(head) && SplitCaseName(head, name, ignored))
         AppendRowsOfName(name, LineContent::Bad, v, out, message);
     else
-        AppendValueRows("", LineContent::Bad, v, out, message);
+        AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
 }
 
 bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
@@ -159,7 +158,7 @@ bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, 
         AppendTooLongRow(number, line, named, out);
         return true;
     }
-    const CaseRows rows = named ? AppendNamedCaseRows(line, out, message)
+    const CaseRows rows = named ? AppendNamedCaseRows(number, line, out, message)
                                 : AppendCaseRows(number, line, out, message);
     return rows == CaseRows::BadInput;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "batch/BatchLines.h"
+#include "batch/BatchValues.h"
 
 // The first line of the output.
 inline constexpr std::string_view kBatchHeader =
@@ -28,11 +29,13 @@ CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::st
                         std::string& message);
 
 // The same for a line that begins with its case's name (--id), which the rows' case field shows
-// in place of the line's number. A line without a valid name is bad_input with an empty case.
-CaseRows AppendNamedCaseRows(std::string_view line, std::string& out, std::string& message);
+// in place of the line's number. A line without a valid name is bad_input, and its case field is
+// the line's number, caseNumber, so that the row can still be traced to its line.
+CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
+                             std::string& message);
 
 // The row of a line longer than kMaxBatchLineLength, whose first kMaxBatchLineLength bytes are
-// head; with named, the case is the name that begins head.
+// head; with named, the case is the name that begins head, or the line's number without one.
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
                       std::string& out);
 

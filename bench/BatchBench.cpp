@@ -13,6 +13,7 @@
 
 #include "batch/BatchLines.h"
 #include "batch/BatchPipeline.h"
+#include "batch/BatchValues.h"
 #include "bench/BenchCases.h"
 #include "case/Case.h"
 #include "case/ReportedPoints.h"

@@ -19,8 +19,6 @@ bool IsHexDigit(char c) {
 // its leading significant digit decides: out of range it is far from 0, below
 // -300 or above 300.
 bool IsBelowDoubleRange(std::string_view mantissa, std::string_view exponentPart) {
-    // Saturation bound for the exponent, far beyond any double's.
-    constexpr long kExponentBound = 100000;
     const std::size_t point = mantissa.find('.');
     const std::size_t integerDigits = point == std::string_view::npos ? mantissa.size() : point;
     const std::size_t leadingDigit = mantissa.find_first_not_of("0.");
@@ -37,7 +35,7 @@ bool IsBelowDoubleRange(std::string_view mantissa, std::string_view exponentPart
             exponentPart.remove_prefix(1);
         }
         for (char digit : exponentPart)
-            if (exponent < kExponentBound)
+            if (exponent < kRealExponentBound)
                 exponent = exponent * 10 + (digit - '0');
     }
     return leadingExponent + (exponentNegative ? -exponent : exponent) < 0;
@@ -80,58 +78,35 @@ bool ParseWholeNumber(std::string_view token, std::int32_t& number) {
     return true;
 }
 
-bool ParseRealNumber(std::string_view token, double& number) {
-    std::size_t position = 0;
-    bool negative = false;
-    if (position < token.size() && (token[position] == '+' || token[position] == '-')) {
-        negative = token[position] == '-';
-        ++position;
-    }
-    const std::size_t mantissaStart = position;
-    std::size_t integerDigits = 0, fractionDigits = 0;
-    while (position < token.size() && IsDigit(token[position]))
-        ++position, ++integerDigits;
-    if (position < token.size() && token[position] == '.') {
-        ++position;
-        while (position < token.size() && IsDigit(token[position]))
-            ++position, ++fractionDigits;
-    }
-    if (integerDigits + fractionDigits == 0)
-        return false;
-    const std::size_t mantissaEnd = position;
-    if (position < token.size() && (token[position] == 'E' || token[position] == 'e')) {
-        ++position;
-        if (position < token.size() && (token[position] == '+' || token[position] == '-'))
-            ++position;
-        std::size_t exponentDigits = 0;
-        while (position < token.size() && IsDigit(token[position]))
-            ++position, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
-    }
-    if (position != token.size())
-        return false;
-
-    // The grammar is checked; from_chars does the correctly rounded conversion.
-    // It takes no leading "+", so the sign is applied afterwards.
-    const char* first = token.data() + mantissaStart;
-    const char* last = token.data() + token.size();
+bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char* end,
+                       bool negative, double& value) {
+    // from_chars does the correctly rounded conversion. It takes no leading "+", so the sign is
+    // applied afterwards.
     double magnitude = 0.0;
-    auto [end, error] = std::from_chars(first, last, magnitude, std::chars_format::general);
-    if (end != last)
+    const auto [stop, error] =
+        std::from_chars(mantissa, end, magnitude, std::chars_format::general);
+    if (stop != end)
         return false;
     if (error == std::errc::result_out_of_range) {
-        // Out of range either way: overflow is no finite number, underflow is
-        // a zero. Tell them apart by the number's decimal magnitude.
-        if (!IsBelowDoubleRange(token.substr(mantissaStart, mantissaEnd - mantissaStart),
-                                token.substr(mantissaEnd)))
+        // Out of range either way: overflow is no finite number, underflow is a zero. Tell them
+        // apart by the number's decimal magnitude.
+        if (!IsBelowDoubleRange(
+                std::string_view(mantissa, static_cast<std::size_t>(mantissaEnd - mantissa)),
+                std::string_view(mantissaEnd, static_cast<std::size_t>(end - mantissaEnd))))
             return false;
         magnitude = 0.0;
-    } else if (error != std::errc{}) {
+    } else if (error != std::errc{} || !std::isfinite(magnitude)) {
         return false;
     }
-    if (!std::isfinite(magnitude))
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool ParseRealNumber(std::string_view token, double& number) {
+    bool ok = false;
+    double value = 0.0;
+    if (ScanRealNumber(token, ok, value) != token.size() || !ok)
         return false;
-    number = negative ? -magnitude : magnitude;
+    number = value;
     return true;
 }

@@ -2,6 +2,7 @@
 // out of their input: no console, no streams.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,8 +15,103 @@ inline constexpr int kRealTokenLength = 64;
 // range. Returns false, leaving number alone, for anything else.
 bool ParseWholeNumber(std::string_view token, std::int32_t& number);
 
-// Converts a real-number token: an optional sign, digits with an optional "."
-// and fraction (at least one digit in all), and an optional exponent after "E"
-// or "e" with an optional sign. The value is correctly rounded; a value beyond
-// the range of a double is rejected, one below it becomes a zero of its sign.
+// The real-number grammar: an optional sign, digits with an optional "." and fraction (at least
+// one digit in all), and an optional exponent after "E" or "e" with an optional sign. Its value
+// is correctly rounded; a value beyond the range of a double is no number, one below it is a zero
+// of its sign.
+//
+// Reads the longest start of text that the grammar can take, in one pass that checks the grammar
+// while it converts, and returns its length. ok says whether that start is a whole real number
+// (not a start such as "-", "." or "1e+") within range, and value is then set. What follows it
+// is the caller's: a token ends there, a field may go on.
+// Inline in every reader, so that the batch reads its fields in one pass without a call for
+// each.
+inline std::size_t ScanRealNumber(std::string_view text, bool& ok, double& value);
+
+// Converts a real-number token, all of it; false, leaving number alone, for anything else.
 bool ParseRealNumber(std::string_view token, double& number);
+
+// What ScanRealNumber is made of, and its one body.
+
+// Saturation bound for a decimal exponent, far beyond any double's.
+inline constexpr int kRealExponentBound = 100000;
+
+// Powers of ten that a double holds exactly, and the significant digits that it holds exactly,
+// whatever they are.
+inline constexpr int kExactPowersOfTen = 22;
+inline constexpr double kPowersOfTen[kExactPowersOfTen + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr int kExactDigits = 15;
+
+// The value of a scanned number that the exact path can't convert: the digits from mantissa
+// (after the sign) to end, its exponent from mantissaEnd. False when it is beyond the range of a
+// double.
+bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char* end,
+                       bool negative, double& value);
+
+[[gnu::always_inline]] inline std::size_t ScanRealNumber(std::string_view text, bool& ok,
+                                                         double& value) {
+    const char* const first = text.data();
+    const char* const end = first + text.size();
+    const char* at = first;
+    ok = false;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    const char* const mantissa = at;
+    // The mantissa's digits as one integer, while there are few enough for it to be exact, and
+    // the power of ten that scales it.
+    std::uint64_t digits = 0;
+    int count = 0;
+    int scale = 0;
+    while (at < end && *at >= '0' && *at <= '9') {
+        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+        ++count;
+    }
+    if (at < end && *at == '.') {
+        ++at;
+        while (at < end && *at >= '0' && *at <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+            ++count;
+            --scale;
+        }
+    }
+    if (count == 0)
+        return static_cast<std::size_t>(at - first);
+    const char* const mantissaEnd = at;
+    if (at < end && (*at == 'E' || *at == 'e')) {
+        ++at;
+        bool exponentNegative = false;
+        if (at < end && (*at == '+' || *at == '-')) {
+            exponentNegative = *at == '-';
+            ++at;
+        }
+        int exponent = 0;
+        const char* const exponentStart = at;
+        while (at < end && *at >= '0' && *at <= '9') {
+            if (exponent < kRealExponentBound)
+                exponent = exponent * 10 + (*at - '0');
+            ++at;
+        }
+        if (at == exponentStart)
+            return static_cast<std::size_t>(at - first);
+        scale += exponentNegative ? -exponent : exponent;
+    }
+    if (count <= kExactDigits &&
+        (digits == 0 || (scale >= -kExactPowersOfTen && scale <= kExactPowersOfTen))) {
+        // The digits and the power of ten are both exact doubles, so one division or product
+        // rounds once: the correctly rounded value.
+        const double exact = static_cast<double>(digits);
+        const double magnitude = digits == 0 ? 0.0
+                                 : scale < 0 ? exact / kPowersOfTen[-scale]
+                                             : exact * kPowersOfTen[scale];
+        value = negative ? -magnitude : magnitude;
+        ok = true;
+    } else {
+        ok = ConvertRealDigits(mantissa, mantissaEnd, at, negative, value);
+    }
+    return static_cast<std::size_t>(at - first);
+}

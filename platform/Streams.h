@@ -18,6 +18,10 @@ bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
 // True when the stream is a terminal (a console), where a progress line may be shown.
 bool PlatformIsTerminal(StandardStream stream);
 
+// The keys that end the input typed at a terminal, for messages: "Ctrl+D" on POSIX, "Ctrl+Z and
+// Enter" on Windows.
+const char* PlatformEndOfInputKeys();
+
 // True for the error code of a write whose reader has gone away (a pipe closed at its end).
 bool PlatformIsBrokenPipe(std::uint32_t errorCode);
 
@@ -40,7 +44,8 @@ bool PlatformOpenFile(const std::string& path, PlatformFile& file, std::uint32_t
 PlatformFile PlatformStandardInput();
 
 // Reads at most size bytes of the file into buffer, waiting only until some are there (a line
-// typed at a terminal, what a pipe holds): the count, 0 at its end, or −1 with the error code.
+// typed at a terminal, what a pipe holds): the count, 0 at its end, or −1 with the error code;
+// −1 also once a stop has come (Stops.h), while the stops are caught.
 std::ptrdiff_t PlatformReadSome(PlatformFile& file, char* buffer, std::size_t size,
                                 std::uint32_t& errorCode);
 

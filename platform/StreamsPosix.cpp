@@ -1,10 +1,11 @@
 // The standard streams and files on POSIX: descriptors written and read with the system's own
-// calls, a read interrupted by a signal taken up again.
+// calls, a read interrupted by a signal taken up again, but not by a stop (Stops.h).
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/Descriptor.h"
+#include "platform/StopsWait.h"
 #include "platform/Streams.h"
 
 bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
@@ -32,13 +33,22 @@ bool PlatformIsBrokenPipe(std::uint32_t errorCode) {
     return errorCode == EPIPE;
 }
 
+const char* PlatformEndOfInputKeys() {
+    return "Ctrl+D";
+}
+
 // POSIX has no text mode: every stream is bytes already.
 void PlatformSetBinaryStreams() {}
 
 std::ptrdiff_t PlatformReadSome(PlatformFile& file, char* buffer, std::size_t size,
                                 std::uint32_t& errorCode) {
+    const int descriptor = ::fileno(file.stream);
     for (;;) {
-        const ssize_t got = ::read(::fileno(file.stream), buffer, size);
+        if (!WaitForInputOrStop(descriptor)) {
+            errorCode = EINTR;
+            return -1;
+        }
+        const ssize_t got = ::read(descriptor, buffer, size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -34,6 +34,10 @@ bool PlatformIsTerminal(StandardStream stream) {
     return GetConsoleMode(GetStdHandle(handles[static_cast<int>(stream)]), &mode) != 0;
 }
 
+const char* PlatformEndOfInputKeys() {
+    return "Ctrl+Z and Enter";
+}
+
 // The runtime says EINVAL for a write to a pipe whose reader has closed it.
 bool PlatformIsBrokenPipe(std::uint32_t errorCode) {
     return errorCode == EPIPE || errorCode == EINVAL;
@@ -44,11 +48,20 @@ void PlatformSetBinaryStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+// The console's end of input: Ctrl+Z at the start of a line, then Enter, which a binary read
+// gets as its bytes.
+constexpr char kConsoleEnd = '\x1A';
+
 std::ptrdiff_t PlatformReadSome(PlatformFile& file, char* buffer, std::size_t size,
                                 std::uint32_t& errorCode) {
+    const int descriptor = _fileno(file.stream);
     // A read is at most one chunk of the batch's reader, far below the unsigned range.
-    const int got = _read(_fileno(file.stream), buffer, static_cast<unsigned>(size));
+    const int got = _read(descriptor, buffer, static_cast<unsigned>(size));
     if (got < 0)
         errorCode = static_cast<std::uint32_t>(errno);
+    DWORD mode = 0;
+    if (got > 0 && buffer[0] == kConsoleEnd &&
+        GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &mode) != 0)
+        return 0;
     return got;
 }

@@ -5,18 +5,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
-#include <regex>
-#include <charconv>
-#include <cmath>
 #include <numbers>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/BatchLines.h"
+#include "batch/BatchValues.h"
 #include "batch/BatchPipeline.h"
 #include "batch/BatchRows.h"
 #include "console/TestConsole.h"
@@ -61,6 +62,10 @@ struct ReadLine {
     bool operator==(const ReadLine&) const = default;
 };
 
+void PrintTo(const ReadLine& line, std::ostream* out) {
+    *out << static_cast<int>(line.read) << " '" << line.text << "'";
+}
+
 std::vector<ReadLine> ReadAll(MemorySource source) {
     BatchLineReader reader;
     OpenLineReader(reader, ReadMemory, &source);
@@ -76,7 +81,7 @@ std::vector<ReadLine> ReadAll(MemorySource source) {
 
 constexpr LineRead kLine = LineRead::Line, kTooLong = LineRead::TooLong, kEnd = LineRead::End;
 
-TEST(BatchLineReader, SplitsAtLfAndCrlfInAnyChunking) {
+TEST(BatchLineReader, SplitsAtLfCrlfAndCrInAnyChunking) {
     struct Case {
         std::string bytes;
         std::vector<ReadLine> lines;
@@ -85,11 +90,16 @@ TEST(BatchLineReader, SplitsAtLfAndCrlfInAnyChunking) {
         {"", {{kEnd, ""}}},
         {"a\nb\n", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
         {"a\r\nb\r\n", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
-        // A last line without a line end is a line; a CR alone is no line end.
+        // A last line without a line end is a line; a CR alone ends a line, as old Mac files
+        // have it, and a CR LF is one line end.
         {"a\nb", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
-        {"a\rb\r\r\n", {{kLine, "a\rb\r"}, {kEnd, ""}}},
+        {"a\rb\r", {{kLine, "a"}, {kLine, "b"}, {kEnd, ""}}},
+        {"a\rb\r\r\n", {{kLine, "a"}, {kLine, "b"}, {kLine, ""}, {kEnd, ""}}},
+        {"a\r\rb", {{kLine, "a"}, {kLine, ""}, {kLine, "b"}, {kEnd, ""}}},
+        {"a\n\rb\r\n\n", {{kLine, "a"}, {kLine, ""}, {kLine, "b"}, {kLine, ""}, {kEnd, ""}}},
         {"\n\r\n\n", {{kLine, ""}, {kLine, ""}, {kLine, ""}, {kEnd, ""}}},
         {"x\r", {{kLine, "x"}, {kEnd, ""}}},
+        {"\r", {{kLine, ""}, {kEnd, ""}}},
         {std::string("n\0ul\n", 5), {{kLine, std::string("n\0ul", 4)}, {kEnd, ""}}},
     };
     for (const Case& row : cases) {
@@ -112,6 +122,11 @@ TEST(BatchLineReader, ALineLongerThan64KiBIsReportedAndSkippedToItsEnd) {
         {"the longest with CRLF", longest + "\r\nb", {{kLine, longest}, {kLine, "b"}, {kEnd, ""}}},
         {"one byte more", longest + "7\nb\n", {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
         {"one byte more at the end", longest + "7", {{kTooLong, ""}, {kEnd, ""}}},
+        {"the longest with CR", longest + "\rb", {{kLine, longest}, {kLine, "b"}, {kEnd, ""}}},
+        {"one byte more with CR", longest + "7\rb\r", {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
+        {"a megabyte ended by CR LF",
+         std::string(1 << 20, 'x') + "\r\nb",
+         {{kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
         {"a megabyte",
          "a\n" + std::string(1 << 20, 'x') + "\nb",
          {{kLine, "a"}, {kTooLong, ""}, {kLine, "b"}, {kEnd, ""}}},
@@ -165,22 +180,81 @@ TEST(BatchLineReader, AByteOrderMarkIsSkippedAndUtf16IsReadAsUtf8) {
         std::vector<ReadLine> lines;
     };
     const Case cases[] = {
-        {"UTF-8 mark", "\xEF\xBB\xBF" "1 2\r\n3\n", {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "1 2\r\n3\n",
+         {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
         {"UTF-8 mark alone", "\xEF\xBB\xBF", {{kEnd, ""}}},
         {"the start of a mark", "\xEF\xBBx\n", {{kLine, "\xEF\xBBx"}, {kEnd, ""}}},
         {"the start of a mark at the end", "\xEF\xBB", {{kLine, "\xEF\xBB"}, {kEnd, ""}}},
-        {"a mark later on", "a\n\xEF\xBB\xBF" "b", {{kLine, "a"}, {kLine, "\xEF\xBB\xBF" "b"}, {kEnd, ""}}},
+        {"a mark later on",
+         "a\n\xEF\xBB\xBF"
+         "b",
+         {{kLine, "a"},
+          {kLine,
+           "\xEF\xBB\xBF"
+           "b"},
+          {kEnd, ""}}},
         {"no mark", "\xC3\xA9\n", {{kLine, "\xC3\xA9"}, {kEnd, ""}}},
-        {"UTF-16LE", utf16("1 2\r\n3\n4", true), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
-        {"UTF-16BE", utf16("1 2\r\n3\n4", false), {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16LE",
+         utf16("1 2\r\n3\n4", true),
+         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16BE",
+         utf16("1 2\r\n3\n4", false),
+         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
         {"UTF-16 mark alone", "\xFF\xFE", {{kEnd, ""}}},
         {"UTF-16LE beyond ASCII",
          // é, €, U+1F600 as a surrogate pair, then an unpaired low surrogate.
-         std::string("\xFF\xFE" "\xE9\x00" "\xAC\x20" "\x3D\xD8\x00\xDE" "\x00\xDC" "\n\x00", 12),
-         {{kLine, "\xC3\xA9" "\xE2\x82\xAC" "\xF0\x9F\x98\x80" "\xEF\xBF\xBD"}, {kEnd, ""}}},
+         std::string("\xFF\xFE"
+                     "\xE9\x00"
+                     "\xAC\x20"
+                     "\x3D\xD8\x00\xDE"
+                     "\x00\xDC"
+                     "\n\x00",
+                     12),
+         {{kLine,
+           "\xC3\xA9"
+           "\xE2\x82\xAC"
+           "\xF0\x9F\x98\x80"
+           "\xEF\xBF\xBD"},
+          {kEnd, ""}}},
         {"UTF-16BE, a high surrogate and an odd byte at the end",
-         std::string("\xFE\xFF" "\x00" "a" "\xD8\x3D" "\x00", 7),
+         std::string("\xFE\xFF"
+                     "\x00"
+                     "a"
+                     "\xD8\x3D"
+                     "\x00",
+                     7),
          {{kLine, "a\xEF\xBF\xBD\xEF\xBF\xBD"}, {kEnd, ""}}},
+        {"UTF-16LE, a surrogate pair at the very end",
+         std::string("\xFF\xFE"
+                     "a\x00"
+                     "\x3D\xD8\x00\xDE",
+                     8),
+         {{kLine, "a\xF0\x9F\x98\x80"}, {kEnd, ""}}},
+        // Without a mark, as Windows PowerShell writes with Out-File -Encoding Unicode and
+        // some editors save: told by the zero bytes of its first two characters.
+        {"UTF-16LE without a mark",
+         utf16("1 2\r\n3\n4", true).substr(2),
+         {{kLine, "1 2"}, {kLine, "3"}, {kLine, "4"}, {kEnd, ""}}},
+        {"UTF-16BE without a mark",
+         utf16("1 2\r3", false).substr(2),
+         {{kLine, "1 2"}, {kLine, "3"}, {kEnd, ""}}},
+        {"UTF-16LE without a mark, beyond ASCII later",
+         utf16("12", true).substr(2) + "\xAC\x20",
+         {{kLine, "12\xE2\x82\xAC"}, {kEnd, ""}}},
+        // Too short, or zero bytes elsewhere, to be sure of: taken as bytes.
+        {"one UTF-16 character",
+         std::string("5\x00", 2),
+         {{kLine, std::string("5\x00", 2)}, {kEnd, ""}}},
+        {"zero bytes that are no UTF-16",
+         std::string("1\x00\x00\x00"
+                     "2\n",
+                     6),
+         {{kLine, std::string("1\x00\x00\x00"
+                              "2",
+                              5)},
+          {kEnd, ""}}},
     };
     for (const Case& row : cases)
         for (std::size_t chunk : {1, 2, 3, 5, 1 << 20})
@@ -226,7 +300,10 @@ TEST(BatchLine, ValuesSeparatedByBlanksTabsAndCommas) {
         {" \t ", LineContent::Skipped},
         {"# 2 0 7", LineContent::Skipped},
         {"   #", LineContent::Skipped},
-        {"2 0 7 4 0 7 8 1 0 -1 60 6 5 # a comment", LineContent::Bad},
+        // A comment after the values, as at the start of a line.
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5 # the worked example", LineContent::Values},
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5# no blank", LineContent::Values},
+        {"2,0,7,4,0,7,8,1,0,-1,60,6,5\t#", LineContent::Values},
     };
     for (const Case& row : cases) {
         double values[13] = {};
@@ -246,9 +323,55 @@ TEST(BatchLine, ABadLineSaysWhatIsWrongAndWhere) {
         const char* message;
     };
     const Case cases[] = {
-        {"1 2 3", "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg)"},
-        {"1 2 3 4 5 6 7 8 9 10 11 12", "pocet hodnot je 12, ma byt 13: chybi pole 13 (bg)"},
-        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14", "pocet hodnot je 14, ma byt 13"},
+        // Too few or too many values, with those found.
+        {"1 2 3",
+         "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg), nalezeno '1 2 3'"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12",
+         "pocet hodnot je 12, ma byt 13: chybi pole 13 (bg), nalezeno "
+         "'1 2 3 4 5 6 7 8 9 10 11 12'"},
+        {"1 2 3 # 4 5 6 7 8 9 10 11 12 13",
+         "pocet hodnot je 3, ma byt 13: chybi pole 4 (F2[1]) az 13 (bg), nalezeno '1 2 3'"},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14",
+         "pocet hodnot je 14, ma byt 13: navic je pole 14: '14'"},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13, 14 ,15  # note",
+         "pocet hodnot je 15, ma byt 13: navic jsou pole 14 az 15: '14 ,15'"},
+        // A decimal comma: the comma split a value in two.
+        {"2 0 7 4 0 7 8 1 0 -1 60 6 5,5",
+         "pole 13 (bg) ma desetinnou carku: '5,5'; carka oddeluje hodnoty, piste 5.5"},
+        {"2.5 0 7 4 0 7 8 1 0 -1 60,25 6 5",
+         "pole 11 (fi) ma desetinnou carku: '60,25'; carka oddeluje hodnoty, piste 60.25"},
+        {"2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5,5",
+         "pole 13 (bg) ma desetinnou carku: '5,5'; carka oddeluje hodnoty, piste 5.5"},
+        // Commas alone: which of them is the decimal one can't be told.
+        {"2,0,7,4,0,7,8,1,0,-1,60,6,5,5", "pocet hodnot je 14, ma byt 13: navic je pole 14: '5'"},
+        {"1,5", "pocet hodnot je 2, ma byt 13: chybi pole 3 (F1[3]) az 13 (bg), nalezeno '1,5'"},
+        // Semicolons, as a spreadsheet writes with a decimal comma.
+        {"2;0;7;4;0;7;8;1;0;-1;60;6;5",
+         "pole 1 (F1[1]) obsahuje strednik: '2;0;7;4;0;7;8;1;0;-1;60;6;5'; hodnoty oddeluji "
+         "mezery, tabulatory nebo carky"},
+        {"2; 0; 7",
+         "pole 1 (F1[1]) obsahuje strednik: '2;'; hodnoty oddeluji mezery, tabulatory "
+         "nebo carky"},
+        // A unit after a number; but not a mistyped digit, nor a broken exponent.
+        {"2 0 7 4 0 7 8m 1 0 -1 60 6 5",
+         "pole 7 (a) ma za cislem jednotku: '8m'; piste jen cislo: 8"},
+        {"2 0 7 4 0 7 8 1 0 -1 60\xC2\xB0 6 5",
+         "pole 11 (fi) ma za cislem jednotku: '60\\xC2\\xB0'; piste jen cislo: 60"},
+        {"6378.137km",
+         "pole 1 (F1[1]) ma za cislem jednotku: '6378.137km'; piste jen cislo: 6378.137"},
+        {"2 0 7 4 0 7 8 1 0 -1 6O 6 5", "pole 11 (fi) neni konecne realne cislo: '6O'"},
+        {"2 1e", "pole 2 (F1[2]) neni konecne realne cislo: '1e'"},
+        {"2 1em", "pole 2 (F1[2]) neni konecne realne cislo: '1em'"},
+        // Zero bytes: UTF-16 that was not recognised.
+        {std::string("1 2\x00 3", 6),
+         "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 "
+         "s BOM"},
+        {std::string("\x00"
+                     "1\x00 \x00"
+                     "2",
+                     6),
+         "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 "
+         "s BOM"},
         {"1 2 x 4 5 6 7 8 9 10 11 12 13", "pole 3 (F1[3]) neni konecne realne cislo: 'x'"},
         {"1 2 3 4 5 6 7 8 9 10 11 12 1e999", "pole 13 (bg) neni konecne realne cislo: '1e999'"},
         {"1 2 3 4 5 6 7 8 9 10 inf 12 13", "pole 11 (fi) neni konecne realne cislo: 'inf'"},
@@ -568,7 +691,7 @@ TEST(BatchPipeline, TheHeaderThenOneStatusALineNumberedByEveryLine) {
     EXPECT_EQ(records[1].substr(0, 9), "2,ok,2,2,");
     EXPECT_EQ(records[2],
               "4,bad_input,,,,,,,,,,,,,\"pocet hodnot je 3, ma byt 13: chybi pole 4 "
-              "(F2[1]) az 13 (bg)\"");
+              "(F2[1]) az 13 (bg), nalezeno '1 2 3'\"");
     EXPECT_EQ(records[3],
               "5,refused,,,,,,,,,,,,,\"Poloosa a neni vetsi nez pul vzdalenosti ohnisek: "
               "zmente a (7) nebo F1, F2.\"");
@@ -631,9 +754,6 @@ TEST(BatchPipeline, OutputGoesOutInBlocksOfBoundedSize) {
         EXPECT_LT(size, kBatchOutputBlock + 2048);
 }
 
-
-
-
 std::string RunWith(const std::string& input, std::size_t chunk, const BatchOptions& options,
                     BatchTotals& totals) {
     MemorySource source{input, chunk};
@@ -656,8 +776,6 @@ std::string MixedInput() {
     return input + "1 \"2\" 3";
 }
 
-
-
 TEST(BatchPipeline, TheSameBytesForEveryNumberOfJobsAndEveryChunking) {
     const std::string input = MixedInput();
     for (bool named : {false, true}) {
@@ -676,6 +794,58 @@ TEST(BatchPipeline, TheSameBytesForEveryNumberOfJobsAndEveryChunking) {
                 EXPECT_EQ(totals.lines, expectedTotals.lines);
                 EXPECT_EQ(totals.bad, expectedTotals.bad);
                 EXPECT_FALSE(totals.readFailed || totals.writeFailed);
+            }
+        }
+    }
+}
+
+// The files people write, line by line: each input with the case and status of its rows, and the
+// line skipped as a header, if any, on one job and on three.
+TEST(BatchPipeline, TheFilesPeopleWrite) {
+    const std::string example = "2 0 7 4 0 7 8 1 0 -1 60 6 5";
+    auto utf16 = [](std::string_view text) {
+        std::string bytes;
+        for (char c : text)
+            bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    using Seen = std::vector<std::pair<std::string, std::string>>;
+    const Seen two = {{"2", "ok"}, {"2", "ok"}};
+    struct Case {
+        std::string input;
+        Seen rows;             // case and status of each row
+        std::uint64_t header;  // the line skipped as a header, or 0 for none
+    };
+    const Case cases[] = {
+        {"F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg\n" + example + "\n", two, 1},
+        {"x,y,z;a;u1 u2 u3\t fi ag bg # names\r\n" + example + "\r\n", two, 1},
+        {"# cases\n\n  name F1x F1y\n" + example, {{"4", "ok"}, {"4", "ok"}}, 3},
+        // Only the first line that holds anything, and only without a number in any field.
+        {example + "\nF1 F2\n", {{"1", "ok"}, {"1", "ok"}, {"2", "bad_input"}}, 0},
+        {"x 1\n" + example, {{"1", "bad_input"}, {"2", "ok"}, {"2", "ok"}}, 0},
+        {"F1 -.5\n", {{"1", "bad_input"}}, 0},
+        {"F1 6O\n", {{"1", "bad_input"}}, 0},
+        // CR alone ends a line; a comment may follow the values.
+        {example + "\r" + example + " # again\r",
+         {{"1", "ok"}, {"1", "ok"}, {"2", "ok"}, {"2", "ok"}},
+         0},
+        // UTF-16 without a byte-order mark, header and all.
+        {utf16("a b\r\n" + example + "\r\n"), two, 1},
+        {example + " 5,5\n", {{"1", "bad_input"}}, 0},
+    };
+    for (const Case& row : cases) {
+        for (unsigned jobs : {1u, 3u}) {
+            BatchOptions options;
+            options.jobs = jobs;
+            BatchTotals totals{};
+            const std::string out = RunWith(row.input, 7, options, totals);
+            Seen rows;
+            for (const auto& fields : Rows(out.substr(kBatchHeader.size())))
+                rows.emplace_back(fields[0], fields[1]);
+            EXPECT_EQ(rows, row.rows) << row.input << ", " << jobs << " jobs";
+            EXPECT_EQ(totals.headerSkipped, row.header != 0) << row.input;
+            if (row.header != 0) {
+                EXPECT_EQ(totals.headerLine, row.header) << row.input;
             }
         }
     }
@@ -715,8 +885,8 @@ TEST(BatchPipeline, NothingIsWrittenWhenTheFirstReadFails) {
 // the rows of the last one have come out.
 struct Conversation {
     std::vector<std::string> lines;
-    std::size_t given = 0;   // lines begun
-    std::size_t offset = 0;  // bytes of the last line begun that are given
+    std::size_t given = 0;                // lines begun
+    std::size_t offset = 0;               // bytes of the last line begun that are given
     std::atomic<std::size_t> records{0};  // output lines the sink has had
     std::vector<std::size_t> expected;    // output lines due once each input line is in
     bool stalled = false;
@@ -779,7 +949,11 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
     const std::string example = LineOf(kExample);
     const Case cases[] = {
         {"p1 " + example, CaseRows::Ok, "p1,ok,2,1,"},
-        {"  Brno-" "\xC5\xA1" "\t" + example, CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
+        {"  Brno-"
+         "\xC5\xA1"
+         "\t" +
+             example,
+         CaseRows::Ok, "Brno-\xC5\xA1,ok,2,1,"},
         {"p/2, 2,0,7,4,0,7,8,1,0,-1,60,6,5", CaseRows::Ok, "p/2,ok,2,1,"},
         {"say\"q\" " + example, CaseRows::Ok, "\"say\"\"q\"\"\",ok,2,1,"},
         {"42 2 0 7 4 0 7 1 1 0 -1 60 6 5", CaseRows::Refused, "42,refused,"},
@@ -794,20 +968,28 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
          "p1,bad_input,,,,,,,,,,,,,pole 1 (F1[1]) je prazdne: chybi hodnota pred carkou nebo za "
          "ni\n"},
         {example, CaseRows::BadInput,
-         "2,bad_input,,,,,,,,,,,,,\"pocet hodnot je 12, ma byt 13: chybi pole 13 (bg)\"\n"},
+         "2,bad_input,,,,,,,,,,,,,\"pocet hodnot je 12, ma byt 13: chybi pole 13 (bg), nalezeno "
+         "'0 7 4 0 7 8 1 0 -1 60 6 5'\"\n"},
+        // A name that is refused leaves the line's number, 5 here, in the case column.
         {", " + example, CaseRows::BadInput,
-         ",bad_input,,,,,,,,,,,,,nazev pripadu chybi: radek zacina carkou\n"},
+         "5,bad_input,,,,,,,,,,,,,nazev pripadu chybi: radek zacina carkou\n"},
         {"p\x01 " + example, CaseRows::BadInput,
-         ",bad_input,,,,,,,,,,,,,nazev pripadu obsahuje ridici znak: 'p\\x01'\n"},
+         "5,bad_input,,,,,,,,,,,,,nazev pripadu obsahuje ridici znak: 'p\\x01'\n"},
+        {"p\x7F " + example, CaseRows::BadInput,
+         "5,bad_input,,,,,,,,,,,,,nazev pripadu obsahuje ridici znak: 'p\\x7F'\n"},
+        {"p~ " + example, CaseRows::Ok, "p~,ok,2,1,"},
+        {std::string("p\x00 ", 3) + example, CaseRows::BadInput,
+         "5,bad_input,,,,,,,,,,,,,\"radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte "
+         "jej v UTF-8, nebo v UTF-16 s BOM\"\n"},
     };
     for (const Case& row : cases) {
         std::string out, message;
-        EXPECT_EQ(AppendNamedCaseRows(row.line, out, message), row.rows) << row.line;
+        EXPECT_EQ(AppendNamedCaseRows(5, row.line, out, message), row.rows) << row.line;
         EXPECT_EQ(out.substr(0, std::strlen(row.start)), row.start) << row.line;
     }
     // The rows of a named line are those of its values, with the name for the number.
     std::string named, numbered, message;
-    AppendNamedCaseRows("p1 " + example, named, message);
+    AppendNamedCaseRows(7, "p1 " + example, named, message);
     AppendCaseRows(7, example, numbered, message);
     EXPECT_EQ(named, std::regex_replace(numbered, std::regex("(^|\n)7,"), "$1p1,"));
 
@@ -819,7 +1001,7 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
     EXPECT_EQ(tooLong,
               "p9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
               "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
-              ",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n");
+              "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n");
 }
 
 }  // namespace

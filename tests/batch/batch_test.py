@@ -22,8 +22,27 @@ PROGRAM = None
 CASES = None
 HEADER = b"case,status,i,j,x,y,z,PF1,PF2,sum,angle,residual,latitude,longitude,message\n"
 EXAMPLE = b"2 0 7 4 0 7 8 1 0 -1 60 6 5\n"
+TERMINAL_HINT = b"prunik: reading cases from the terminal, one a line; end with Ctrl+D\n"
+STOPPED = "prunik: stopped by %s after %d lines; their rows are written whole\n"
 # A hang is a failure, not a wait.
 TIMEOUT = 60
+GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                     "user-guide.md")
+
+
+def progress_lines():
+    """The progress lines as the user's guide shows them, as patterns: N, M and P stand for
+    numbers, MM and SS for two digits each."""
+    with open(GUIDE, encoding="utf-8") as guide:
+        shown = re.findall(r"^\| `(prunik: N pripadu[^`]*)`", guide.read(), re.M)
+    patterns = []
+    for line in shown:
+        pattern = re.escape(line)
+        for name, digits in (("MM", r"\d\d"), ("SS", r"\d\d"), ("N", r"\d+"), ("M", r"\d+"),
+                             ("P", r"\d+")):
+            pattern = re.sub(r"\b%s\b" % name, digits.replace("\\", "\\\\"), pattern)
+        patterns.append(re.compile(("\r" + pattern + "$").encode()))
+    return patterns
 
 
 def run(*args, **kwargs):
@@ -67,32 +86,94 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.stderr, b"")
         self.assertRegex(result.stdout, rb"\Aprunik \d+\.\d+\.\d+\n\Z")
 
-    def test_usage_errors_are_one_line_on_standard_error_and_status_2(self):
+    def test_usage_errors_in_the_programs_own_words_status_2_and_nothing_on_stdout(self):
         missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
-        for args, said in (
-            (["--bogus"], b"--bogus"),
-            (["-x"], b"-x"),
-            (["cases.txt"], b"cases.txt"),
-            (["--batch", CASES, CASES], CASES.encode()),
-            (["--batch", "--id", CASES, CASES], CASES.encode()),
-            (["--id", CASES], CASES.encode()),
-            (["--batch", missing], missing.encode()),
-            (["--batch", ""], b"FILE is empty"),
-            (["--batch="], b"FILE is empty"),
-            (["--help", "extra"], b"--help"),
-            (["--batch", "-", "--help"], b"--help"),
-            (["--version", "extra"], b"--version"),
-            (["--jobs", "0", "--batch"], b"--jobs"),
-            (["--jobs", "many", "--batch"], b"--jobs"),
-            (["--id"], b"--id"),
-            (["--no-header"], b"--batch"),
+        options = ("the options are --batch, --jobs, --no-header, --id, --help and --version")
+        jobs = "--jobs takes a whole number from 1 to 1024, not '%s'"
+        for args, message in (
+            (["--jobs", "1.5", "--batch"], jobs % "1.5"),
+            (["--jobs", "abc", "--batch"], jobs % "abc"),
+            (["--batch", "--jobs", "0"], jobs % "0"),
+            (["--batch", "--jobs", "1025"], jobs % "1025"),
+            (["--batch", "--jobs", "-3"], jobs % "-3"),
+            (["--batch", "--jobs", "+8"], jobs % "+8"),
+            (["--batch", "--jobs", " 8"], jobs % " 8"),
+            (["--batch", "--jobs=99999999999999999999"], jobs % "99999999999999999999"),
+            (["--batch", "--jobs="], jobs % ""),
+            (["--batch", "--jobs"], "--jobs needs a whole number from 1 to 1024 after it"),
+            (["--batch", "a", "--batch", "b"], "--batch is given twice; give it once"),
+            (["--batch", "--batch"], "--batch is given twice; give it once"),
+            (["--batch", "--jobs", "2", "--jobs=3"], "--jobs is given twice; give it once"),
+            (["--bach", "earth.txt"], "there is no option --bach; did you mean --batch?"),
+            (["--batch", "--job", "4"], "there is no option --job; did you mean --jobs?"),
+            (["--batch", "--noheader"], "there is no option --noheader; did you mean --no-header?"),
+            (["--batch", "--no_header"], "there is no option --no_header; did you mean --no-header?"),
+            (["--batch", "--header"], "there is no option --header; did you mean --no-header?"),
+            (["--Batch"], "there is no option --Batch; did you mean --batch?"),
+            (["-batch"], "there is no option -batch; did you mean --batch?"),
+            (["--verison"], "there is no option --verison; did you mean --version?"),
+            (["--batch", "-j", "4"], "there is no option -j; did you mean --jobs?"),
+            (["--batch", "--ids"], "there is no option --ids; did you mean --id?"),
+            (["--bach=cases.txt"], "there is no option --bach=cases.txt; did you mean --batch?"),
+            (["--bogus"], "there is no option --bogus; " + options),
+            (["-x"], "there is no option -x; " + options),
+            (["--batch", "--id=yes"], "--id takes no value, not 'yes'"),
+            (["--batch", "--no-header="], "--no-header takes no value, not ''"),
+            (["cases.txt"], "'cases.txt' is no option; to compute the cases of a file, use "
+                            "prunik --batch cases.txt"),
+            (["--", "x"], "'x' is no option; to compute the cases of a file, use prunik --batch x"),
+            ([""], "an empty argument is neither an option nor a FILE"),
+            (["--"], "nothing to do without --batch"),
+            (["--batch", CASES, CASES], "two FILEs, '%s' and '%s': --batch reads one" % (CASES, CASES)),
+            (["--batch", "--id", CASES, "b"], "two FILEs, '%s' and 'b': --batch reads one" % CASES),
+            (["--batch=a", "--", "b"], "two FILEs, 'a' and 'b': --batch reads one"),
+            (["--id", CASES], "--id needs --batch, as in prunik --batch --id FILE"),
+            (["--no-header"], "--no-header needs --batch, as in prunik --batch --no-header FILE"),
+            (["--jobs", "4"], "--jobs needs --batch, as in prunik --batch --jobs 4 FILE"),
+            (["--jobs=4", "--id"], "--jobs needs --batch, as in prunik --batch --jobs=4 FILE"),
+            (["--batch", ""], "--batch: FILE is empty; use - for standard input"),
+            (["--batch="], "--batch: FILE is empty; use - for standard input"),
+            (["--help", "extra"], "--help takes no other arguments"),
+            (["--batch", "-", "--help"], "--help takes no other arguments"),
+            (["-h", "--batch"], "-h takes no other arguments"),
+            (["--version", "extra"], "--version takes no other arguments"),
         ):
             result = run(*args)
-            self.assertEqual(result.returncode, 2, args)
-            self.assertEqual(result.stdout, b"", args)
-            self.assertTrue(one_line(result.stderr), (args, result.stderr))
-            self.assertTrue(result.stderr.startswith(b"prunik: "), args)
-            self.assertIn(said, result.stderr, args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                             (2, b"", "prunik: %s (see prunik --help)\n" % message), args)
+
+    def test_a_file_that_cannot_be_opened_is_status_2(self):
+        missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
+        for args, name in ((["--batch", missing], missing), (["--batch", "--", "-odd"], "-odd")):
+            result = run(*args)
+            self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                             (2, b"", "prunik: %s: No such file or directory\n" % name), args)
+
+    def test_accepted_command_lines(self):
+        # The worked example's two rows, after the header or without it.
+        rows = run("--batch", input=EXAMPLE, stdin=None).stdout[len(HEADER):]
+        self.assertEqual(rows.count(b"\n"), 2)
+        for args, header in (
+            (["--jobs", "08", "--batch"], True),
+            (["--jobs=8", "--batch=-"], True),
+            (["--batch", "-", "--jobs", "1024"], True),
+            (["--no-header", "--batch", "--no-header"], False),
+            (["--batch", "--", "-"], True),
+        ):
+            result = run(*args, input=EXAMPLE, stdin=None)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+            self.assertEqual(result.stdout, (HEADER if header else b"") + rows, args)
+
+    def test_help_and_version_that_cannot_be_written_are_status_3(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("SKIPPED: no /dev/full")
+        for option in ("--help", "-h", "--version"):
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run([PROGRAM, option], stdout=full, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+            self.assertEqual((result.returncode, result.stderr),
+                             (3, b"prunik: writing to standard output failed: "
+                                 b"No space left on device\n"), option)
 
     def test_the_help_fits_80_columns_and_shows_an_example(self):
         text = run("--help").stdout.decode()
@@ -318,7 +399,8 @@ class Batch(unittest.TestCase):
         feed = [(EXAMPLE * 3000, 1.5), (EXAMPLE * 3000, 0)]
         output, error = self.run_with_terminal_stderr(feed, terminal=True)
         self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
-        self.assertRegex(error, rb"\rprunik: \d+ pripadu, \d+ pripadu/s")
+        # The line as the guide shows it, without the share of a regular file.
+        self.assertRegex(error, progress_lines()[0].pattern[:-1])
         # The last thing written blanks the line and returns to its start.
         last = error.rsplit(b"\r", 2)
         self.assertEqual(last[-1], b"")
@@ -341,8 +423,118 @@ class Batch(unittest.TestCase):
         lines = re.findall(rb"\rprunik: [^\r]*\S", error)
         if not lines:
             self.skipTest("SKIPPED: the run ended within a second, before any progress line")
+        # Each as the guide shows the line of a regular file.
+        shown = progress_lines()
+        self.assertEqual(len(shown), 2)
         for line in lines:
-            self.assertRegex(line, rb"\d+ pripadu/s, \d+ %, zbyva \d+:\d\d$")
+            self.assertRegex(line, shown[1])
+
+
+class Terminal(unittest.TestCase):
+    def test_the_batch_at_a_terminal_says_so_once_and_how_to_end(self):
+        master, slave = pty.openpty()
+        process = subprocess.Popen([PROGRAM, "--batch"], stdin=slave, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        os.close(slave)
+        try:
+            # The hint comes before the first case is typed.
+            ready, _, _ = select.select([process.stderr], [], [], TIMEOUT)
+            self.assertTrue(ready, "no hint before the first line")
+            hint = os.read(process.stderr.fileno(), 4096)
+            self.assertEqual(hint, TERMINAL_HINT)
+            os.write(master, EXAMPLE)
+            received = b""
+            while received.count(b"\n") < 3:
+                ready, _, _ = select.select([process.stdout], [], [], TIMEOUT)
+                self.assertTrue(ready, "no rows for the typed line")
+                received += os.read(process.stdout.fileno(), 65536)
+            self.assertTrue(received.startswith(HEADER))
+            # Ctrl+D at the start of a line ends the input, as the hint says.
+            os.write(master, b"\x04")
+            rest, error = process.communicate(timeout=TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(master)
+        self.assertEqual((process.returncode, rest, error), (0, b"", b""))
+
+
+class Signals(unittest.TestCase):
+    """A batch ended by SIGINT, SIGTERM or SIGHUP stops reading, writes the rows of every line it
+    has read whole, says how many lines were done, and ends by the same signal."""
+
+    def rows_are_whole(self, output, what):
+        self.assertTrue(output.startswith(HEADER), what)
+        self.assertTrue(output.endswith(b"\n"), (what, output[-200:]))
+        records = output[len(HEADER):].split(b"\n")[:-1]
+        # Every line is the worked example: two ok rows, P(2,1) and P(2,2), numbered in order.
+        self.assertEqual(len(records) % 2, 0, what)
+        expected = run("--batch", "--no-header", input=EXAMPLE, stdin=None).stdout.split(b"\n")
+        for k, record in enumerate(records):
+            case = b"%d" % (k // 2 + 1)
+            self.assertEqual(record, case + expected[k % 2][1:], (what, k))
+        return len(records) // 2
+
+    def stop(self, args, feed, sig, what):
+        process = subprocess.Popen([PROGRAM, *args], stdin=subprocess.PIPE if feed else None,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        def write():
+            # The example's lines in parts that end anywhere in a line, as a pipe delivers
+            # them, until the program has ended and its end of the pipe is closed.
+            lines = EXAMPLE * 4096
+            offset = 0
+            try:
+                while True:
+                    part = (lines[offset:] + lines)[:4093]
+                    offset = (offset + os.write(process.stdin.fileno(), part)) % len(lines)
+            except OSError:
+                pass
+        writer = threading.Thread(target=write, daemon=True) if feed else None
+        if writer:
+            writer.start()
+        output = b""
+        signalled = False
+        errors = []
+        # The errors are read beside: a message the program writes must not wait for them.
+        reader = threading.Thread(target=lambda: errors.append(process.stderr.read()))
+        reader.start()
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            # Well into the run, while rows are being written.
+            if not signalled and len(output) >= 300000:
+                process.send_signal(sig)
+                signalled = True
+            ready, _, _ = select.select([process.stdout], [], [], deadline - time.monotonic())
+            self.assertTrue(ready, "%s: no end" % what)
+            chunk = os.read(process.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            output += chunk
+        self.assertTrue(signalled, what)
+        process.wait(timeout=TIMEOUT)
+        reader.join(TIMEOUT)
+        if writer:
+            writer.join(TIMEOUT)
+        process.stdin and process.stdin.close()
+        process.stdout.close()
+        process.stderr.close()
+        return process.returncode, output, errors[0]
+
+    def test_the_rows_of_every_line_read_are_whole_and_the_status_is_the_signals(self):
+        with tempfile.TemporaryDirectory() as directory:
+            big = os.path.join(directory, "big.txt")
+            with open(big, "wb") as file:
+                file.write(EXAMPLE * 400000)
+            for jobs in ("1", "8"):
+                for source in ("file", "pipe"):
+                    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                        what = "%s jobs, %s, %s" % (jobs, source, sig.name)
+                        args = ["--batch", "--jobs", jobs] + ([big] if source == "file" else [])
+                        status, output, error = self.stop(args, source == "pipe", sig, what)
+                        self.assertEqual(status, -sig, what)
+                        lines = self.rows_are_whole(output, what)
+                        self.assertEqual(error.decode(), STOPPED % (sig.name, lines), what)
 
 
 if __name__ == "__main__":

@@ -44,6 +44,14 @@ def generated_cases(count, seed=11):
     return "".join(lines).encode()
 
 
+# The files people write: a header, CR line ends, comments after the values, the likely causes
+# of bad lines; and the same in UTF-16 without a byte-order mark.
+PEOPLE = ("F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg\r"
+          "2 0 7 4 0 7 8 1 0 -1 60 6 5   # the worked example\r"
+          "2 0 7 4 0 7 8 1 0 -1 60 6 5,5\r2;0;7;4;0;7;8;1;0;-1;60;6;5\r"
+          "2 0 7 4 0 7 8m 1 0 -1 60 6 5\r\n0, 1, -1, -1, 1, 3, 5, -1, 2, -1, 120, 3, 6\n")
+
+
 def run(command, arguments, stdin_bytes=None, cwd=None):
     result = subprocess.run(command + arguments, input=stdin_bytes, capture_output=True,
                             timeout=TIMEOUT, cwd=cwd)
@@ -59,8 +67,15 @@ def main():
         generated = os.path.join(directory, "generated.txt")
         with open(generated, "wb") as f:
             f.write(generated_cases(3000))
+        people, people16 = (os.path.join(directory, name) for name in ("people.txt",
+                                                                       "people16.txt"))
+        with open(people, "wb") as f:
+            f.write(PEOPLE.encode())
+        with open(people16, "wb") as f:
+            f.write(PEOPLE.encode("utf-16-le"))
         for name, path, data in (("committed", cases, committed),
-                                 ("generated", generated, None)):
+                                 ("generated", generated, None),
+                                 ("people", people, None), ("people16", people16, None)):
             if data is None:
                 with open(path, "rb") as f:
                     data = f.read()

@@ -19,8 +19,12 @@ fenced block, in a man page a comment line (.\\") before an .EX ... .EE block.
                                program, in a folder of the document's own with its input files
     example output             the standard output of the last command; its exit status 0
     example output, exit status N
+    example errors             the standard error of the last command
     example session [WxH]      the lines typed, one by one, at the interactive program started
                                afresh in a terminal of W x H (80 x 25)
+    example session[ WxH], then Ctrl+C, exit status N
+                               the same, then Ctrl+C (or without it), and the program's exit
+                               status, as the shell reports it, must be N
     example screen             rows that the screen shows one below the other after the last
                                session (the program's first screen when there was none)
 
@@ -29,6 +33,7 @@ Trailing blanks of lines are not compared.
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -111,18 +116,41 @@ def settled_screen(terminal, timeout=20.0):
     raise AssertionError("the screen did not settle:\n" + "\n".join(previous[0]))
 
 
-def run_session(program, typed, size):
+SESSION = re.compile(r"session( (\d+)x(\d+))?(, then Ctrl\+C)?(, exit status (\d+))?")
+
+
+def run_session(program, typed, size, interrupt=False, end=False):
+    """The screen once the lines are typed, and, with end, the program's exit status after
+    them (and Ctrl+C, with interrupt)."""
     from tmux_screen import Terminal
     width, height = size
-    terminal = Terminal(program, width, height)
+    folder = tempfile.mkdtemp(prefix="prunik-docs-session-")
+    status_file = os.path.join(folder, "status")
+    # Ctrl+C goes to the terminal's whole foreground: a wrapper that outlives it, as a shell
+    # does, reports the program's status.
+    command = program if not interrupt else " ".join(shlex.quote(part) for part in (
+        sys.executable, os.path.join(HERE, "..", "e2e", "after_exit.py"), status_file,
+        os.path.join(folder, "pid"), program))
+    terminal = Terminal(command, width, height)
     try:
         settled_screen(terminal)
         for line in typed:
             terminal.type_line(line)
             settled_screen(terminal)
-        return settled_screen(terminal)
+        status = None
+        if interrupt:
+            terminal._run("send-keys", "-t", "e2e", "C-c")
+            terminal.wait_until(lambda: os.path.exists(status_file), what="the program's end")
+            # The wrapper writes the file and then its status; wait for the text to be whole.
+            terminal.wait_until(lambda: open(status_file).read().strip() != "",
+                                what="the exit status")
+            status = int(open(status_file).read())
+        elif end:
+            status = terminal.wait_for_exit()
+        return settled_screen(terminal), status
     finally:
         terminal.close()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def shows(screen, expected):
@@ -162,19 +190,32 @@ def check_document(program, path, scratch):
             if last_run is None:
                 problems.append("%s: no command before it" % where)
                 continue
-            got = stripped(last_run[0].rstrip("\n").split("\n"))
+            got = stripped(last_run[0].rstrip("\n").split("\n")) if last_run[0] else []
             if got != stripped(block):
                 problems.append("%s: the command's output differs:\n%s" % (where, "\n".join(
                     "  " + row for row in got)))
             if last_run[1] != status:
                 problems.append("%s: exit status %d, expected %d; stderr: %s" % (
                     where, last_run[1], status, last_run[2]))
-        elif re.fullmatch(r"session( \d+x\d+)?", marker):
-            size = tuple(map(int, marker.split()[1].split("x"))) if " " in marker else (80, 25)
-            screen = run_session(program, block, size)
+        elif marker == "errors":
+            if last_run is None:
+                problems.append("%s: no command before it" % where)
+                continue
+            got = stripped(last_run[2].rstrip("\n").split("\n")) if last_run[2] else []
+            if got != stripped(block):
+                problems.append("%s: the command's standard error differs:\n%s" % (
+                    where, "\n".join("  " + row for row in got)))
+        elif SESSION.fullmatch(marker):
+            match = SESSION.fullmatch(marker)
+            size = (int(match.group(2)), int(match.group(3))) if match.group(1) else (80, 25)
+            screen, status = run_session(program, block, size, bool(match.group(4)),
+                                         bool(match.group(5)))
+            if match.group(5) and status != int(match.group(6)):
+                problems.append("%s: exit status %s, expected %s" % (where, status,
+                                                                     match.group(6)))
         elif marker == "screen":
             if screen is None:
-                screen = run_session(program, [], (80, 25))
+                screen = run_session(program, [], (80, 25))[0]
             if not shows(screen, block):
                 problems.append("%s: the screen does not show it; it shows:\n%s" % (
                     where, "\n".join("  " + row for row in stripped(screen))))
@@ -201,11 +242,13 @@ def check_examples(program, documents):
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 COMMENT = re.compile(r"//[^\n]*")
-# A named message: kSomethingMessage or kSomethingHint, one literal or several side by side.
+# A named message: kSomethingMessage or kSomethingHint, one literal or several side by side; a
+# format (with %s) is held by its parts between the conversions.
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
 MESSAGE_FILES = [
-    "batch/Batch.cpp", "batch/BatchLines.cpp", "batch/BatchRows.cpp", "console/StandardStreams.cpp"
+    "batch/Batch.cpp", "batch/BatchValues.cpp", "batch/BatchRows.cpp",
+    "console/StandardStreams.cpp"
 ]
 # Calls whose literals are messages, in files that also hold other texts.
 MESSAGE_CALLS = re.compile(r"\b(StopWithMessage|fprintf\s*\(\s*stderr)\s*[(,]")
@@ -247,8 +290,13 @@ def message_texts(source):
             with open(os.path.join(source, relative), encoding="utf-8") as file:
                 code = COMMENT.sub("", file.read())
             for match in NAMED.finditer(code):
-                text = "".join(unescape(m.group(1)) for m in LITERAL.finditer(match.group(2)))
-                texts.append((relative + " " + match.group(1), " ".join(text.split())))
+                text = "".join(m.group(1) for m in LITERAL.finditer(match.group(2)))
+                where = relative + " " + match.group(1)
+                # A format is held by its parts, as a call's literal is.
+                if re.search(r"%[-+ #0-9.]*[a-zA-Z]", text):
+                    texts += [(where, part) for part in fragments(text)]
+                else:
+                    texts.append((where, " ".join(unescape(text).split())))
             if relative in MESSAGE_FILES:
                 chosen = [m.group(1) for m in LITERAL.finditer(code) if " " in m.group(1)]
             else:

@@ -64,14 +64,42 @@ std::vector<std::string> Tokens(std::string_view line) {
     return tokens;
 }
 
+// True for a line of column names: fields separated by blanks, tabs, commas or semicolons, up to
+// one that begins with "#", of which none begins as a number does: a digit, after an optional
+// sign and an optional point.
+bool ModelHeader(std::string_view line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (Blank(c) || c == ',' || c == ';') {
+            if (!fields.back().empty())
+                fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    bool any = false;
+    for (const std::string& field : fields) {
+        if (field.empty())
+            continue;
+        if (field[0] == '#')
+            break;
+        std::size_t at = field[0] == '+' || field[0] == '-' ? 1 : 0;
+        at += at < field.size() && field[at] == '.' ? 1 : 0;
+        if (at < field.size() && field[at] >= '0' && field[at] <= '9')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 Expect Model(std::string_view line) {
     if (line.size() > kLongestLine)
         return Expect::BadInput;
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#')
         return Expect::Nothing;
-    // Values with at most one comma between two of them, none first or last.
-    const std::vector<std::string> tokens = Tokens(line);
+    // Values with at most one comma between two of them, none first or last, up to a comment.
+    const std::vector<std::string> tokens = Tokens(line.substr(0, line.find('#')));
     std::size_t values = 0;
     bool commaAllowed = false;
     for (const std::string& token : tokens) {
@@ -178,16 +206,21 @@ std::string CheckComputed(const std::vector<std::vector<std::string>>& rows) {
 }
 
 // The text the batch reads from the input's bytes: a UTF-8 byte-order mark dropped, UTF-16 after
-// its mark turned into UTF-8, an unpaired surrogate or an odd last byte into U+FFFD.
+// its mark, or without one when its first two characters are each a zero byte and another,
+// turned into UTF-8, an unpaired surrogate or an odd last byte into U+FFFD.
 std::string Decoded(std::string_view bytes) {
     auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
     if (starts("\xEF\xBB\xBF"))
         return std::string(bytes.substr(3));
-    const bool little = starts("\xFF\xFE");
-    if (!little && !starts("\xFE\xFF"))
+    auto zeroAt = [&](std::size_t k) { return bytes[k] == '\0'; };
+    const bool unmarked = bytes.size() >= 4 && zeroAt(0) == zeroAt(2) && zeroAt(1) == zeroAt(3) &&
+                          zeroAt(0) != zeroAt(1);
+    const bool marked = starts("\xFF\xFE") || starts("\xFE\xFF");
+    const bool little = marked ? starts("\xFF\xFE") : unmarked && zeroAt(1);
+    if (!marked && !unmarked)
         return std::string(bytes);
     std::vector<std::uint32_t> units;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    for (std::size_t i = marked ? 2 : 0; i + 1 < bytes.size(); i += 2) {
         const auto b0 = static_cast<unsigned char>(bytes[i]);
         const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
         units.push_back(little ? b0 + 256u * b1 : 256u * b0 + b1);
@@ -266,18 +299,24 @@ std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
         start = end + 1;
     }
 
-    // The input's lines, split here at each LF; what follows the last one is one more line.
+    // The input's lines, split here at each LF, CR LF or CR; what follows the last one is one
+    // more line.
     std::size_t next = 0, lineNumber = 0, bad = 0;
+    bool contentSeen = false;
     for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
+        std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const Expect expect = Model(line);
+        Expect expect = Model(line);
+        // The first line that holds anything may be column names, which have no row.
+        if (!contentSeen && expect != Expect::Nothing) {
+            contentSeen = true;
+            if (line.size() <= kLongestLine && ModelHeader(line))
+                expect = Expect::Nothing;
+        }
         const std::string number = std::to_string(lineNumber);
         std::vector<std::vector<std::string>> mine;
         while (next < rows.size() && rows[next][0] == number)
