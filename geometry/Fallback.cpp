@@ -203,6 +203,8 @@ constexpr int kSubdivisionDepth = 2 * 80;
 // that would not is a halving), and an Extended t in [−1, 1] reaches neighbouring values from any
 // bracket the subdivision hands on, of width at least 2^-64, in 128.
 constexpr int kRefinementSteps = 128;
+// A few units in the last place of an Extended, relative to its value.
+constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
 // sines agree to this: far above the refinement's resolution, far below any two crossings apart.
 constexpr Extended kSameRootTolerance = 0x1p-50L;
@@ -271,8 +273,10 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
         const Extended newton = t - j.g / j.dg;
         const Extended move = std::fabs(newton - t);
         if (newton > lo && newton < hi && move < lastStep / 2) {
-            if (newton == t)
-                return t;
+            // A step of a few units in t's last place is as far as Newton's steps get: they
+            // would go on between neighbouring values.
+            if (move <= kLastPlaces * std::fabs(t) + kLastPlaces * kLastPlaces)
+                return newton;
             lastStep = move;
             t = newton;
         } else {
