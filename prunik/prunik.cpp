@@ -1,0 +1,124 @@
+#include "prunik/prunik.h"
+
+#include <cmath>
+
+#include "case/Case.h"
+#include "case/Refusal.h"
+#include "case/ReportedPoints.h"
+#include "case/Variables.h"
+
+namespace prunik {
+
+namespace {
+
+// The one cause that the case never gives: its values never hold an inf or a NaN, since neither
+// the input dialog nor the batch's reader takes one (the batch says "neni konecne realne cislo" of
+// the field); the library's caller can pass one.
+constexpr std::string_view kNotFiniteMessage =
+    "Hodnota neni konecne realne cislo: zadejte konecna cisla (promenne 1 az 13).";
+constexpr std::string_view kNotFiniteEnglish =
+    "A value is not a finite real number: enter finite numbers (variables 1 to 13).";
+
+// The case's cause for each of ours but not_finite; the switch names every one, so that a cause
+// added on either side without the other fails to compile (-Wswitch).
+::Refusal CaseCause(Refusal cause) {
+    switch (cause) {
+        case Refusal::none:
+        case Refusal::not_finite:
+            break;
+        case Refusal::semi_axis_too_short:
+            return ::Refusal::SemiAxisTooShort;
+        case Refusal::zero_axis:
+            return ::Refusal::ZeroAxis;
+        case Refusal::axis_along_foci:
+            return ::Refusal::AxisAlongFoci;
+        case Refusal::degenerate_angle:
+            return ::Refusal::DegenerateAngle;
+        case Refusal::zero_semi_axis:
+            return ::Refusal::ZeroSemiAxis;
+        case Refusal::out_of_range:
+            return ::Refusal::OutOfRange;
+        case Refusal::span:
+            return ::Refusal::Span;
+        case Refusal::clinging:
+            return ::Refusal::Clinging;
+    }
+    return ::Refusal::None;
+}
+
+Refusal OurCause(::Refusal cause) {
+    switch (cause) {
+        case ::Refusal::None:
+            break;
+        case ::Refusal::SemiAxisTooShort:
+            return Refusal::semi_axis_too_short;
+        case ::Refusal::ZeroAxis:
+            return Refusal::zero_axis;
+        case ::Refusal::AxisAlongFoci:
+            return Refusal::axis_along_foci;
+        case ::Refusal::DegenerateAngle:
+            return Refusal::degenerate_angle;
+        case ::Refusal::ZeroSemiAxis:
+            return Refusal::zero_semi_axis;
+        case ::Refusal::OutOfRange:
+            return Refusal::out_of_range;
+        case ::Refusal::Span:
+            return Refusal::span;
+        case ::Refusal::Clinging:
+            return Refusal::clinging;
+    }
+    return Refusal::none;
+}
+
+static_assert(sizeof Points::point / sizeof(Point) == kMaxReportedPoints);
+
+}  // namespace
+
+std::string_view message(Refusal cause) noexcept {
+    return cause == Refusal::not_finite ? kNotFiniteMessage : RefusalMessage(CaseCause(cause));
+}
+
+std::string_view english(Refusal cause) noexcept {
+    return cause == Refusal::not_finite ? kNotFiniteEnglish : RefusalEnglish(CaseCause(cause));
+}
+
+Result compute(const Case& c) noexcept {
+    // The thirteen values in the batch's columns, bound as a batch line's are.
+    const double values[kVariableCount] = {c.F1.x, c.F1.y, c.F1.z, c.F2.x, c.F2.y, c.F2.z, c.a,
+                                           c.u.x,  c.u.y,  c.u.z,  c.fi,   c.ag,   c.bg};
+    Result result{Status::bad_input, Refusal::not_finite, Points{0, {}}};
+    for (double value : values)
+        if (!std::isfinite(value))
+            return result;
+    RunInputsRecord inputs;
+    BindValues(values, inputs);
+    CaseResult computed;
+    ComputeCase(inputs, computed);
+    switch (computed.status) {
+        case CaseStatus::Computed:
+            result.status = Status::computed;
+            break;
+        case CaseStatus::InputsRefused:
+            result.status = Status::refused;
+            break;
+        case CaseStatus::OutOfRange:
+            result.status = Status::out_of_range;
+            break;
+    }
+    result.refusal = OurCause(computed.refusal);
+    ReportedPoints list;
+    ListReportedPoints(computed, inputs.ag, inputs.bg, list);
+    result.points.count = list.count;
+    for (int k = 0; k < list.count; ++k) {
+        const ReportedPoint& p = list.points[k];
+        result.points.point[k] = Point{p.i,   p.j,   p.x,     p.y,        p.z,        p.PF1,
+                                       p.PF2, p.sum, p.angle, p.residual, p.latitude, p.longitude};
+    }
+    return result;
+}
+
+std::string_view version() noexcept {
+    return PRUNIK_VERSION;
+}
+
+}  // namespace prunik
