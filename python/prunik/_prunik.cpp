@@ -191,7 +191,8 @@ py::tuple ComputeRows(const py::array_t<double, py::array::c_style>& cases, std:
                *pf2At = Data(pf2), *sumAt = Data(sum), *angleAt = Data(angle),
                *residualAt = Data(residual), *latitudeAt = Data(latitude),
                *longitudeAt = Data(longitude);
-        py::gil_scoped_release released;
+        // A copy, quick beside the computing: the GIL stays, and the call lets it go only while
+        // it computes.
         for (const std::vector<PointRow>& block : run.blocks) {
             for (const PointRow& r : block) {
                 const prunik::Point& p = r.point;
