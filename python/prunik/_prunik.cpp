@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -92,41 +93,41 @@ struct PointRow {
     prunik::Point point;
 };
 
-// One call's work, shared by its threads: each takes the next block of cases, writes their
-// statuses in place and their points into the block's own list, so that the points come out in
-// the cases' order whatever the threads.
-struct Run {
-    const double* cases;  // count rows of kCaseValues
-    std::size_t count;
-    std::int8_t* status;                        // count of them, the Status of each case
-    std::int8_t* refusal;                       // count of them, its Refusal
-    std::vector<std::vector<PointRow>> blocks;  // the points of cases kBlockCases·b onwards
-    std::atomic<std::size_t> next;              // the next block to take
-    std::atomic<bool> failed;                   // a block's list could not grow
+// The columns of the points' table after the computing, each of points entries, handed to numpy
+// as they are: case, i, j, then x y z PF1 PF2 sum angle residual latitude longitude.
+constexpr int kNumberColumns = 10;
+struct Columns {
+    std::unique_ptr<std::int64_t[]> row;
+    std::unique_ptr<std::int8_t[]> i, j;
+    std::unique_ptr<double[]> number[kNumberColumns];
 };
 
-void Work(Run& run) {
+// One call's work, shared by its threads. First each takes the next block of cases, writes their
+// statuses in place and their points into the block's own list; then, the columns made, each takes
+// the next block's list and copies it to the block's place in them: the points come out in the
+// cases' order whatever the threads.
+struct Run {
+    const double* cases = nullptr;  // count rows of kCaseValues
+    std::size_t count = 0;
+    std::int8_t* status = nullptr;              // count of them, the Status of each case
+    std::int8_t* refusal = nullptr;             // count of them, its Refusal
+    std::vector<std::vector<PointRow>> blocks;  // the points of cases kBlockCases·b onwards
+    std::vector<std::size_t> first;             // each block's first point in the columns
+    std::size_t points = 0;                     // in all the blocks
+    Columns columns;
+    std::atomic<std::size_t> next{0};  // the next block to take
+    std::atomic<bool> failed{false};   // memory ran out
+};
+
+// Takes blocks until none is left, or memory has run out.
+template <typename Step>
+void TakeBlocks(Run& run, Step step) {
     try {
         for (;;) {
             const std::size_t block = run.next.fetch_add(1, std::memory_order_relaxed);
             if (block >= run.blocks.size())
                 return;
-            std::vector<PointRow>& rows = run.blocks[block];
-            const std::size_t end = std::min(run.count, (block + 1) * kBlockCases);
-            for (std::size_t k = block * kBlockCases; k < end; ++k) {
-                const double* v = run.cases + k * kCaseValues;
-                const prunik::Result result = prunik::compute({{v[0], v[1], v[2]},
-                                                               {v[3], v[4], v[5]},
-                                                               v[6],
-                                                               {v[7], v[8], v[9]},
-                                                               v[10],
-                                                               v[11],
-                                                               v[12]});
-                run.status[k] = static_cast<std::int8_t>(result.status);
-                run.refusal[k] = static_cast<std::int8_t>(result.refusal);
-                for (const prunik::Point& point : result.points)
-                    rows.push_back(PointRow{static_cast<std::int64_t>(k), point});
-            }
+            step(block);
         }
     } catch (const std::bad_alloc&) {
         run.failed = true;
@@ -134,29 +135,94 @@ void Work(Run& run) {
     }
 }
 
-// Computes every block on jobs threads, the caller's among them. A thread that can't be started
-// leaves its blocks to the others.
-void ComputeAll(Run& run, std::size_t jobs) {
+void ComputeBlocks(Run& run) {
+    TakeBlocks(run, [&run](std::size_t block) {
+        std::vector<PointRow>& rows = run.blocks[block];
+        rows.reserve(2 * kBlockCases);
+        const std::size_t end = std::min(run.count, (block + 1) * kBlockCases);
+        for (std::size_t k = block * kBlockCases; k < end; ++k) {
+            const double* v = run.cases + k * kCaseValues;
+            const prunik::Result result = prunik::compute({{v[0], v[1], v[2]},
+                                                           {v[3], v[4], v[5]},
+                                                           v[6],
+                                                           {v[7], v[8], v[9]},
+                                                           v[10],
+                                                           v[11],
+                                                           v[12]});
+            run.status[k] = static_cast<std::int8_t>(result.status);
+            run.refusal[k] = static_cast<std::int8_t>(result.refusal);
+            for (const prunik::Point& point : result.points)
+                rows.push_back(PointRow{static_cast<std::int64_t>(k), point});
+        }
+    });
+}
+
+void CopyBlocks(Run& run) {
+    TakeBlocks(run, [&run](std::size_t block) {
+        Columns& c = run.columns;
+        std::size_t at = run.first[block];
+        for (const PointRow& r : run.blocks[block]) {
+            const prunik::Point& p = r.point;
+            c.row[at] = r.row;
+            c.i[at] = static_cast<std::int8_t>(p.i);
+            c.j[at] = static_cast<std::int8_t>(p.j);
+            const double numbers[kNumberColumns] = {
+                p.x, p.y, p.z, p.pf1, p.pf2, p.sum, p.angle, p.residual, p.latitude, p.longitude};
+            for (int k = 0; k < kNumberColumns; ++k)
+                c.number[k][at] = numbers[k];
+            ++at;
+        }
+        std::vector<PointRow>().swap(run.blocks[block]);
+    });
+}
+
+// Runs work on jobs threads, the caller's among them; a thread that can't be started leaves its
+// blocks to the others.
+void OnThreads(Run& run, std::size_t jobs, void (*work)(Run&)) {
+    run.next = 0;
     std::vector<std::thread> threads;
     try {
         threads.reserve(jobs - 1);
         for (std::size_t t = 1; t < jobs; ++t)
-            threads.emplace_back(Work, std::ref(run));
+            threads.emplace_back(work, std::ref(run));
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
-    Work(run);
+    work(run);
     for (std::thread& thread : threads)
         thread.join();
 }
 
-template <typename T>
-T* Data(py::array_t<T>& array) {
-    return array.mutable_data();
+// Computes every case, and the columns of their points, on jobs threads.
+void ComputeAll(Run& run, std::size_t jobs) {
+    OnThreads(run, jobs, ComputeBlocks);
+    if (run.failed)
+        return;
+    std::size_t& points = run.points;
+    for (const std::vector<PointRow>& block : run.blocks) {
+        run.first.push_back(points);
+        points += block.size();
+    }
+    Columns& c = run.columns;
+    c.row.reset(new std::int64_t[points]);
+    c.i.reset(new std::int8_t[points]);
+    c.j.reset(new std::int8_t[points]);
+    for (std::unique_ptr<double[]>& column : c.number)
+        column.reset(new double[points]);
+    OnThreads(run, jobs, CopyBlocks);
 }
 
-// The columns of the points' table, in the batch's order after its case: case i j x y z PF1 PF2
-// sum angle residual latitude longitude; and the statuses and causes of the cases.
+// A column as a numpy array that owns it.
+template <typename T>
+py::array_t<T> Owned(std::unique_ptr<T[]>& data, std::size_t size) {
+    py::capsule owner(data.get(), [](void* p) { delete[] static_cast<T*>(p); });
+    data.release();
+    return py::array_t<T>(static_cast<py::ssize_t>(size), static_cast<T*>(owner.get_pointer()),
+                          owner);
+}
+
+// The statuses and causes of the cases, and the columns of the points' table in the batch's order
+// after its case: case i j x y z PF1 PF2 sum angle residual latitude longitude.
 py::tuple ComputeRows(const py::array_t<double, py::array::c_style>& cases, std::size_t jobs) {
     if (cases.ndim() != 2 || cases.shape(1) != kCaseValues)
         throw py::value_error("cases must have the shape (N, 13)");
@@ -165,55 +231,32 @@ py::tuple ComputeRows(const py::array_t<double, py::array::c_style>& cases, std:
     const auto count = static_cast<std::size_t>(cases.shape(0));
     py::array_t<std::int8_t> status(static_cast<py::ssize_t>(count));
     py::array_t<std::int8_t> refusal(static_cast<py::ssize_t>(count));
-    Run run{cases.data(), count, Data(status), Data(refusal), {}, {0}, {false}};
+    Run run;
+    run.cases = cases.data();
+    run.count = count;
+    run.status = status.mutable_data();
+    run.refusal = refusal.mutable_data();
     run.blocks.resize((count + kBlockCases - 1) / kBlockCases);
-    for (std::vector<PointRow>& block : run.blocks)
-        block.reserve(2 * kBlockCases);
-    {
+    run.first.reserve(run.blocks.size());
+    try {
         py::gil_scoped_release released;
         ComputeAll(run, std::min(jobs, std::max<std::size_t>(run.blocks.size(), 1)));
+    } catch (const std::bad_alloc&) {
+        run.failed = true;
     }
     if (run.failed)
         throw std::bad_alloc();
-
-    std::size_t points = 0;
-    for (const std::vector<PointRow>& block : run.blocks)
-        points += block.size();
-    const auto n = static_cast<py::ssize_t>(points);
-    py::array_t<std::int64_t> row(n);
-    py::array_t<std::int8_t> i(n), j(n);
-    py::array_t<double> x(n), y(n), z(n), pf1(n), pf2(n), sum(n), angle(n), residual(n),
-        latitude(n), longitude(n);
-    {
-        std::int64_t* rowAt = Data(row);
-        std::int8_t *iAt = Data(i), *jAt = Data(j);
-        double *xAt = Data(x), *yAt = Data(y), *zAt = Data(z), *pf1At = Data(pf1),
-               *pf2At = Data(pf2), *sumAt = Data(sum), *angleAt = Data(angle),
-               *residualAt = Data(residual), *latitudeAt = Data(latitude),
-               *longitudeAt = Data(longitude);
-        // A copy, quick beside the computing: the GIL stays, and the call lets it go only while
-        // it computes.
-        for (const std::vector<PointRow>& block : run.blocks) {
-            for (const PointRow& r : block) {
-                const prunik::Point& p = r.point;
-                *rowAt++ = r.row;
-                *iAt++ = static_cast<std::int8_t>(p.i);
-                *jAt++ = static_cast<std::int8_t>(p.j);
-                *xAt++ = p.x;
-                *yAt++ = p.y;
-                *zAt++ = p.z;
-                *pf1At++ = p.pf1;
-                *pf2At++ = p.pf2;
-                *sumAt++ = p.sum;
-                *angleAt++ = p.angle;
-                *residualAt++ = p.residual;
-                *latitudeAt++ = p.latitude;
-                *longitudeAt++ = p.longitude;
-            }
-        }
-    }
-    return py::make_tuple(status, refusal, row, i, j, x, y, z, pf1, pf2, sum, angle, residual,
-                          latitude, longitude);
+    const std::size_t points = run.points;
+    Columns& c = run.columns;
+    py::list columns;
+    columns.append(status);
+    columns.append(refusal);
+    columns.append(Owned(c.row, points));
+    columns.append(Owned(c.i, points));
+    columns.append(Owned(c.j, points));
+    for (std::unique_ptr<double[]>& column : c.number)
+        columns.append(Owned(column, points));
+    return py::tuple(columns);
 }
 
 }  // namespace

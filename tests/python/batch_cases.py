@@ -33,7 +33,7 @@ def _angle(v, w):
     return math.degrees(math.acos(max(-1.0, min(1.0, float(numpy.dot(_unit(v), _unit(w)))))))
 
 
-def _earth(rng):
+def earth_case(rng):
     """Two satellites, a ground point G at their measured sum of distances and seen at fi from
     the first's axis: G lies on all three surfaces."""
     ag, bg = WGS84
@@ -58,7 +58,7 @@ def _small(rng):
 
 def _scaled(rng):
     """An Earth case in another unit, from 1e-150 to 1e150 of the metre."""
-    values = _earth(rng)
+    values = earth_case(rng)
     scale = 10.0 ** rng.integers(-150, 151)
     return [v * scale if k not in (7, 8, 9, 10) else v for k, v in enumerate(values)]
 
@@ -93,14 +93,20 @@ def _refused(rng):
 
 
 def _not_finite(rng):
-    values = _small(rng) if rng.random() < 0.5 else _earth(rng)
+    values = _small(rng) if rng.random() < 0.5 else earth_case(rng)
     for k in rng.choice(13, size=rng.integers(1, 3), replace=False):
         values[k] = rng.choice([math.inf, -math.inf, math.nan])
     return values
 
 
-KINDS = (_earth, _small, _scaled, _shaped, _refused, _not_finite)
+KINDS = (earth_case, _small, _scaled, _shaped, _refused, _not_finite)
 WEIGHTS = (0.35, 0.25, 0.1, 0.1, 0.12, 0.08)
+
+
+def earth_cases(count, seed):
+    """count Earth-scale cases, in metres, each with a known ground point."""
+    rng = numpy.random.default_rng(seed)
+    return numpy.array([earth_case(rng) for _ in range(count)], dtype=numpy.float64)
 
 
 def mixed_cases(count, seed):
