@@ -192,7 +192,9 @@ def compute_many(cases, jobs=None):
         raise ValueError("cases must be an array of shape (N, 13), a case a row, got shape %s" % (
             cases.shape,))
     jobs = _jobs(jobs)
-    return _results(numpy.ascontiguousarray(cases), cases.shape[0], jobs)
+    # In rows one after another and each double on its own boundary, as an unpickled array from
+    # another process need not be: a copy where it is not.
+    return _results(numpy.require(cases, requirements="CA"), cases.shape[0], jobs)
 
 
 def concatenate(parts):

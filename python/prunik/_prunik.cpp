@@ -226,6 +226,9 @@ py::array_t<T> Owned(std::unique_ptr<T[]>& data, std::size_t size) {
 py::tuple ComputeRows(const py::array_t<double, py::array::c_style>& cases, std::size_t jobs) {
     if (cases.ndim() != 2 || cases.shape(1) != kCaseValues)
         throw py::value_error("cases must have the shape (N, 13)");
+    // In C order, every double is on its boundary when the first is.
+    if (reinterpret_cast<std::uintptr_t>(cases.data()) % alignof(double) != 0)
+        throw py::value_error("cases must be aligned");
     if (jobs < 1)
         throw py::value_error("jobs must be at least 1");
     const auto count = static_cast<std::size_t>(cases.shape(0));

@@ -141,7 +141,7 @@ def check_consumer(prefix, scratch, toolchain, emulator, expected):
     print("consumer (pkg-config): the batch's points")
 
 
-def check_python(prefix, expected):
+def check_python(prefix, expected, needs):
     python = cache_value(BUILD, "Python_EXECUTABLE")
     site = cache_value(BUILD, "PRUNIK_PYTHON_INSTALL_DIR")
     package = os.path.join(prefix, site, "prunik")
@@ -154,6 +154,7 @@ def check_python(prefix, expected):
               "u=(1, 0, -1), fi=60, ag=6, bg=5); print(prunik.__file__); "
               "[print(','.join(repr(v) for v in p)) for p in r.points]")
     environment = dict(os.environ, PYTHONPATH=os.path.join(prefix, site))
+    environment.update(variable.split("=", 1) for variable in needs)
     lines = run([python, "-c", script], env=environment, cwd=prefix).splitlines()
     assert lines[0].startswith(package), "prunik imported from %s, not %s" % (lines[0], package)
     got = [tuple(int(v) if k < 2 else float(v) for k, v in enumerate(line.split(",")))
@@ -171,6 +172,8 @@ def main():
     parser.add_argument("--emulator", default="")
     parser.add_argument("--toolchain", default="")
     parser.add_argument("--version", required=True, help="the project's version")
+    parser.add_argument("--python-environment", action="append", default=[],
+                        help="NAME=VALUE that the interpreter importing the module needs")
     arguments = parser.parse_args()
     BUILD = os.path.abspath(arguments.build)
     CMAKE = cache_value(BUILD, "CMAKE_COMMAND")
@@ -191,7 +194,7 @@ def main():
     assert not os.path.exists(unwanted), "%s in the installed %s tree" % (unwanted, arguments.kind)
     check_consumer(prefix, scratch, arguments.toolchain, emulator, expected)
     if not emulator:
-        check_python(prefix, expected)
+        check_python(prefix, expected, arguments.python_environment)
 
 
 BUILD = CMAKE = VERSION = None

@@ -97,6 +97,13 @@ def test_arrays_of_any_layout_and_none_give_the_same(cases):
     doubled = numpy.repeat(cases, 2, axis=0)[::2]  # a view with a stride of two rows
     assert not doubled.flags.c_contiguous
     assert same_results(prunik.compute_many(doubled, jobs=2), result)
+    # An array whose doubles are off their boundaries, as an unpickled one can be.
+    raw = numpy.zeros(cases.nbytes + 1, dtype=numpy.uint8)
+    unaligned = numpy.frombuffer(raw.data, dtype=numpy.float64, count=cases.size,
+                                 offset=1).reshape(cases.shape)
+    unaligned[...] = cases
+    assert not unaligned.flags.aligned
+    assert same_results(prunik.compute_many(unaligned, jobs=2), result)
     empty = prunik.compute_many(numpy.empty((0, 13)))
     assert len(empty.status) == 0 and all(len(empty[name]) == 0 for name in prunik.COLUMNS)
     assert empty["x"].dtype == numpy.float64 and empty["case"].dtype == numpy.int64
