@@ -1,6 +1,7 @@
 #include "prunik/prunik.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "case/Case.h"
 #include "case/Refusal.h"
@@ -19,54 +20,51 @@ constexpr std::string_view kNotFiniteMessage =
 constexpr std::string_view kNotFiniteEnglish =
     "A value is not a finite real number: enter finite numbers (variables 1 to 13).";
 
-// The case's cause for each of ours but not_finite; the switch names every one, so that a cause
-// added on either side without the other fails to compile (-Wswitch).
-::Refusal CaseCause(Refusal cause) {
-    switch (cause) {
-        case Refusal::none:
-        case Refusal::not_finite:
-            break;
-        case Refusal::semi_axis_too_short:
-            return ::Refusal::SemiAxisTooShort;
-        case Refusal::zero_axis:
-            return ::Refusal::ZeroAxis;
-        case Refusal::axis_along_foci:
-            return ::Refusal::AxisAlongFoci;
-        case Refusal::degenerate_angle:
-            return ::Refusal::DegenerateAngle;
-        case Refusal::zero_semi_axis:
-            return ::Refusal::ZeroSemiAxis;
-        case Refusal::out_of_range:
-            return ::Refusal::OutOfRange;
-        case Refusal::span:
-            return ::Refusal::Span;
-        case Refusal::clinging:
-            return ::Refusal::Clinging;
+// Each cause of ours but not_finite beside the case's own: one row a cause of the case's table.
+struct CausePair {
+    Refusal ours;
+    ::Refusal theirs;
+};
+constexpr CausePair kCauses[] = {
+    {Refusal::none, ::Refusal::None},
+    {Refusal::semi_axis_too_short, ::Refusal::SemiAxisTooShort},
+    {Refusal::zero_axis, ::Refusal::ZeroAxis},
+    {Refusal::axis_along_foci, ::Refusal::AxisAlongFoci},
+    {Refusal::degenerate_angle, ::Refusal::DegenerateAngle},
+    {Refusal::zero_semi_axis, ::Refusal::ZeroSemiAxis},
+    {Refusal::out_of_range, ::Refusal::OutOfRange},
+    {Refusal::span, ::Refusal::Span},
+    {Refusal::clinging, ::Refusal::Clinging},
+};
+
+// Every cause of the case's table is in kCauses once, and every one of ours once, not_finite
+// apart: a cause added on either side without the other fails to compile.
+constexpr bool CausesPairOneToOne() {
+    if (std::size(kCauses) != std::size(kRefusalTexts) ||
+        std::size(kCauses) != static_cast<std::size_t>(Refusal::not_finite))
+        return false;
+    for (std::size_t a = 0; a < std::size(kCauses); ++a) {
+        if (kCauses[a].ours == Refusal::not_finite)
+            return false;
+        for (std::size_t b = 0; b < a; ++b)
+            if (kCauses[a].ours == kCauses[b].ours || kCauses[a].theirs == kCauses[b].theirs)
+                return false;
     }
+    return true;
+}
+static_assert(CausesPairOneToOne());
+
+::Refusal CaseCause(Refusal cause) {
+    for (const CausePair& pair : kCauses)
+        if (pair.ours == cause)
+            return pair.theirs;
     return ::Refusal::None;
 }
 
 Refusal OurCause(::Refusal cause) {
-    switch (cause) {
-        case ::Refusal::None:
-            break;
-        case ::Refusal::SemiAxisTooShort:
-            return Refusal::semi_axis_too_short;
-        case ::Refusal::ZeroAxis:
-            return Refusal::zero_axis;
-        case ::Refusal::AxisAlongFoci:
-            return Refusal::axis_along_foci;
-        case ::Refusal::DegenerateAngle:
-            return Refusal::degenerate_angle;
-        case ::Refusal::ZeroSemiAxis:
-            return Refusal::zero_semi_axis;
-        case ::Refusal::OutOfRange:
-            return Refusal::out_of_range;
-        case ::Refusal::Span:
-            return Refusal::span;
-        case ::Refusal::Clinging:
-            return Refusal::clinging;
-    }
+    for (const CausePair& pair : kCauses)
+        if (pair.theirs == cause)
+            return pair.ours;
     return Refusal::none;
 }
 

@@ -41,6 +41,18 @@ struct Case {
     double bg;  // the geoid's semi-axis in z
 };
 
+// The case of the thirteen values of a batch line, values[0] to values[12] in its columns' order:
+// F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg.
+inline Case case_from_values(const double* values) noexcept {
+    return Case{{values[0], values[1], values[2]},
+                {values[3], values[4], values[5]},
+                values[6],
+                {values[7], values[8], values[9]},
+                values[10],
+                values[11],
+                values[12]};
+}
+
 // How a case came out, and the batch's status for it.
 enum class Status {
     computed,      // the points, if any, are set: the batch's ok rows, or none without a point

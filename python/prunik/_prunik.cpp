@@ -141,14 +141,8 @@ void ComputeBlocks(Run& run) {
         rows.reserve(2 * kBlockCases);
         const std::size_t end = std::min(run.count, (block + 1) * kBlockCases);
         for (std::size_t k = block * kBlockCases; k < end; ++k) {
-            const double* v = run.cases + k * kCaseValues;
-            const prunik::Result result = prunik::compute({{v[0], v[1], v[2]},
-                                                           {v[3], v[4], v[5]},
-                                                           v[6],
-                                                           {v[7], v[8], v[9]},
-                                                           v[10],
-                                                           v[11],
-                                                           v[12]});
+            const prunik::Result result =
+                prunik::compute(prunik::case_from_values(run.cases + k * kCaseValues));
             run.status[k] = static_cast<std::int8_t>(result.status);
             run.refusal[k] = static_cast<std::int8_t>(result.refusal);
             for (const prunik::Point& point : result.points)

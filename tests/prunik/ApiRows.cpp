@@ -37,13 +37,7 @@ int main() {
             }
             at = end;
         }
-        const prunik::Result result = prunik::compute({{v[0], v[1], v[2]},
-                                                       {v[3], v[4], v[5]},
-                                                       v[6],
-                                                       {v[7], v[8], v[9]},
-                                                       v[10],
-                                                       v[11],
-                                                       v[12]});
+        const prunik::Result result = prunik::compute(prunik::case_from_values(v));
         const std::string head = std::to_string(row) + "," +
                                  std::to_string(static_cast<int>(result.status)) + "," +
                                  std::to_string(static_cast<int>(result.refusal));

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <prunik/prunik.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -158,32 +162,26 @@ TEST(Compute, GivesTheCasePathsStatusCauseAndDoubles) {
     }
 }
 
-// Each cause's texts are the case's table's; not_finite, the library's own, has its two texts,
-// on one row of the console like the others.
-TEST(Refusal, TextsAreTheCasesTableOnesAndEveryCauseHasThem) {
-    const struct {
-        prunik::Refusal ours;
-        ::Refusal theirs;
-    } causes[] = {
-        {prunik::Refusal::none, ::Refusal::None},
-        {prunik::Refusal::semi_axis_too_short, ::Refusal::SemiAxisTooShort},
-        {prunik::Refusal::zero_axis, ::Refusal::ZeroAxis},
-        {prunik::Refusal::axis_along_foci, ::Refusal::AxisAlongFoci},
-        {prunik::Refusal::degenerate_angle, ::Refusal::DegenerateAngle},
-        {prunik::Refusal::zero_semi_axis, ::Refusal::ZeroSemiAxis},
-        {prunik::Refusal::out_of_range, ::Refusal::OutOfRange},
-        {prunik::Refusal::span, ::Refusal::Span},
-        {prunik::Refusal::clinging, ::Refusal::Clinging},
-    };
-    for (const auto& cause : causes) {
-        SCOPED_TRACE(static_cast<int>(cause.ours));
-        EXPECT_EQ(prunik::message(cause.ours), RefusalMessage(cause.theirs));
-        EXPECT_EQ(prunik::english(cause.ours), RefusalEnglish(cause.theirs));
-        EXPECT_EQ(prunik::message(cause.ours).empty(), cause.ours == prunik::Refusal::none);
+// Each cause but not_finite has the texts of one row of the case's table, every row once;
+// not_finite, the library's own, has two of its own, on one row of the console like the others.
+TEST(Refusal, EachCauseHasTheTextsOfOneRowOfTheCasesTable) {
+    std::set<std::string_view> rows;
+    for (int k = 0; k < static_cast<int>(prunik::Refusal::not_finite); ++k) {
+        SCOPED_TRACE(k);
+        const auto cause = static_cast<prunik::Refusal>(k);
+        const RefusalTexts* row = std::find_if(
+            std::begin(kRefusalTexts), std::end(kRefusalTexts),
+            [&](const RefusalTexts& r) { return r.message == prunik::message(cause); });
+        ASSERT_NE(row, std::end(kRefusalTexts));
+        EXPECT_EQ(prunik::english(cause), row->english);
+        EXPECT_EQ(row->cause == ::Refusal::None, cause == prunik::Refusal::none);
+        EXPECT_TRUE(rows.insert(row->message).second);
     }
-    EXPECT_FALSE(prunik::message(prunik::Refusal::not_finite).empty());
-    EXPECT_FALSE(prunik::english(prunik::Refusal::not_finite).empty());
-    EXPECT_LT(prunik::message(prunik::Refusal::not_finite).size(), 80u);
+    EXPECT_EQ(rows.size(), std::size(kRefusalTexts));
+    const std::string_view message = prunik::message(prunik::Refusal::not_finite);
+    EXPECT_FALSE(message.empty() || prunik::english(prunik::Refusal::not_finite).empty());
+    EXPECT_EQ(rows.count(message), 0u);
+    EXPECT_LT(message.size(), 80u);
 }
 
 // An inf or a NaN in any of the thirteen values is bad_input, as the batch's reader has it.
