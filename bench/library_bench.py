@@ -1,6 +1,7 @@
 """The Python module's speed beside the batch's, on the same Earth-scale cases in one run: measured,
-never asserted. For each it prints the best and the median of --repeat runs, in seconds, and the
-ratios that the library is meant to reach:
+never asserted. For each it prints the best and the median of --repeat rounds, in seconds, and the
+ratios that the library is meant to reach, each the median of the rounds' own ratios and the
+best over the best:
 
     compute_many(jobs=1) / prunik --batch --jobs 1        at most 0.6 (no text read or written)
     compute_many(jobs=1) / compute_many(jobs=8)           at least 0.8 x 8 = 6.4
@@ -30,13 +31,10 @@ import batch_cases  # noqa: E402
 import prunik  # noqa: E402
 
 
-def timed(run, repeat):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times), statistics.median(times)
+def seconds(run):
+    start = time.perf_counter()
+    run()
+    return time.perf_counter() - start
 
 
 def main():
@@ -61,11 +59,6 @@ def main():
         result = prunik.compute_many(cases, jobs=1)
         print("%d cases, %d points, prunik %s" % (len(cases), len(result["x"]),
                                                   prunik.__version__))
-        figures = {
-            "batch --jobs 1": timed(batch, repeat),
-            "compute_many(jobs=1)": timed(lambda: prunik.compute_many(cases, jobs=1), repeat),
-            "compute_many(jobs=8)": timed(lambda: prunik.compute_many(cases, jobs=8), repeat),
-        }
 
         def four_in_turn():
             for _ in range(4):
@@ -79,14 +72,20 @@ def main():
             for thread in threads:
                 thread.join()
 
-        figures["4 calls in turn"] = timed(four_in_turn, repeat)
-        figures["4 threads at once"] = timed(four_at_once, repeat)
-    for name, (best, median) in figures.items():
-        print("%-22s best %.3f s, median %.3f s" % (name, best, median))
-
-    def ratio(a, b):
-        return figures[a][0] / figures[b][0], figures[a][1] / figures[b][1]
-
+        runs = {"batch --jobs 1": batch,
+                "compute_many(jobs=1)": lambda: prunik.compute_many(cases, jobs=1),
+                "compute_many(jobs=8)": lambda: prunik.compute_many(cases, jobs=8),
+                "4 calls in turn": four_in_turn,
+                "4 threads at once": four_at_once}
+        # Round by round, each run once, so that a ratio compares runs made close together on a
+        # machine whose load drifts.
+        times = {name: [] for name in runs}
+        for _ in range(repeat):
+            for name, run in runs.items():
+                times[name].append(seconds(run))
+    for name, values in times.items():
+        print("%-22s best %.3f s, median %.3f s" % (name, min(values),
+                                                     statistics.median(values)))
     for text, (a, b), target in (
             ("compute_many(jobs=1) / batch --jobs 1", ("compute_many(jobs=1)", "batch --jobs 1"),
              "at most 0.6"),
@@ -94,8 +93,9 @@ def main():
              "at least 6.4"),
             ("4 in turn / 4 threads at once", ("4 calls in turn", "4 threads at once"),
              "at least 2")):
-        best, median = ratio(a, b)
-        print("%-38s %.2f (best), %.2f (median); %s" % (text, best, median, target))
+        ratios = [x / y for x, y in zip(times[a], times[b])]
+        print("%-38s %.2f (median of the rounds), %.2f (best over best); %s" % (
+            text, statistics.median(ratios), min(times[a]) / min(times[b]), target))
 
 
 if __name__ == "__main__":
