@@ -43,7 +43,10 @@ class CMakeBuild(build_ext):
             pass  # CMake finds pybind11 where the system put it
         subprocess.check_call(configure)
         target = extension.name.split(".")[-1]
-        subprocess.check_call(["cmake", "--build", build, "--target", target, "--parallel"])
+        command = ["cmake", "--build", build, "--target", target]
+        if "CMAKE_BUILD_PARALLEL_LEVEL" not in os.environ:
+            command.append("--parallel")
+        subprocess.check_call(command)
         built = [path for path in glob.glob(os.path.join(build, "python", "prunik", target + ".*"))
                  if not os.path.islink(path)]
         if len(built) != 1:
