@@ -24,6 +24,7 @@ The numbers are the doubles that `prunik --batch` writes, to the bit.
 """
 
 import enum
+import math
 import numbers
 import typing
 
@@ -124,7 +125,11 @@ class Results:
 def _number(name, value):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError("%s must be a real number, got %r" % (name, value))
-    return float(value)
+    try:
+        return float(value)
+    except OverflowError:
+        # An integer beyond the doubles, as the batch's reader takes 1e400: not finite.
+        return math.inf if value > 0 else -math.inf
 
 
 def _vector(name, value):

@@ -45,7 +45,7 @@ def test_a_refusal_and_a_non_finite_value_have_their_causes():
         prunik.Status.refused, prunik.Refusal.zero_axis, ())
     assert refused.refusal.message.startswith("Vektor osy u je nulovy")
     assert refused.refusal.english.startswith("The axis vector u is zero")
-    for value in (float("inf"), float("-inf"), float("nan")):
+    for value in (float("inf"), float("-inf"), float("nan"), 10 ** 400):
         bad = prunik.compute(**dict(WORKED_EXAMPLE, bg=value))
         assert (bad.status, bad.refusal) == (prunik.Status.bad_input, prunik.Refusal.not_finite)
     assert prunik.Refusal.none.message == "" and prunik.Refusal.none.english == ""
