@@ -7,6 +7,7 @@
 #include <prunik/prunik.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -94,25 +95,23 @@ ReportedPoints CasePath(const prunik::Case& c, CaseResult& result) {
     return list;
 }
 
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+// A point's ten numbers, in the batch's columns.
+using Numbers = std::array<double, 10>;
+Numbers NumbersOf(const prunik::Point& p) {
+    return {p.x, p.y, p.z, p.pf1, p.pf2, p.sum, p.angle, p.residual, p.latitude, p.longitude};
+}
+Numbers NumbersOf(const ReportedPoint& p) {
+    return {p.x, p.y, p.z, p.PF1, p.PF2, p.sum, p.angle, p.residual, p.latitude, p.longitude};
+}
+
+bool SameBits(const Numbers& a, const Numbers& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 void ExpectSamePoint(const prunik::Point& got, const ReportedPoint& want) {
     EXPECT_EQ(got.i, want.i);
     EXPECT_EQ(got.j, want.j);
-    const double pairs[][2] = {{got.x, want.x},
-                               {got.y, want.y},
-                               {got.z, want.z},
-                               {got.pf1, want.PF1},
-                               {got.pf2, want.PF2},
-                               {got.sum, want.sum},
-                               {got.angle, want.angle},
-                               {got.residual, want.residual},
-                               {got.latitude, want.latitude},
-                               {got.longitude, want.longitude}};
-    for (const auto& pair : pairs)
-        EXPECT_TRUE(SameBits(pair[0], pair[1])) << pair[0] << " != " << pair[1];
+    EXPECT_TRUE(SameBits(NumbersOf(got), NumbersOf(want)));
 }
 
 bool SameResult(const prunik::Result& a, const prunik::Result& b) {
@@ -120,21 +119,8 @@ bool SameResult(const prunik::Result& a, const prunik::Result& b) {
         return false;
     for (int k = 0; k < a.points.size(); ++k) {
         const prunik::Point &p = a.points[k], &q = b.points[k];
-        const double pairs[][2] = {{p.x, q.x},
-                                   {p.y, q.y},
-                                   {p.z, q.z},
-                                   {p.pf1, q.pf1},
-                                   {p.pf2, q.pf2},
-                                   {p.sum, q.sum},
-                                   {p.angle, q.angle},
-                                   {p.residual, q.residual},
-                                   {p.latitude, q.latitude},
-                                   {p.longitude, q.longitude}};
-        if (p.i != q.i || p.j != q.j)
+        if (p.i != q.i || p.j != q.j || !SameBits(NumbersOf(p), NumbersOf(q)))
             return false;
-        for (const auto& pair : pairs)
-            if (!SameBits(pair[0], pair[1]))
-                return false;
     }
     return true;
 }
