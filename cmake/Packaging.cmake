@@ -59,6 +59,9 @@ endif()
 
 install(TARGETS prunik RUNTIME DESTINATION ${PRUNIK_INSTALL_BINDIR})
 
+# The archives hold the program alone (the install rules without a component): the library and
+# the Python module (components library and python) are for cmake --install.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

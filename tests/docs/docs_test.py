@@ -1,8 +1,11 @@
 """The documents against the program, so that what they show can't drift from what it does.
 
-    docs_test.py examples <program> <document>...
+    docs_test.py examples <program> [--python INTERPRETER PYTHONPATH [NAME=VALUE...] --]
+                          <document>...
         Runs every marked example of the documents (Markdown, or a man page) and compares what
-        the program gives with what the text shows.
+        the program gives with what the text shows; the Python examples on INTERPRETER with the
+        module prunik on PYTHONPATH and the variables NAME in its environment, and without
+        --python none of them, which it says.
     docs_test.py messages <source folder> <user's guide>
         Every message text that the code defines must appear in the user's guide, and every
         message that the guide's tables of whole messages list must be one the code defines.
@@ -17,6 +20,8 @@ fenced block, in a man page a comment line (.\\") before an .EX ... .EE block.
     example input: NAME        the block is written to the file NAME
     example command            the block is run by sh, with `prunik` and `build/prunik` the
                                program, in a folder of the document's own with its input files
+    example python             the block is run by Python, in the same folder, where `import
+                               prunik` imports the module of the program's build
     example output             the standard output of the last command; its exit status 0
     example output, exit status N
     example errors             the standard error of the last command
@@ -160,8 +165,9 @@ def shows(screen, expected):
                for top in range(len(screen) - len(expected) + 1))
 
 
-def check_document(program, path, scratch):
-    """The problems of the document's examples."""
+def check_document(program, path, scratch, python):
+    """The problems of the document's examples; python is (interpreter, its environment) or
+    None, and then the Python examples and their outputs are left out."""
     problems = []
     folder = os.path.join(scratch, os.path.basename(path))
     bin_folder = os.path.join(folder, "bin")
@@ -174,10 +180,23 @@ def check_document(program, path, scratch):
     last_run = None
     screen = None
     count = 0
+    skipping = False
     for line, marker, block in examples(path):
         where = "%s:%d (%s)" % (os.path.basename(path), line, marker)
         count += 1
-        if marker.startswith("input:"):
+        if skipping and marker.startswith("output"):
+            continue
+        skipping = False
+        if marker == "python":
+            if python is None:
+                print("SKIPPED: %s: the Python module is not built" % where)
+                skipping = True
+                continue
+            run = subprocess.run([python[0], "-c", "\n".join(block)], cwd=folder,
+                                 env=dict(environment, **python[1]),
+                                 capture_output=True, text=True, timeout=60)
+            last_run = (run.stdout, run.returncode, run.stderr)
+        elif marker.startswith("input:"):
             name = marker[len("input:"):].strip()
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as file:
                 file.write("\n".join(block) + "\n")
@@ -228,11 +247,17 @@ def check_document(program, path, scratch):
 
 def check_examples(program, documents):
     program = os.path.abspath(program)
+    python, documents = None, list(documents)
+    if documents[:1] == ["--python"]:
+        end = documents.index("--")
+        variables = dict(variable.split("=", 1) for variable in documents[3:end])
+        variables["PYTHONPATH"] = os.path.abspath(documents[2])
+        python, documents = (documents[1], variables), documents[end + 1:]
     scratch = tempfile.mkdtemp(prefix="prunik-docs-")
     try:
         problems = []
         for path in documents:
-            problems += check_document(program, path, scratch)
+            problems += check_document(program, path, scratch, python)
         return problems
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
@@ -282,7 +307,11 @@ def call_extent(code, start):
 def message_texts(source):
     """(where, text) of every message of the code: named ones whole, the others by parts."""
     texts = []
+<<<<<<< HEAD
     for folder in ("platform", "console", "case", "dialogue", "batch", "app"):
+=======
+    for folder in ("console", "case", "prunik", "dialogue", "batch", "app"):
+>>>>>>> lib
         for name in sorted(os.listdir(os.path.join(source, folder))):
             if not name.endswith((".h", ".cpp")):
                 continue
@@ -311,7 +340,7 @@ def message_texts(source):
 
 # The guide's tables of whole messages: the first cell of each row under these headings is
 # a named message of the code, in backticks.
-WHOLE_MESSAGE_TABLES = ("### In the input dialog", "### On computing")
+WHOLE_MESSAGE_TABLES = ("### In the input dialog", "### On computing", "### In the library")
 
 
 def listed_messages(markdown):

@@ -1,0 +1,123 @@
+// Prunik as a library: where a prolate spheroid (foci F1, F2, major semi-axis a), a circular cone
+// (apex F1, axis u, angle fi) and the geoid x²/ag² + y²/ag² + z²/bg² = 1 meet, with the same
+// doubles as `prunik --batch` writes, to the bit, for every case.
+//
+// Units: every length (F1, F2, a, ag, bg and the points) is in one unit of the caller's choice,
+// metres on the Earth, say; u has any length but 0; fi and the reported angle, latitude and
+// longitude are in degrees.
+//
+// Accuracy contract: every reported point lies within 1e-12·L of each of the three surfaces,
+// L = max(|F1|, |F2|, a, ag, bg) the case's size, at any shape of geoid (bg/ag from 1e-12 to
+// 1e12), any distance of the foci and any scale from 1e-150 to 1e150; where the surfaces cross at
+// a good angle, every crossing is reported. A case that can't be held to it is refused, with its
+// cause. The distances are measured from the case's values: from the geoid |g|/|∇g| for its
+// equation g, from the spheroid |PF1 + PF2 − 2a| over the length of its gradient, from the cone
+// PF1·|sin(angle(P − F1, u) − fi)|. Coincident foci make the sphere of radius a about F1.
+//
+// No global state, no I/O, no exceptions: every function may be called from many threads at once.
+// C++17 or later.
+#pragma once
+
+#include <string_view>
+
+#include "prunik/config.h"
+
+namespace prunik {
+
+// A point or a direction in the geoid's frame: the z axis is the geoid's axis of revolution.
+struct Vector {
+    double x, y, z;
+};
+
+// One case, the thirteen values of a batch line:
+//   prunik::Case c{{2, 0, 7}, {4, 0, 7}, 8, {1, 0, -1}, 60, 6, 5};
+struct Case {
+    Vector F1;  // the focus F1, the cone's apex: F1[1] to F1[3]
+    Vector F2;  // the focus F2: F2[1] to F2[3]
+    double a;   // the spheroid's major semi-axis, PF1 + PF2 = 2a
+    Vector u;   // the cone's axis, of any length: u1 to u3
+    double fi;  // the angle between the cone's generatrices and u, degrees
+    double ag;  // the geoid's semi-axis in x and y
+    double bg;  // the geoid's semi-axis in z
+};
+
+// The case of the thirteen values of a batch line, values[0] to values[12] in its columns' order:
+// F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg.
+inline Case case_from_values(const double* values) noexcept {
+    return Case{{values[0], values[1], values[2]},
+                {values[3], values[4], values[5]},
+                values[6],
+                {values[7], values[8], values[9]},
+                values[10],
+                values[11],
+                values[12]};
+}
+
+// How a case came out, and the batch's status for it.
+enum class Status {
+    computed,      // the points, if any, are set: the batch's ok rows, or none without a point
+    refused,       // refused for the cause in refusal: the batch's refused, with its message
+    out_of_range,  // a point or a control value beyond the double range: the batch's refused,
+                   // with the cause Refusal::out_of_range
+    bad_input,     // a value is not finite (an inf or a NaN): the batch's bad_input, for which
+                   // its reader refuses such a field
+};
+
+// Why a case was not computed: each cause with its message, the program's own (Czech, as the
+// results screen and the batch's message column show it), and an English text.
+enum class Refusal {
+    none,                 // computed
+    semi_axis_too_short,  // a is not more than half the distance F1F2
+    zero_axis,            // u = 0
+    axis_along_foci,      // u along the line F1F2, within about 1e-10 radians
+    degenerate_angle,     // fi a multiple of 180: the cone is a ray
+    zero_semi_axis,       // ag or bg zero, or below 2^-900 of the case's size
+    out_of_range,         // a point or a control value beyond the double range
+    span,                 // the values span more orders of magnitude than a double holds
+    clinging,             // the section's ellipse runs along the geoid: no crossing stands apart
+    not_finite,           // a value is an inf or a NaN (Status::bad_input)
+};
+
+// The program's text of a cause, as the batch writes it in its message column (for not_finite,
+// whose batch message names the field, one text for the whole case); empty for none.
+PRUNIK_API std::string_view message(Refusal cause) noexcept;
+// The same in English; empty for none.
+PRUNIK_API std::string_view english(Refusal cause) noexcept;
+
+// One reported point P(i, j) and its control data, the columns of a batch row.
+struct Point {
+    int i, j;          // the label: line i, crossing j, each 1 or 2
+    double x, y, z;    // the point
+    double pf1, pf2;   // its distances to F1 and F2
+    double sum;        // pf1 + pf2 (2a)
+    double angle;      // the angle between P − F1 and u, degrees (fi)
+    double residual;   // x²/ag² + y²/ag² + z²/bg² − 1 at P (0 but for rounding)
+    double latitude;   // geodetic, of the geoid's normal at P, degrees in [−90, 90]
+    double longitude;  // atan2(y, x), degrees in [−180, 180]
+};
+
+// The reported points of a case, at most four, in the order the batch writes them (by label).
+struct Points {
+    int count;  // point[0] to point[count − 1] are set
+    Point point[4];
+
+    int size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+    const Point& operator[](int k) const noexcept { return point[k]; }
+    const Point* begin() const noexcept { return point; }
+    const Point* end() const noexcept { return point + count; }
+};
+
+struct Result {
+    Status status;
+    Refusal refusal;  // none when computed
+    Points points;    // none unless computed; computed without a point is the batch's none
+};
+
+// One case, computed as the interactive program and the batch compute it.
+PRUNIK_API Result compute(const Case& c) noexcept;
+
+// The version of the library linked, "MAJOR.MINOR.PATCH"; PRUNIK_VERSION is the header's.
+PRUNIK_API std::string_view version() noexcept;
+
+}  // namespace prunik
