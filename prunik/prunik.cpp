@@ -29,7 +29,6 @@ constexpr CausePair kCauses[] = {
     {Refusal::none, ::Refusal::None},
     {Refusal::semi_axis_too_short, ::Refusal::SemiAxisTooShort},
     {Refusal::zero_axis, ::Refusal::ZeroAxis},
-    {Refusal::axis_along_foci, ::Refusal::AxisAlongFoci},
     {Refusal::degenerate_angle, ::Refusal::DegenerateAngle},
     {Refusal::zero_semi_axis, ::Refusal::ZeroSemiAxis},
     {Refusal::out_of_range, ::Refusal::OutOfRange},

@@ -69,7 +69,6 @@ enum class Refusal {
     none,                 // computed
     semi_axis_too_short,  // a is not more than half the distance F1F2
     zero_axis,            // u = 0
-    axis_along_foci,      // u along the line F1F2, within about 1e-10 radians
     degenerate_angle,     // fi a multiple of 180: the cone is a ray
     zero_semi_axis,       // ag or bg zero, or below 2^-900 of the case's size
     out_of_range,         // a point or a control value beyond the double range

@@ -19,13 +19,12 @@ class Refusal(enum.IntEnum):
     none = 0
     semi_axis_too_short = 1
     zero_axis = 2
-    axis_along_foci = 3
-    degenerate_angle = 4
-    zero_semi_axis = 5
-    out_of_range = 6
-    span = 7
-    clinging = 8
-    not_finite = 9
+    degenerate_angle = 3
+    zero_semi_axis = 4
+    out_of_range = 5
+    span = 6
+    clinging = 7
+    not_finite = 8
     @property
     def message(self) -> str: ...
     @property

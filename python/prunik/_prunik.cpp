@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/Threads.h"
 #include "prunik/prunik.h"
 
 namespace py = pybind11;
@@ -50,8 +49,6 @@ const char* RefusalName(prunik::Refusal cause) {
             return "semi_axis_too_short";
         case prunik::Refusal::zero_axis:
             return "zero_axis";
-        case prunik::Refusal::axis_along_foci:
-            return "axis_along_foci";
         case prunik::Refusal::degenerate_angle:
             return "degenerate_angle";
         case prunik::Refusal::zero_semi_axis:
@@ -172,19 +169,31 @@ void CopyBlocks(Run& run) {
 
 // Runs work on jobs threads, the caller's among them; a thread that can't be started leaves its
 // blocks to the others.
+struct ThreadWork {
+    Run* run;
+    void (*work)(Run&);
+};
+
+void RunThreadWork(void* context) {
+    const ThreadWork& shared = *static_cast<const ThreadWork*>(context);
+    shared.work(*shared.run);
+}
+
 void OnThreads(Run& run, std::size_t jobs, void (*work)(Run&)) {
     run.next = 0;
-    std::vector<std::thread> threads;
+    ThreadWork shared{&run, work};
+    std::vector<PlatformThread> threads;
     try {
-        threads.reserve(jobs - 1);
-        for (std::size_t t = 1; t < jobs; ++t)
-            threads.emplace_back(work, std::ref(run));
-    } catch (const std::system_error&) {
+        threads.resize(jobs - 1);
     } catch (const std::bad_alloc&) {
+        threads.clear();
     }
+    std::size_t started = 0;
+    while (started < threads.size() && threads[started].Start(RunThreadWork, &shared))
+        ++started;
     work(run);
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::size_t t = 0; t < started; ++t)
+        threads[t].Join();
 }
 
 // Computes every case, and the columns of their points, on jobs threads.
@@ -267,7 +276,7 @@ PYBIND11_MODULE(_prunik, module) {
         "version", [] { return std::string(prunik::version()); },
         "The library's version, MAJOR.MINOR.PATCH.");
     module.def(
-        "hardware_threads", [] { return std::max(1u, std::thread::hardware_concurrency()); },
+        "hardware_threads", [] { return std::max(1u, PlatformHardwareThreads()); },
         "The machine's hardware threads, at least 1.");
     module.def("compute_rows", &ComputeRows, py::arg("cases"), py::arg("jobs"),
                "(status, refusal, case, i, j, x, y, z, PF1, PF2, sum, angle, residual, latitude, "

@@ -307,11 +307,7 @@ def call_extent(code, start):
 def message_texts(source):
     """(where, text) of every message of the code: named ones whole, the others by parts."""
     texts = []
-<<<<<<< HEAD
-    for folder in ("platform", "console", "case", "dialogue", "batch", "app"):
-=======
-    for folder in ("console", "case", "prunik", "dialogue", "batch", "app"):
->>>>>>> lib
+    for folder in ("platform", "console", "case", "prunik", "dialogue", "batch", "app"):
         for name in sorted(os.listdir(os.path.join(source, folder))):
             if not name.endswith((".h", ".cpp")):
                 continue

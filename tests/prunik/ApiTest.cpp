@@ -15,13 +15,13 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "case/Case.h"
 #include "case/Refusal.h"
 #include "case/ReportedPoints.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -65,10 +65,10 @@ const Row kRows[] = {
      prunik::Status::refused,
      prunik::Refusal::zero_axis,
      0},
-    {{{2, 0, 7}, {4, 0, 7}, 8, {1, 0, 1e-11}, 60, 6, 5},
-     prunik::Status::refused,
-     prunik::Refusal::axis_along_foci,
-     0},
+    {{{2, 0, 7}, {4, 0, 7}, 8, {-1, 0, 1e-11}, 60, 6, 5},
+     prunik::Status::computed,
+     prunik::Refusal::none,
+     2},
     {{{2, 0, 7}, {4, 0, 7}, 8, {1, 0, -1}, 180, 6, 5},
      prunik::Status::refused,
      prunik::Refusal::degenerate_angle,
@@ -195,23 +195,28 @@ TEST(Compute, GivesTheSameDoublesOnManyThreadsAtOnce) {
     for (const Row& row : kRows)
         alone.push_back(prunik::compute(row.c));
     constexpr int kThreads = 8, kRounds = 200;
-    std::vector<int> differing(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < kRounds; ++round) {
-                for (std::size_t k = 0; k < std::size(kRows); ++k) {
-                    const prunik::Result result = prunik::compute(kRows[k].c);
-                    if (!SameResult(result, alone[k]))
-                        ++differing[t];
-                }
+    struct Work {
+        const std::vector<prunik::Result>* alone;
+        int differing = 0;
+    };
+    std::vector<Work> works(kThreads, Work{&alone});
+    const auto run = [](void* context) {
+        Work& work = *static_cast<Work*>(context);
+        for (int round = 0; round < kRounds; ++round) {
+            for (std::size_t k = 0; k < std::size(kRows); ++k) {
+                const prunik::Result result = prunik::compute(kRows[k].c);
+                if (!SameResult(result, (*work.alone)[k]))
+                    ++work.differing;
             }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+        }
+    };
+    std::vector<PlatformThread> threads(kThreads);
     for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(differing[t], 0) << "thread " << t;
+        ASSERT_TRUE(threads[t].Start(run, &works[t]));
+    for (PlatformThread& thread : threads)
+        thread.Join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(works[t].differing, 0) << "thread " << t;
 }
 
 TEST(Version, IsTheProjectsInTheMacrosAndTheFunction) {

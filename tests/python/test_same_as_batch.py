@@ -38,7 +38,7 @@ def test_the_cases_are_of_every_kind(batch):
     assert kinds["refused"] >= 500 and kinds["bad_input"] >= 500, kinds
     messages = collections.Counter(rows[0]["message"] for rows in batch
                                    if rows[0]["status"] == "refused")
-    for cause in ("semi_axis_too_short", "zero_axis", "axis_along_foci", "degenerate_angle",
+    for cause in ("semi_axis_too_short", "zero_axis", "degenerate_angle",
                   "zero_semi_axis", "out_of_range"):
         assert messages[prunik.Refusal[cause].message] > 0, cause
     points = collections.Counter(len(rows) for rows in batch if rows[0]["status"] == "ok")
