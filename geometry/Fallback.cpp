@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/Contract.h"
 #include "geometry/Extended.h"
@@ -320,6 +321,58 @@ void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended&
     }
 }
 
+// The geoid's equation over some of its axes, Σ X_k² − 1 for k in the part, below which g never
+// lies: where it keeps above 0 over a piece, so does g. A geoid thinner along its other axes than
+// X can be placed (a disc, a needle) leaves g's own model no sign, yet the ellipse is seen to pass
+// beside it; the part's bounds come from its own components, as g's do from all three.
+struct GeoidPart {
+    int axes[2];
+    int count;
+    Extended thirdBound;  // on the part of |X'''|
+    Extended pointError;  // what the part of X may be off by
+};
+
+GeoidPart PartOf(const Half& h, std::initializer_list<int> axes) {
+    GeoidPart part{{0, 0}, 0, 0, 0};
+    const double m[3] = {h.m.x, h.m.y, h.m.z};
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    Extended m2 = 0, v12 = 0, v22 = 0;
+    for (int k : axes) {
+        part.axes[part.count++] = k;
+        m2 += Extended(m[k]) * m[k];
+        v12 += Extended(v1[k]) * v1[k];
+        v22 += Extended(v2[k]) * v2[k];
+    }
+    const Extended lengths = std::sqrt(v12) + std::sqrt(v22);
+    part.thirdBound = kThirdDerivativeBound * lengths;
+    part.pointError = kEvaluationError * (std::sqrt(m2) + lengths);
+    return part;
+}
+
+bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
+    Extended x2 = 0, dx2 = 0, ddx2 = 0, value = -1, slope = 0, bend = 0;
+    for (int n = 0; n < part.count; ++n) {
+        const int k = part.axes[n];
+        x2 += j.X[k] * j.X[k];
+        dx2 += j.dX[k] * j.dX[k];
+        ddx2 += j.ddX[k] * j.ddX[k];
+        value += j.X[k] * j.X[k];
+        slope += 2 * j.X[k] * j.dX[k];
+        bend += 2 * (j.dX[k] * j.dX[k] + j.X[k] * j.ddX[k]);
+    }
+    const Extended x = std::sqrt(x2), dx = std::sqrt(dx2), ddx = std::sqrt(ddx2);
+    const Extended ddxBound = ddx + part.thirdBound * w;
+    const Extended dxBound = dx + (ddx + part.thirdBound * w / 2) * w;
+    const Extended xBound = x + (dx + (ddx / 2 + part.thirdBound * w / 6) * w) * w;
+    const Extended third = 2 * (3 * dxBound * ddxBound + xBound * part.thirdBound);
+    const Extended reach = third * w * w * w / 6 + 2 * (x + 1) * part.pointError +
+                           (2 * (dx + x) + (2 * dx + ddx + x) * w) * part.pointError * w;
+    Extended least, greatest;
+    QuadraticRange(value, slope, bend, w, least, greatest);
+    return least > reach;
+}
+
 // The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
 // degree 2 at m to within G3·w³/6, G3 a bound there on |g'''|, the lesser of 2·|3·X'·X'' +
 // X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
@@ -349,6 +402,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         8 * (once + 8 * twice) + 7.8L * (once + 4 * twice) + 4 * (once + 2 * twice);
     // What X, X' and X'' may be off by: a few roundings of the terms each adds.
     const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
+    const GeoidPart equator = PartOf(h, {0, 1}), axis = PartOf(h, {2});
 
     struct Interval {
         Extended lo, hi;
@@ -383,7 +437,8 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
         const Extended valueReach =
             gThird * w * w * w / 6 + gError + (dgError + ddgError * w / 2) * w;
-        if (least > valueReach || greatest < -valueReach)
+        if (least > valueReach || greatest < -valueReach || PartStaysOutside(equator, j, w) ||
+            PartStaysOutside(axis, j, w))
             continue;
 
         const Extended slopeReach =
