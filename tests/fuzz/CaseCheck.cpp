@@ -143,7 +143,7 @@ std::string CheckCaseCrossings(const std::uint8_t* data, std::size_t size) {
     CrossingVerdict base;
     CheckCrossings(decoded.base, base);
     const bool comparable =
-        decoded.symmetry > 0 || SameCrossingsUnderTurn(verdict.section, base.section);
+        SameCountUnderSymmetry(decoded.symmetry > 0, verdict.section, base.section);
     if (!comparable || (verdict.program.status == base.program.status &&
                         verdict.program.points.count == base.program.points.count))
         return "";

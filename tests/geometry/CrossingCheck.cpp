@@ -110,9 +110,12 @@ bool AllCrossingsGood(const OracleSection& s) {
     return true;
 }
 
-bool SameCrossingsUnderTurn(const OracleSection& turned, const OracleSection& base) {
-    return AllCrossingsGood(turned) && AllCrossingsGood(base) && turned.count == base.count &&
-           turned.nearMisses == 0 && base.nearMisses == 0;
+bool SameCountUnderSymmetry(bool exact, const OracleSection& moved, const OracleSection& base) {
+    const bool clean = !base.inseparable && base.nearMisses == 0 && !base.alongGeoid;
+    if (exact)
+        return clean;
+    return clean && AllCrossingsGood(moved) && AllCrossingsGood(base) &&
+           moved.count == base.count && moved.nearMisses == 0;
 }
 
 double ReportTolerance(const OracleCrossing& crossing) {

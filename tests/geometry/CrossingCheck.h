@@ -69,10 +69,12 @@ void JudgeOutcome(const double* values, const OracleSection& section, const Prog
 // program's count must be the oracle's.
 bool AllCrossingsGood(const OracleSection& section);
 
-// Whether a case turned by a rounded rotation is the case it came from, for its count: the
-// oracle finds the same clean crossings in both, and no near miss in either, where points within
-// the contract may or may not be reported.
-bool SameCrossingsUnderTurn(const OracleSection& turned, const OracleSection& base);
+// Whether a case moved by a symmetry of the geoid must give as many points as the case it came
+// from: an exact symmetry (permuting or mirroring the axes) where the case has no near miss and
+// its crossings can be told apart, for elsewhere points within the contract may or may not be
+// reported, whichever way the rounding of the program's own frame falls; a rounded rotation where
+// the oracle finds the same clean crossings in both as well.
+bool SameCountUnderSymmetry(bool exact, const OracleSection& moved, const OracleSection& base);
 
 // The distance within which a reported point stands for the crossing, / L.
 double ReportTolerance(const OracleCrossing& crossing);

@@ -234,7 +234,7 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
                 const bool bothComputed = v.program.status == CaseStatus::Computed &&
                                           b.program.status == CaseStatus::Computed;
                 const bool comparable =
-                    t.symmetry > 0 || SameCrossingsUnderTurn(v.section, b.section);
+                    SameCountUnderSymmetry(t.symmetry > 0, v.section, b.section);
                 if (comparable) {
                     ++compared;
                     if (v.program.status != b.program.status ||
