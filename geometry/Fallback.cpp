@@ -204,6 +204,14 @@ constexpr int kSubdivisionDepth = 2 * 80;
 // that would not is a halving), and an Extended t in [−1, 1] reaches neighbouring values from any
 // bracket the subdivision hands on, of width at least 2^-64, in 128.
 constexpr int kRefinementSteps = 128;
+// A piece along which g stays within this of 0 lies within 2^-44 of the case's size of the geoid
+// (a point a distance d off it has |g| ≈ 2·d over the geoid's semi-axis, at most 1 here): well
+// within the contract's tolerance (1e-12, about 2^-40), where no crossing stands apart from the
+// others. A touching point spans such a piece; so does an ellipse that runs along the geoid,
+// whose piece is long: longer than this part of the case's size (the good crossings' separation,
+// 1e-9, is about 2^-30), and its crossings can't be told apart.
+constexpr Extended kOnGeoid = 0x1p-43L;
+constexpr Extended kAlongGeoid = 0x1p-30L;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
@@ -378,11 +386,14 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
 // X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
 // g's own trigonometric coefficients, and g' is its Taylor line to within G3·w²/2. The interval is
 // dropped when the quadratic keeps clear of 0 by more than that; it is done when g' keeps its sign
-// over it, and then holds a root exactly when g changes sign between its ends. The rest is halved,
-// down to the width at which the point no longer moves by a rounding of the case's size. The models
-// follow the ellipse's own turning, so that a stretch where it skims the geoid's surface is cleared
-// in wide pieces, as is one far from the geoid.
-void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
+// over it, and then holds a root exactly when g changes sign between its ends; so is one that lies
+// on the geoid within kOnGeoid, a touch, unless it is long, where the ellipse runs along the geoid
+// and the search ends unresolved. The rest is halved, down to the width at which the point no
+// longer moves by a rounding of the case's size. The models follow the ellipse's own turning, so
+// that a stretch where it skims the geoid's surface is cleared in wide pieces, as is one far from
+// the geoid. speed bounds how far the point moves in the case's scaled units per unit of t.
+void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
+                RootSearch& search) {
     const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
     const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
     // Along the ellipse g is the trigonometric polynomial A0 + A1·cos θ + B1·sin θ + A2·cos 2θ +
@@ -440,6 +451,14 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         if (least > valueReach || greatest < -valueReach || PartStaysOutside(equator, j, w) ||
             PartStaysOutside(axis, j, w))
             continue;
+        if (greatest + valueReach <= kOnGeoid && least - valueReach >= -kOnGeoid) {
+            if (2 * w * speed > kAlongGeoid) {
+                search.overflow = true;
+                return;
+            }
+            RootBetween(h, half, piece.lo, piece.hi, search);
+            continue;
+        }
 
         const Extended slopeReach =
             std::fabs(j.ddg) * w + gThird * w * w / 2 + dgError + ddgError * w;
@@ -514,7 +533,7 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
     RootSearch search;
     for (int half = 0; half < 2; ++half)
-        SearchHalf(halves[half], half, minimumWidth, search);
+        SearchHalf(halves[half], half, speed, minimumWidth, search);
     if (search.overflow)
         return FallbackStatus::Unresolved;
     // A crossing through a layer thinner than the search resolves stands only where its point
