@@ -2,7 +2,10 @@
 // Accuracy contract: each component or scalar result is evaluated in Extended and rounded to double
 // once, when stored; Norm3 and Distance3 also store the intermediates named below.
 // Every output argument may be the same object as an input: inputs are read into locals first.
+// The small operations are defined here, inline, since the geometry calls them in its inner steps.
 #pragma once
+
+#include <cmath>
 
 #include "geometry/Extended.h"
 
@@ -16,28 +19,75 @@ struct Mat3 {
 };
 
 // R = s·A + t·B in all four components, w included: a point minus a point is a direction.
-void Combine(const Vec4& A, const Vec4& B, double s, double t, Vec4& R);
+inline void Combine(const Vec4& A, const Vec4& B, double s, double t, Vec4& R) {
+    const Vec4 a = A;
+    const Vec4 b = B;
+    R.w = Extended(s) * a.w + Extended(t) * b.w;
+    R.x = Extended(s) * a.x + Extended(t) * b.x;
+    R.y = Extended(s) * a.y + Extended(t) * b.y;
+    R.z = Extended(s) * a.z + Extended(t) * b.z;
+}
 // d = (A.x·B.x + A.y·B.y) + A.z·B.z; w is ignored.
-void Dot3(const Vec4& A, const Vec4& B, double& d);
+inline void Dot3(const Vec4& A, const Vec4& B, double& d) {
+    d = (Extended(A.x) * B.x + Extended(A.y) * B.y) + Extended(A.z) * B.z;
+}
 // n = √(Dot3(V, V)), the squared length stored as a double first; w is ignored.
-void Norm3(const Vec4& V, double& n);
+inline void Norm3(const Vec4& V, double& n) {
+    double squared;
+    Dot3(V, V, squared);
+    n = std::sqrt(Extended(squared));
+}
 // x, y, z divided by their length, w set to 0. Needs x, y, z not all zero.
-void Normalize3(Vec4& V);
+inline void Normalize3(Vec4& V) {
+    const double L = std::sqrt((Extended(V.x) * V.x + Extended(V.y) * V.y) + Extended(V.z) * V.z);
+    V.w = 0.0;
+    V.x = Extended(V.x) / L;
+    V.y = Extended(V.y) / L;
+    V.z = Extended(V.z) / L;
+}
 // R = A × B (right-handed) over x, y, z; R.w = 0.
-void Cross3(const Vec4& A, const Vec4& B, Vec4& R);
+inline void Cross3(const Vec4& A, const Vec4& B, Vec4& R) {
+    const Vec4 a = A;
+    const Vec4 b = B;
+    R.w = 0.0;
+    R.x = Extended(a.y) * b.z - Extended(a.z) * b.y;
+    R.y = Extended(a.z) * b.x - Extended(a.x) * b.z;
+    R.z = Extended(a.x) * b.y - Extended(a.y) * b.x;
+}
 // d = |A − B| over x, y, z, each difference stored as a double first; w is ignored.
-void Distance3(const Vec4& A, const Vec4& B, double& d);
+inline void Distance3(const Vec4& A, const Vec4& B, double& d) {
+    const double dx = Extended(A.x) - B.x;
+    const double dy = Extended(A.y) - B.y;
+    const double dz = Extended(A.z) - B.z;
+    d = std::sqrt((Extended(dx) * dx + Extended(dy) * dy) + Extended(dz) * dz);
+}
 // The unit vector of V's x, y, z (w = 0) for a V of any nonzero length, however small or large:
 // Normalize3 of V scaled by the power of two that brings its largest component to [1/2, 1), which
 // changes no rounding, so no square leaves the double range. A zero V gives a zero vector.
 void UnitVector(const Vec4& V, Vec4& R);
 
 // The dot product and the length over x, y, z, not rounded: for a formula that goes on with them.
-Extended ExtendedDot3(const Vec4& A, const Vec4& B);
-Extended ExtendedNorm3(const Vec4& V);
+inline Extended ExtendedDot3(const Vec4& A, const Vec4& B) {
+    return (Extended(A.x) * B.x + Extended(A.y) * B.y) + Extended(A.z) * B.z;
+}
+inline Extended ExtendedNorm3(const Vec4& V) {
+    return std::sqrt(ExtendedDot3(V, V));
+}
 
 // R = adj(M), the transposed cofactor matrix: M·R = R·M = det(M)·I.
-void Adjugate3(const Mat3& M, Mat3& R);
+inline void Adjugate3(const Mat3& M, Mat3& R) {
+    // M is copied first, so R may be M itself.
+    const Mat3 m = M;
+    auto at = [&m](int i, int j) { return m.e[3 * (i % 3) + (j % 3)]; };
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            // The cyclic index form gives the signed cofactor of (i, j) without a sign factor;
+            // storing it at (j, i) transposes the cofactor matrix into the adjugate.
+            R.e[3 * j + i] = Extended(at(i + 1, j + 1)) * at(i + 2, j + 2) -
+                             Extended(at(i + 2, j + 1)) * at(i + 1, j + 2);
+        }
+    }
+}
 // k = index of the first of a0, a1, a2 with the largest absolute value (lowest index on ties).
 void ArgMaxAbs3(double a0, double a1, double a2, int& k);
 // (row, col) of the first element of M with the largest absolute value, in row-major order.
