@@ -229,6 +229,9 @@ constexpr Extended kThirdDerivativeBound = 12;
 // within a rounding of the geoid along a stretch (one lying on it, or a great circle of a
 // sphere) is never cleared from its own rounding's sign.
 constexpr Extended kEvaluationError = 0x1p-50L;
+// Where X may be off by more than this (in the geoid's unit-sphere frame), the geoid's parts are
+// asked too (GeoidPart).
+constexpr Extended kPartsHelp = 0x1p-30L;
 // A refined root's g = |X|² − 1 beyond this, far above X's rounding wherever the search resolves
 // the geoid and far below the values of g on either side of a jump, is no root.
 constexpr Extended kUnresolvedResidual = 0x1p-20L;
@@ -414,6 +417,9 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
     // What X, X' and X'' may be off by: a few roundings of the terms each adds.
     const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
     const GeoidPart equator = PartOf(h, {0, 1}), axis = PartOf(h, {2});
+    // The parts help only where X can't be placed to within a small part of the geoid's own size,
+    // a geoid far thinner along one axis than along the other; elsewhere g's own model decides.
+    const bool partsHelp = pointError > kPartsHelp;
 
     struct Interval {
         Extended lo, hi;
@@ -448,8 +454,8 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
         QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
         const Extended valueReach =
             gThird * w * w * w / 6 + gError + (dgError + ddgError * w / 2) * w;
-        if (least > valueReach || greatest < -valueReach || PartStaysOutside(equator, j, w) ||
-            PartStaysOutside(axis, j, w))
+        if (least > valueReach || greatest < -valueReach ||
+            (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w))))
             continue;
         if (greatest + valueReach <= kOnGeoid && least - valueReach >= -kOnGeoid) {
             if (2 * w * speed > kAlongGeoid) {
