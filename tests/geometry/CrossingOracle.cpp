@@ -538,7 +538,10 @@ void FindCrossings(const double* values, OracleSection& out) {
             any = true;
         }
         x.nearest = any ? (nearest / L).ToDouble() : std::numeric_limits<double>::infinity();
-        x.good = x.sine > kGoodCrossingSine && (!any || separation < nearest);
+        const Real settled = Real(kGoodCrossingSettled * kInputRounding) * L /
+                             (found[i].sine * found[i].sineNormals);
+        x.good = x.sine > kGoodCrossingSine &&
+                 (!any || (separation < nearest && settled < nearest));
     }
     for (int i = 0; i < out.nearMisses; ++i) {
         out.nearMiss[i][0] = misses[i].x.ToDouble();

@@ -45,9 +45,16 @@
 #include <limits>
 
 // A crossing is good when the curve meets the geoid at an angle of sine above kGoodCrossingSine
-// and lies more than kGoodCrossingSeparation·L from every other crossing or touch.
+// and lies more than kGoodCrossingSeparation·L from every other crossing or touch, and more than
+// kGoodCrossingSettled times the distance a few roundings of the inputs (kInputRounding·L) move
+// it: s1·s2 of that where the spheroid and the cone meet at the sine s1 and the curve meets the
+// geoid at s2. Where the cone and the spheroid are nearly tangent, the curve itself is not settled
+// by the doubles, and no method that computes in them can tell a pair of crossings so near from
+// none.
 inline constexpr double kGoodCrossingSine = 1e-3;
 inline constexpr double kGoodCrossingSeparation = 1e-9;
+inline constexpr double kInputRounding = 0x1p-50;
+inline constexpr double kGoodCrossingSettled = 4;
 // The curve touches the geoid where it comes within this times L of it without crossing, and
 // runs along it where it stays that near all along: the contract's own tolerance.
 inline constexpr double kTouchDistance = 1e-12;

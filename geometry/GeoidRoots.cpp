@@ -1,0 +1,419 @@
+// The fallback's search: the geoid's roots along the ellipse, on quadratic Taylor models of g.
+#include "geometry/GeoidRoots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "geometry/VectorMath.h"
+
+namespace {
+
+// One half of the ellipse in the geoid's unit-sphere frame (x and y divided by ag, z by bg), in
+// the rational parameter t ∈ [−1, 1]: cos θ = σ·(1 − t²)/(1 + t²) and sin θ = σ·2t/(1 + t²), the
+// half σ = 1 for θ ∈ [−π/2, π/2] and σ = −1 for the other. No transcendental function is needed,
+// and a point is an exact function of t.
+struct Half {
+    Vec4 m, v1, v2;  // M, V1, V2 in the sphere's frame
+    Extended sigma;
+};
+
+void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
+    const Extended den = 1 + t * t;
+    c = h.sigma * (1 - t * t) / den;
+    s = h.sigma * 2 * t / den;
+}
+
+// The point X(t) in the sphere's frame and its first two derivatives in t, and g = |X|² − 1 with
+// its own: g' = 2·X·X', g'' = 2·(|X'|² + X·X'').
+struct Jet {
+    Extended X[3], dX[3], ddX[3];
+    Extended g, dg, ddg;
+};
+
+Extended Dot(const Extended (&p)[3], const Extended (&q)[3]) {
+    return (p[0] * q[0] + p[1] * q[1]) + p[2] * q[2];
+}
+
+void JetAt(const Half& h, Extended t, Jet& j) {
+    Extended c, s;
+    CosSinOf(h, t, c, s);
+    const Extended den = 1 + t * t;
+    const Extended den2 = den * den, den3 = den2 * den;
+    const Extended dc = h.sigma * (-4 * t) / den2;
+    const Extended ds = h.sigma * 2 * (1 - t * t) / den2;
+    const Extended ddc = h.sigma * (12 * t * t - 4) / den3;
+    const Extended dds = h.sigma * ((4 * t * t - 12) * t) / den3;
+    const double m[3] = {h.m.x, h.m.y, h.m.z};
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    for (int k = 0; k < 3; ++k) {
+        j.X[k] = (m[k] + c * v1[k]) + s * v2[k];
+        j.dX[k] = dc * v1[k] + ds * v2[k];
+        j.ddX[k] = ddc * v1[k] + dds * v2[k];
+    }
+    j.g = Dot(j.X, j.X) - 1;
+    j.dg = 2 * Dot(j.X, j.dX);
+    j.ddg = 2 * (Dot(j.dX, j.dX) + Dot(j.X, j.ddX));
+}
+
+Extended LengthOf(const Extended (&v)[3]) {
+    return std::sqrt(Dot(v, v));
+}
+
+Extended GeoidValue(const Half& h, Extended t) {
+    Extended c, s;
+    CosSinOf(h, t, c, s);
+    const Extended x = (h.m.x + c * h.v1.x) + s * h.v2.x;
+    const Extended y = (h.m.y + c * h.v1.y) + s * h.v2.y;
+    const Extended z = (h.m.z + c * h.v1.z) + s * h.v2.z;
+    return (x * x + y * y) + z * z - 1;
+}
+
+// The subdivision's budget of intervals. A crossing keeps about two intervals a level down to its
+// isolation, and a stretch where the ellipse skims the geoid some hundreds; the rest is room for
+// the slow approach of a near-tangency.
+constexpr int kIntervalBudget = 1 << 15;
+// The roots a trigonometric polynomial of degree 2 can have, with room for a doubled one.
+constexpr int kMaxRoots = 8;
+// The subdivision's stack: a piece is halved at most once a level, down to the 2^-64 of the
+// finest width, and each halving leaves one piece waiting: two levels' worth of room per bit of t.
+constexpr int kSubdivisionDepth = 2 * 80;
+// The steps a root's refinement takes at most. Each halves its bracket at least (a Newton step
+// that would not is a halving), and an Extended t in [−1, 1] reaches neighbouring values from any
+// bracket the subdivision hands on, of width at least 2^-64, in 128.
+constexpr int kRefinementSteps = 128;
+// A piece along which g stays within this of 0 lies within 2^-44 of the case's size of the geoid
+// (a point a distance d off it has |g| ≈ 2·d over the geoid's semi-axis, at most 1 here): well
+// within the contract's tolerance (1e-12, about 2^-40), where no crossing stands apart from the
+// others. A touching point spans such a piece; so does an ellipse that runs along the geoid,
+// whose piece is long: longer than this part of the case's size (the good crossings' separation,
+// 1e-9, is about 2^-30), and its crossings can't be told apart.
+constexpr Extended kOnGeoid = 0x1p-43L;
+constexpr Extended kAlongGeoid = 0x1p-30L;
+// A few units in the last place of an Extended, relative to its value.
+constexpr Extended kLastPlaces = 0x1p-61L;
+// Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
+// sines agree to this: far above the refinement's resolution, far below any two crossings apart.
+constexpr Extended kSameRootTolerance = 0x1p-50L;
+// The step of the symmetric difference that measures a root's slope, which only chooses the root
+// an odd count doubles: wide enough for the difference to rise above g's rounding.
+constexpr Extended kSlopeStep = 0x1p-20L;
+// The bound on [−1, 1] of the third derivatives of cos θ and sin θ in t (12 for sin θ at t = 0,
+// 9.34 for cos θ); the first two are bounded by 2 and 4.
+constexpr Extended kThirdDerivativeBound = 12;
+// What X may be off by, relative to the size of the terms it adds: the ellipse's M, V1 and V2 are
+// doubles, each a rounding (2^-53) of itself off the section, and X is formed from them in
+// Extended. A piece is cleared only where g keeps clear of this as well, so that an ellipse
+// within a rounding of the geoid along a stretch (one lying on it, or a great circle of a
+// sphere) is never cleared from its own rounding's sign.
+constexpr Extended kEvaluationError = 0x1p-50L;
+// Where X may be off by more than this (in the geoid's unit-sphere frame), the geoid's parts are
+// asked too (GeoidPart).
+constexpr Extended kPartsHelp = 0x1p-30L;
+// A refined root's g = |X|² − 1 beyond this, far above X's rounding wherever the search resolves
+// the geoid and far below the values of g on either side of a jump, is no root.
+constexpr Extended kUnresolvedResidual = 0x1p-20L;
+
+struct Root {
+    Extended key;  // orders the roots by θ from −π/2: the half, then t
+    Extended c, s;
+    Extended slope;  // |dg/dt| at the root: the smallest is the touching point of an odd count
+};
+
+struct RootSearch {
+    Root roots[kMaxRoots];
+    int count = 0;
+    int intervals = 0;
+    bool overflow = false;  // the budget or the room for roots ran out
+    bool jumped = false;    // a root lay in a layer of the geoid the search doesn't resolve
+};
+
+void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
+    if (search.count == kMaxRoots) {
+        search.overflow = true;
+        return;
+    }
+    Root& root = search.roots[search.count++];
+    root.key = 3 * half + t;
+    CosSinOf(h, t, root.c, root.s);
+    root.slope = std::fabs(GeoidValue(h, t + kSlopeStep) - GeoidValue(h, t - kSlopeStep));
+}
+
+// The root in [lo, hi], where g changes sign and is monotone, refined on the point itself down to
+// neighbouring Extended values: a Newton step where it stays inside the bracket and moves less
+// than half the step before it, so that the steps shrink at least geometrically, a halving of
+// the bracket otherwise. A Newton step too small to move t ends it there.
+Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
+    Extended t = lo + (hi - lo) / 2;
+    Extended lastStep = hi - lo;
+    for (int step = 0; step < kRefinementSteps; ++step) {
+        Jet j;
+        JetAt(h, t, j);
+        if (j.g == 0)
+            return t;
+        if ((j.g < 0) == (valueLo < 0)) {
+            lo = t;
+            valueLo = j.g;
+        } else {
+            hi = t;
+        }
+        const Extended mid = lo + (hi - lo) / 2;
+        if (mid == lo || mid == hi)
+            return t;
+        const Extended newton = t - j.g / j.dg;
+        const Extended move = std::fabs(newton - t);
+        if (newton > lo && newton < hi && move < lastStep / 2) {
+            // A step of a few units in t's last place is as far as Newton's steps get: they
+            // would go on between neighbouring values.
+            if (move <= kLastPlaces * std::fabs(t) + kLastPlaces * kLastPlaces)
+                return newton;
+            lastStep = move;
+            t = newton;
+        } else {
+            lastStep = (hi - lo) / 2;
+            t = mid;
+        }
+    }
+    return t;
+}
+
+// Records the root of [lo, hi] when g changes sign between its ends (the lower end included).
+// A refined root where g is still far from 0 is a jump between neighbouring values of t, or
+// between points whose X errs by as much as the geoid is thick: the ellipse passes through a
+// layer of the geoid thinner than the search resolves.
+void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+    const Extended valueLo = GeoidValue(h, lo);
+    const Extended valueHi = GeoidValue(h, hi);
+    if (valueLo == 0) {
+        AddRoot(h, half, lo, search);
+    } else if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
+        const Extended t = Refine(h, lo, hi, valueLo);
+        search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
+        AddRoot(h, half, t, search);
+    }
+}
+
+// The least and the greatest of q(d) = g0 + g1·d + g2·d²/2 over d ∈ [−w, w].
+void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended& least,
+                    Extended& greatest) {
+    const Extended left = g0 - g1 * w + g2 * w * w / 2;
+    const Extended right = g0 + g1 * w + g2 * w * w / 2;
+    least = std::fmin(left, right);
+    greatest = std::fmax(left, right);
+    if (g2 != 0) {
+        const Extended vertex = -g1 / g2;
+        if (std::fabs(vertex) < w) {
+            const Extended extreme = g0 + g1 * vertex / 2;  // q at its vertex
+            least = std::fmin(least, extreme);
+            greatest = std::fmax(greatest, extreme);
+        }
+    }
+}
+
+// The geoid's equation over some of its axes, Σ X_k² − 1 for k in the part, below which g never
+// lies: where it keeps above 0 over a piece, so does g. A geoid thinner along its other axes than
+// X can be placed (a disc, a needle) leaves g's own model no sign, yet the ellipse is seen to pass
+// beside it; the part's bounds come from its own components, as g's do from all three.
+struct GeoidPart {
+    int axes[2];
+    int count;
+    Extended thirdBound;  // on the part of |X'''|
+    Extended pointError;  // what the part of X may be off by
+};
+
+GeoidPart PartOf(const Half& h, std::initializer_list<int> axes) {
+    GeoidPart part{{0, 0}, 0, 0, 0};
+    const double m[3] = {h.m.x, h.m.y, h.m.z};
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    Extended m2 = 0, v12 = 0, v22 = 0;
+    for (int k : axes) {
+        part.axes[part.count++] = k;
+        m2 += Extended(m[k]) * m[k];
+        v12 += Extended(v1[k]) * v1[k];
+        v22 += Extended(v2[k]) * v2[k];
+    }
+    const Extended lengths = std::sqrt(v12) + std::sqrt(v22);
+    part.thirdBound = kThirdDerivativeBound * lengths;
+    part.pointError = kEvaluationError * (std::sqrt(m2) + lengths);
+    return part;
+}
+
+bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
+    Extended x2 = 0, dx2 = 0, ddx2 = 0, value = -1, slope = 0, bend = 0;
+    for (int n = 0; n < part.count; ++n) {
+        const int k = part.axes[n];
+        x2 += j.X[k] * j.X[k];
+        dx2 += j.dX[k] * j.dX[k];
+        ddx2 += j.ddX[k] * j.ddX[k];
+        value += j.X[k] * j.X[k];
+        slope += 2 * j.X[k] * j.dX[k];
+        bend += 2 * (j.dX[k] * j.dX[k] + j.X[k] * j.ddX[k]);
+    }
+    const Extended x = std::sqrt(x2), dx = std::sqrt(dx2), ddx = std::sqrt(ddx2);
+    const Extended ddxBound = ddx + part.thirdBound * w;
+    const Extended dxBound = dx + (ddx + part.thirdBound * w / 2) * w;
+    const Extended xBound = x + (dx + (ddx / 2 + part.thirdBound * w / 6) * w) * w;
+    const Extended third = 2 * (3 * dxBound * ddxBound + xBound * part.thirdBound);
+    const Extended reach = third * w * w * w / 6 + 2 * (x + 1) * part.pointError +
+                           (2 * (dx + x) + (2 * dx + ddx + x) * w) * part.pointError * w;
+    Extended least, greatest;
+    QuadraticRange(value, slope, bend, w, least, greatest);
+    return least > reach;
+}
+
+// The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
+// degree 2 at m to within G3·w³/6, G3 a bound there on |g'''|, the lesser of 2·|3·X'·X'' +
+// X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
+// g's own trigonometric coefficients, and g' is its Taylor line to within G3·w²/2. The interval is
+// dropped when the quadratic keeps clear of 0 by more than that; it is done when g' keeps its sign
+// over it, and then holds a root exactly when g changes sign between its ends; so is one that lies
+// on the geoid within kOnGeoid, a touch, unless it is long, where the ellipse runs along the geoid
+// and the search ends unresolved. The rest is halved, down to the width at which the point no
+// longer moves by a rounding of the case's size. The models follow the ellipse's own turning, so
+// that a stretch where it skims the geoid's surface is cleared in wide pieces, as is one far from
+// the geoid. speed bounds how far the point moves in the case's scaled units per unit of t.
+void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
+                RootSearch& search) {
+    const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
+    const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
+    // Along the ellipse g is the trigonometric polynomial A0 + A1·cos θ + B1·sin θ + A2·cos 2θ +
+    // B2·sin 2θ, with A1 = 2·m·v1, B1 = 2·m·v2, A2 = (|v1|² − |v2|²)/2, B2 = v1·v2, so its k-th
+    // derivative in θ is at most |A1| + |B1| + 2^k·(|A2| + |B2|) however X's terms cancel (an
+    // ellipse that runs close along the geoid); with |θ'| ≤ 2, |θ''| ≤ 1.3, |θ'''| ≤ 4 in t on
+    // [−1, 1], |g'''| ≤ 8·G3 + 7.8·G2 + 4·G1. Each coefficient errs by a few roundings of its
+    // terms.
+    const Extended m = ExtendedNorm3(h.m);
+    const Extended coefficientError = 0x1p-60L * ((m + v1 + v2) * (v1 + v2));
+    const Extended once =
+        2 * (std::fabs(ExtendedDot3(h.m, h.v1)) + std::fabs(ExtendedDot3(h.m, h.v2))) +
+        coefficientError;
+    const Extended twice =
+        std::fabs(v1 * v1 - v2 * v2) / 2 + std::fabs(ExtendedDot3(h.v1, h.v2)) + coefficientError;
+    const Extended trigThird =
+        8 * (once + 8 * twice) + 7.8L * (once + 4 * twice) + 4 * (once + 2 * twice);
+    // What X, X' and X'' may be off by: a few roundings of the terms each adds.
+    const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
+    const GeoidPart equator = PartOf(h, {0, 1}), axis = PartOf(h, {2});
+    // The parts help only where X can't be placed to within a small part of the geoid's own size,
+    // a geoid far thinner along one axis than along the other; elsewhere g's own model decides.
+    const bool partsHelp = pointError > kPartsHelp;
+
+    struct Interval {
+        Extended lo, hi;
+    };
+    Interval stack[kSubdivisionDepth];
+    int top = 0;
+    stack[top++] = Interval{-1, 1};
+    while (top > 0) {
+        if (++search.intervals > kIntervalBudget) {
+            search.overflow = true;
+            return;
+        }
+        const Interval piece = stack[--top];
+        const Extended mid = piece.lo + (piece.hi - piece.lo) / 2;
+        const Extended w = (piece.hi - piece.lo) / 2;
+        Jet j;
+        JetAt(h, mid, j);
+        const Extended x = LengthOf(j.X), dx = LengthOf(j.dX), ddx = LengthOf(j.ddX);
+        // Bounds over the interval on |X''|, |X'| and |X|, each from the Taylor expansion of the
+        // one below it with the bound on |X'''| as its remainder.
+        const Extended ddxBound = ddx + thirdBound * w;
+        const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
+        const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
+        const Extended gThird =
+            std::fmin(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
+        // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
+        const Extended gError = 2 * (x + 1) * pointError;
+        const Extended dgError = 2 * (dx + x) * pointError;
+        const Extended ddgError = 2 * ((2 * dx + ddx) + x) * pointError;
+
+        Extended least, greatest;
+        QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
+        const Extended valueReach =
+            gThird * w * w * w / 6 + gError + (dgError + ddgError * w / 2) * w;
+        if (least > valueReach || greatest < -valueReach ||
+            (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w))))
+            continue;
+        if (greatest + valueReach <= kOnGeoid && least - valueReach >= -kOnGeoid) {
+            if (2 * w * speed > kAlongGeoid) {
+                search.overflow = true;
+                return;
+            }
+            RootBetween(h, half, piece.lo, piece.hi, search);
+            continue;
+        }
+
+        const Extended slopeReach =
+            std::fabs(j.ddg) * w + gThird * w * w / 2 + dgError + ddgError * w;
+        if (std::fabs(j.dg) > slopeReach || w <= minimumWidth || top + 2 > kSubdivisionDepth) {
+            RootBetween(h, half, piece.lo, piece.hi, search);
+            continue;
+        }
+        stack[top++] = Interval{mid, piece.hi};
+        stack[top++] = Interval{piece.lo, mid};
+    }
+}
+
+// v in the geoid's unit-sphere frame: x and y divided by ag, z by bg.
+Vec4 SphereFrame(const Vec4& v, Extended ag, Extended bg) {
+    return Vec4{0, static_cast<double>(v.x / ag), static_cast<double>(v.y / ag),
+                static_cast<double>(v.z / bg)};
+}
+
+}  // namespace
+
+GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg,
+                                GeoidRoots& roots) {
+    roots.count = 0;
+    Half halves[2];
+    for (int half = 0; half < 2; ++half) {
+        halves[half].m = SphereFrame(E.M, ag, bg);
+        halves[half].v1 = SphereFrame(E.V1, ag, bg);
+        halves[half].v2 = SphereFrame(E.V2, ag, bg);
+        halves[half].sigma = half == 0 ? 1 : -1;
+    }
+    // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
+    // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.
+    const Extended speed = 2 * (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2));
+    const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
+    RootSearch search;
+    for (int half = 0; half < 2; ++half)
+        SearchHalf(halves[half], half, speed, minimumWidth, search);
+    if (search.overflow)
+        return GeoidRootsStatus::Unresolved;
+
+    // θ = ±π/2 ends both halves: a root there can be found twice.
+    std::sort(search.roots, search.roots + search.count,
+              [](const Root& p, const Root& q) { return p.key < q.key; });
+    int count = 0;
+    for (int k = 0; k < search.count; ++k) {
+        const Root& root = search.roots[k];
+        bool repeated = false;
+        for (int n = 0; n < count; ++n)
+            repeated = repeated || (std::fabs(root.c - search.roots[n].c) <= kSameRootTolerance &&
+                                    std::fabs(root.s - search.roots[n].s) <= kSameRootTolerance);
+        if (!repeated)
+            search.roots[count++] = root;
+    }
+    if (count > kMaxGeoidRoots)
+        return GeoidRootsStatus::Unresolved;
+    // A root where g does not change sign is counted once but is two crossings that meet: the
+    // one of least slope stands twice.
+    if (count % 2 == 1) {
+        int flattest = 0;
+        for (int k = 1; k < count; ++k)
+            if (search.roots[k].slope < search.roots[flattest].slope)
+                flattest = k;
+        for (int k = count; k > flattest; --k)
+            search.roots[k] = search.roots[k - 1];
+        ++count;
+    }
+    for (int k = 0; k < count; ++k) {
+        roots.c[k] = search.roots[k].c;
+        roots.s[k] = search.roots[k].s;
+    }
+    roots.count = count;
+    return search.jumped ? GeoidRootsStatus::ThroughALayer : GeoidRootsStatus::Found;
+}
