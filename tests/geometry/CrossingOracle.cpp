@@ -520,10 +520,18 @@ void FindCrossings(const double* values, OracleSection& out) {
         x.sineNormals = found[i].sineNormals.ToDouble();
         Real nearest;
         bool any = false;
+        bool dipsSettled = true;
         for (int j = 0; j < out.count; ++j) {
             if (j == i)
                 continue;
             const Real d = Norm(found[i].P - found[j].P);
+            // The dip between the two crossings, against what a rounding of the inputs moves the
+            // curve by.
+            const Real dip = d * found[i].sine * found[j].sine / (found[i].sine + found[j].sine);
+            const Real lift = Real(kGoodCrossingSettled * kInputRounding) * L /
+                              (found[i].sineNormals < found[j].sineNormals ? found[i].sineNormals
+                                                                           : found[j].sineNormals);
+            dipsSettled = dipsSettled && lift < dip;
             x.distanceTo[j] = (d / L).ToDouble();
             nearest = any ? (d < nearest ? d : nearest) : d;
             any = true;
@@ -541,7 +549,7 @@ void FindCrossings(const double* values, OracleSection& out) {
         const Real settled = Real(kGoodCrossingSettled * kInputRounding) * L /
                              (found[i].sine * found[i].sineNormals);
         x.good = x.sine > kGoodCrossingSine &&
-                 (!any || (separation < nearest && settled < nearest));
+                 (!any || (separation < nearest && settled < nearest && dipsSettled));
     }
     for (int i = 0; i < out.nearMisses; ++i) {
         out.nearMiss[i][0] = misses[i].x.ToDouble();

@@ -45,12 +45,12 @@
 #include <limits>
 
 // A crossing is good when the curve meets the geoid at an angle of sine above kGoodCrossingSine
-// and lies more than kGoodCrossingSeparation·L from every other crossing or touch, and more than
-// kGoodCrossingSettled times the distance a few roundings of the inputs (kInputRounding·L) move
-// it: s1·s2 of that where the spheroid and the cone meet at the sine s1 and the curve meets the
-// geoid at s2. Where the cone and the spheroid are nearly tangent, the curve itself is not settled
-// by the doubles, and no method that computes in them can tell a pair of crossings so near from
-// none.
+// and lies more than kGoodCrossingSeparation·L from every other crossing or touch, and when a few
+// roundings of the inputs (kInputRounding·L, over the sine s1 at which the spheroid and the cone
+// meet) can neither move it by a kGoodCrossingSettled-th of that distance, over the sine s2 at
+// which the curve meets the geoid, nor lift the curve out of its dip below the geoid between it and
+// its neighbour, d·s2·s2'/(s2 + s2') deep at the distance d. Elsewhere the curve is not settled by
+// the doubles to within its dip, and no method computing in them can tell the pair from none.
 inline constexpr double kGoodCrossingSine = 1e-3;
 inline constexpr double kGoodCrossingSeparation = 1e-9;
 inline constexpr double kInputRounding = 0x1p-50;
