@@ -85,9 +85,11 @@ struct CaseResult {
 // Contract: every reported point lies within kContractTolerance (1e-12) of the case's size
 // L = max(|F1|, |F2|, a, ag, bg) from each of the three surfaces (geometry/Contract.h says how the
 // distances are measured), at any shape of geoid, any distance of the foci and any scale; a case
-// that can't be held to it is refused with a message that names the cause. The pencil of conics
-// computes first; its result stands where its points meet the contract and either the geoid's
-// shape is within kDesignShapeRatio or the fallback (geometry/Fallback.h) finds the same points.
-// Otherwise the fallback's points are reported, with the pencil's labels where they match one to
-// one. Coincident foci make the sphere of radius a about F1.
+// that can't be held to it is refused with a message that names the cause, as the values
+// themselves show it. Every crossing at which the ellipse meets the geoid at a sine above 1e-3,
+// more than 1e-9·L from the others, is reported. The pencil of conics computes first; its result
+// stands where its points meet the contract and either the case lies within the bounds above or
+// the fallback (geometry/Fallback.h) finds the same points. Otherwise the fallback's points are
+// reported, with the pencil's labels where they match one to one. Coincident foci make the sphere
+// of radius a about F1; u along the foci line, a circle about it.
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result);

@@ -16,7 +16,7 @@ still; the edited one's must become the same."""
 import sys
 import time
 
-from tmux_screen import Terminal, as_seen
+from tmux_screen import Terminal, as_seen, differences
 
 START_TIMEOUT = 90.0
 SETTLE_TIMEOUT = 20.0
@@ -135,19 +135,6 @@ def standing_still(terminal):
     return previous
 
 
-def differences(have, want):
-    (have_cells, have_cursor), (want_cells, want_cursor) = have, want
-    problems = []
-    for row, (have_row, want_row) in enumerate(zip(have_cells, want_cells), start=1):
-        for column, (have_cell, want_cell) in enumerate(zip(have_row, want_row), start=1):
-            if have_cell != want_cell:
-                problems.append("cell %d,%d: edited %r, plain %r" %
-                                (column, row, have_cell, want_cell))
-    if have_cursor != want_cursor:
-        problems.append("cursor: edited %s, plain %s" % (have_cursor, want_cursor))
-    return problems
-
-
 def started(program, width, height):
     terminal = Terminal(program, width, height)
     terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:", timeout=START_TIMEOUT)
@@ -179,7 +166,7 @@ def edited_matches(program, name, steps, screens, width, height):
             want = next(wanted)
             deadline = time.monotonic() + SETTLE_TIMEOUT
             while True:
-                problems = differences(screen(terminal), want)
+                problems = differences(screen(terminal), want, "edited", "plain")
                 if not problems or time.monotonic() > deadline:
                     break
                 time.sleep(0.15)

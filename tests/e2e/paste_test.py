@@ -13,7 +13,7 @@ the results screen at the closing read."""
 import sys
 import time
 
-from tmux_screen import Terminal
+from tmux_screen import Terminal, differences
 
 START_TIMEOUT = 90.0
 SETTLE_TIMEOUT = 20.0
@@ -73,25 +73,12 @@ def paste(terminal, lines):
     terminal._run("paste-buffer", "-b", "prunik", "-d", "-t", "e2e")
 
 
-def differences(have, want):
-    (have_cells, have_cursor), (want_cells, want_cursor) = have, want
-    problems = []
-    for row, (have_row, want_row) in enumerate(zip(have_cells, want_cells), start=1):
-        for column, (have_cell, want_cell) in enumerate(zip(have_row, want_row), start=1):
-            if have_cell != want_cell:
-                problems.append("cell %d,%d: pasted %r, typed %r" %
-                                (column, row, have_cell, want_cell))
-    if have_cursor != want_cursor:
-        problems.append("cursor: pasted %s, typed %s" % (have_cursor, want_cursor))
-    return problems
-
-
 def settle_on(terminal, want, what):
     """Waits until the pasted session's screen is the typed one; the
     differences that remain after the timeout."""
     deadline = time.monotonic() + SETTLE_TIMEOUT
     while True:
-        problems = differences((terminal.cells(), terminal.cursor()), want)
+        problems = differences((terminal.cells(), terminal.cursor()), want, "pasted", "typed")
         if not problems or time.monotonic() > deadline:
             break
         time.sleep(0.1)

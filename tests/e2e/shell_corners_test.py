@@ -40,7 +40,7 @@ import sys
 import tempfile
 import time
 
-from tmux_screen import Terminal, as_seen
+from tmux_screen import Terminal, as_seen, read_when_there
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 START_TIMEOUT = 90.0
@@ -55,18 +55,6 @@ STOP_ROUNDS = 12
 
 def keys(terminal, *names):
     terminal._run("send-keys", "-t", "e2e", *names)
-
-
-def read_when_there(path, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path) as file:
-                text = file.read().strip()
-            if text:
-                return text
-        time.sleep(0.05)
-    return None
 
 
 def screen(terminal):

@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-from tmux_screen import Terminal
+from tmux_screen import Terminal, read_when_there
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARK = "AFTER"
@@ -102,17 +102,12 @@ def cmd_command(command):
     return " ".join(shlex.quote(part) for part in wine + ["cmd", "/v:on", "/c", script])
 
 
-def read_when_there(path, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path) as file:
-                text = file.read().strip()
-            if text:
-                return text
-        time.sleep(0.05)
-    raise AssertionError("%s was not written" % path)
-
+def number_when_there(path):
+    """The number (a process id, an exit status) that the program's shell writes to path."""
+    text = read_when_there(path, timeout=30.0)
+    if text is None:
+        raise AssertionError("%s was not written" % path)
+    return int(text)
 
 def run_case(command, name, end, expected_status, last_screen, launcher, width, height):
     folder = tempfile.mkdtemp(prefix="prunik-restore-")
@@ -126,11 +121,11 @@ def run_case(command, name, end, expected_status, last_screen, launcher, width, 
         started = cmd_command(command)
     terminal = Terminal(started, width, height)
     try:
-        end(terminal, lambda: int(read_when_there(pid_file)))
+        end(terminal, lambda: number_when_there(pid_file))
         terminal.wait_until(lambda: any(MARK in line for line in terminal.text()),
                             what="the mark after the program")
         if launcher == "wrapper":
-            status = int(read_when_there(status_file))
+            status = number_when_there(status_file)
         else:
             terminal.wait_until(lambda: any(re.search(MARK + r" \d+", line)
                                             for line in terminal.text()),

@@ -234,3 +234,32 @@ def as_seen(cells):
             return cell
         return (" ", None, PROGRAM_BACKGROUND if (fg, bg) == (None, None) else bg)
     return [[seen(cell) for cell in row] for row in cells]
+
+
+def differences(have, want, have_name, want_name):
+    """The cells and the cursor in which two screens, each (cells, cursor), differ, named by the
+    two sessions they come from."""
+    (have_cells, have_cursor), (want_cells, want_cursor) = have, want
+    problems = []
+    for row, (have_row, want_row) in enumerate(zip(have_cells, want_cells), start=1):
+        for column, (have_cell, want_cell) in enumerate(zip(have_row, want_row), start=1):
+            if have_cell != want_cell:
+                problems.append("cell %d,%d: %s %r, %s %r" %
+                                (column, row, have_name, have_cell, want_name, want_cell))
+    if have_cursor != want_cursor:
+        problems.append("cursor: %s %s, %s %s" % (have_name, have_cursor, want_name, want_cursor))
+    return problems
+
+
+def read_when_there(path, timeout=20.0):
+    """The text of the file at path once it is there and not empty, written by another process;
+    None when it isn't within the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path) as file:
+                text = file.read().strip()
+            if text:
+                return text
+        time.sleep(0.05)
+    return None

@@ -80,8 +80,8 @@ TEST(FallbackSection, IsThePencilsSectionWhereThatHolds) {
 
 // F1 = F2 is the sphere of radius a about F1: the cone cuts it in the circle of centre
 // F1 + a·cos(fi)·û and radius a·|sin fi|, square to û; a backward nappe (fi > 90) included. Foci
-// closer than 2^-60·a are the same sphere, even along the axis, where distinct foci would leave
-// no meridian plane.
+// 1e-30 apart, along the axis, give the same circle to the last digits: the coaxial section goes
+// over into the sphere's.
 TEST(FallbackSection, CoincidentFociCutTheSphereInACircle) {
     for (double fi : {30.0, 90.0, 150.0, -40.0, 400.0}) {
         for (double apart : {0.0, 1e-30}) {
