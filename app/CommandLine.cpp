@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+namespace prunik::app {
+
+using namespace batch;
+
 namespace {
 
 // The usage errors, each said as "prunik: " + its text + kSeeHelp; every %s is filled in turn.
@@ -223,3 +227,5 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     line.command = Command::Batch;
     return line;
 }
+
+}  // namespace prunik::app

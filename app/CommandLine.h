@@ -8,6 +8,8 @@
 
 #include "batch/Batch.h"
 
+namespace prunik::app {
+
 // What the arguments ask for.
 enum class Command {
     Interactive,  // no arguments: the program at the console
@@ -20,10 +22,10 @@ enum class Command {
 // The arguments, read.
 struct CommandLine {
     Command command = Command::Interactive;
-    std::string file = "-";  // for Batch: the FILE, "-" for standard input
-    bool jobsGiven = false;  // --jobs was given; else the batch takes the hardware threads
-    BatchOptions options;    // for Batch; options.jobs only when jobsGiven
-    std::string error;       // for UsageError: the line for standard error, without its end
+    std::string file = "-";       // for Batch: the FILE, "-" for standard input
+    bool jobsGiven = false;       // --jobs was given; else the batch takes the hardware threads
+    batch::BatchOptions options;  // for Batch; options.jobs only when jobsGiven
+    std::string error;            // for UsageError: the line for standard error, without its end
 };
 
 // Every option, as --help lists it and as a mistyped one is matched against.
@@ -37,3 +39,5 @@ CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The option a mistyped one was most likely meant to be, or empty when none is close.
 std::string_view ClosestOption(std::string_view argument);
+
+}  // namespace prunik::app

@@ -13,6 +13,12 @@
 #include "console/StandardStreams.h"
 #include "dialogue/MainMenu.h"
 
+namespace prunik::app {
+
+using namespace batch;
+using namespace cases;
+using namespace console;
+using namespace dialogue;
 namespace {
 
 constexpr const char* kNotAConsoleHint = "to compute without a console, use prunik --batch [FILE]";
@@ -67,7 +73,8 @@ int WriteOut(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program: the command line read, then the interactive program or the batch.
+int Main(int argc, char** argv) {
     const CommandLine line = ReadCommandLine(argc, argv);
     switch (line.command) {
         case Command::Interactive:
@@ -88,4 +95,10 @@ int main(int argc, char** argv) {
     if (!line.jobsGiven)
         options.jobs = HardwareThreads();
     return RunBatch(line.file, options);
+}
+
+}  // namespace prunik::app
+
+int main(int argc, char** argv) {
+    return prunik::app::Main(argc, argv);
 }

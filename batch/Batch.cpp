@@ -5,9 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/Stops.h"
-#include "platform/Streams.h"
+#include "platform/stops/Stops.h"
+#include "platform/streams/Streams.h"
+#include "platform/threads/Clock.h"
+
+namespace prunik::batch {
+
+using namespace platform;
 
 namespace {
 
@@ -157,3 +161,5 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
     }
     return totals.bad > 0 ? kBatchSomeBadInput : kBatchAllRead;
 }
+
+}  // namespace prunik::batch

@@ -9,6 +9,8 @@
 
 #include "batch/BatchPipeline.h"
 
+namespace prunik::batch {
+
 // Exit statuses of the batch.
 inline constexpr int kBatchAllRead = 0;       // every line was read, whatever the cases gave
 inline constexpr int kBatchSomeBadInput = 1;  // some line was bad_input; the others were written
@@ -18,3 +20,5 @@ inline constexpr int kBatchWriteError = 3;    // the output could not be written
 // The batch over the file at path, or standard input when path is "-", into standard output;
 // messages go to standard error. Returns the exit status.
 int RunBatch(const std::string& path, const BatchOptions& options);
+
+}  // namespace prunik::batch

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace prunik::batch {
+
 namespace {
 
 // UTF-16 bytes read at a time.
@@ -322,3 +324,5 @@ LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line) {
         }
     }
 }
+
+}  // namespace prunik::batch

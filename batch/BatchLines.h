@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace prunik::batch {
+
 // Longest line taken, without its line end.
 inline constexpr std::size_t kMaxBatchLineLength = 64 * 1024;
 
@@ -63,3 +65,5 @@ void OpenLineReader(BatchLineReader& reader, ByteSource source, void* context);
 
 // The next line. line stays valid until the next call. A last line without a line end is a line.
 LineRead NextBatchLine(BatchLineReader& reader, std::string_view& line);
+
+}  // namespace prunik::batch

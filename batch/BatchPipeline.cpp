@@ -6,7 +6,11 @@
 
 #include "batch/BatchRows.h"
 #include "batch/BatchValues.h"
-#include "platform/Threads.h"
+#include "platform/threads/Threads.h"
+
+namespace prunik::batch {
+
+using namespace platform;
 
 namespace {
 
@@ -374,3 +378,5 @@ BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink si
     return RunOnThreads(source, sourceContext, sink, sinkContext, progress, progressContext,
                         options);
 }
+
+}  // namespace prunik::batch

@@ -8,6 +8,8 @@
 
 #include "batch/BatchLines.h"
 
+namespace prunik::batch {
+
 // Takes a block of output; false when it could not be written, which ends the run.
 using ByteSink = bool (*)(void* context, const char* data, std::size_t size);
 
@@ -48,3 +50,5 @@ inline constexpr std::size_t kBatchOutputBlock = 64 * 1024;
 BatchTotals RunBatchPipeline(ByteSource source, void* sourceContext, ByteSink sink,
                              void* sinkContext, ProgressHook progress, void* progressContext,
                              const BatchOptions& options = {});
+
+}  // namespace prunik::batch

@@ -8,6 +8,11 @@
 #include "case/ReportedPoints.h"
 #include "digits/ShortestDigits.h"
 
+namespace prunik::batch {
+
+using namespace cases;
+using namespace digits;
+
 namespace {
 
 // A CSV field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a comma, a
@@ -92,7 +97,7 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
     CaseResult result;
     ComputeCase(inputs, result);
     if (result.status != CaseStatus::Computed) {
-        AppendRowWithoutPoint(caseField, "refused", RefusalMessage(result.refusal), out);
+        AppendRowWithoutPoint(caseField, "refused", CauseMessage(result.refusal), out);
         return CaseRows::Refused;
     }
     ReportedPoints list;
@@ -162,3 +167,5 @@ bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, 
                                 : AppendCaseRows(number, line, out, message);
     return rows == CaseRows::BadInput;
 }
+
+}  // namespace prunik::batch

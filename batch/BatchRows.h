@@ -10,6 +10,8 @@
 #include "batch/BatchLines.h"
 #include "batch/BatchValues.h"
 
+namespace prunik::batch {
+
 // The first line of the output.
 inline constexpr std::string_view kBatchHeader =
     "case,status,i,j,x,y,z,PF1,PF2,sum,angle,residual,latitude,longitude,message\n";
@@ -43,3 +45,5 @@ void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool name
 // named (--id); true when it was bad_input.
 bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
                     std::string& out, std::string& message);
+
+}  // namespace prunik::batch

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+namespace prunik::batch {
+
+using namespace cases;
+
 namespace {
 
 bool IsBlank(char c) {
@@ -347,3 +351,5 @@ LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCo
     }
     return LineContent::Values;
 }
+
+}  // namespace prunik::batch

@@ -11,6 +11,8 @@
 #include "case/NumberGrammar.h"
 #include "case/Variables.h"
 
+namespace prunik::batch {
+
 // What one line holds.
 enum class LineContent {
     Skipped,  // empty, only blanks and tabs, or its first non-blank character is "#"
@@ -23,12 +25,12 @@ enum class LineContent {
 // (ParseRealNumber, tokens of at most kRealTokenLength characters). values[0..12] is set for
 // Values; message says, for Bad, what is wrong and where, and its likely cause (a decimal comma,
 // semicolons, a unit, UTF-16 read as bytes), in Czech without diacritics.
-LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
+LineContent ParseBatchLine(std::string_view line, double (&values)[cases::kVariableCount],
                            std::string& message);
 
 // What ParseBatchLine does after its check for a line to skip: the values of a line, or, with
 // afterName, of the rest of a line after its case's name, which begins with the name's separator.
-LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
+LineContent ParseBatchValues(std::string_view line, double (&values)[cases::kVariableCount],
                              std::string& message, bool afterName = false);
 
 // The case's name that begins a line read with --id: its first field, any text without blanks,
@@ -49,3 +51,5 @@ bool IsHeaderLine(std::string_view line);
 // position after the field; ok says whether it is a finite real number of at most
 // kRealTokenLength characters, as the dialog would take it, and value is then set.
 std::size_t ReadNumberField(std::string_view line, std::size_t position, bool& ok, double& value);
+
+}  // namespace prunik::batch

@@ -18,6 +18,12 @@
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
 
+namespace prunik::bench {
+
+using namespace geometry;
+
+using namespace batch;
+
 namespace {
 
 void AppendValue(double v, std::string& text) {
@@ -66,10 +72,10 @@ bool WriteMemory(void* context, const char* data, std::size_t size) {
 void BatchPipeline(benchmark::State& state) {
     const std::string& lines = CaseLines();
     std::string out;
-    out.reserve(2 * kBatchOutputBlock);
+    out.reserve(2 * batch::kBatchOutputBlock);
     for (auto _ : state) {
         MemoryInput input{lines, 0};
-        BatchTotals totals =
+        batch::BatchTotals totals =
             RunBatchPipeline(ReadMemory, &input, WriteMemory, &out, nullptr, nullptr);
         benchmark::DoNotOptimize(totals);
     }
@@ -84,12 +90,12 @@ void BatchReadingAlone(benchmark::State& state) {
     std::string message;
     for (auto _ : state) {
         MemoryInput input{lines, 0};
-        BatchLineReader reader;
-        OpenLineReader(reader, ReadMemory, &input);
+        batch::BatchLineReader reader;
+        batch::OpenLineReader(reader, ReadMemory, &input);
         std::string_view line;
-        while (NextBatchLine(reader, line) == LineRead::Line) {
-            double values[kVariableCount];
-            benchmark::DoNotOptimize(ParseBatchLine(line, values, message));
+        while (batch::NextBatchLine(reader, line) == LineRead::Line) {
+            double values[cases::kVariableCount];
+            benchmark::DoNotOptimize(batch::ParseBatchLine(line, values, message));
             benchmark::DoNotOptimize(values);
         }
     }
@@ -116,9 +122,9 @@ BENCHMARK(BatchComputingAlone);
 void BatchComputeCaseAlone(benchmark::State& state) {
     for (auto _ : state) {
         for (const AccuracyCase& c : BenchCases()) {
-            RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
-            CaseResult result;
-            ComputeCase(inputs, result);
+            cases::RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
+            cases::CaseResult result;
+            cases::ComputeCase(inputs, result);
             benchmark::DoNotOptimize(result);
         }
     }
@@ -127,3 +133,5 @@ void BatchComputeCaseAlone(benchmark::State& state) {
 BENCHMARK(BatchComputeCaseAlone);
 
 }  // namespace
+
+}  // namespace prunik::bench

@@ -9,6 +9,12 @@
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
 
+namespace prunik::bench {
+
+using namespace cases;
+
+using namespace geometry;
+
 namespace {
 
 constexpr int kCaseCount = 2000;
@@ -30,13 +36,13 @@ const std::vector<AccuracyCase>& BenchCases() {
     return cases;
 }
 
-const std::vector<SectionEllipse>& BenchSections() {
-    static const std::vector<SectionEllipse> sections = [] {
-        std::vector<SectionEllipse> all;
+const std::vector<prunik::geometry::SectionEllipse>& BenchSections() {
+    static const std::vector<prunik::geometry::SectionEllipse> sections = [] {
+        std::vector<prunik::geometry::SectionEllipse> all;
         for (const AccuracyCase& c : BenchCases()) {
-            Vec4 u = c.u;
-            SectionEllipse E;
-            ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
+            geometry::Vec4 u = c.u;
+            geometry::SectionEllipse E;
+            geometry::ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
             all.push_back(E);
         }
         return all;
@@ -52,21 +58,21 @@ void CountPerCase(benchmark::State& state) {
 
 void ReportAccuracy(benchmark::State& state, Method method) {
     const std::vector<AccuracyCase>& cases = BenchCases();
-    Extended knownError = 0;
+    prunik::Extended knownError = 0;
     long knownLost = 0;
-    Extended residual = 0;
+    prunik::Extended residual = 0;
     long miscount = 0;
     for (std::size_t index = 0; index < cases.size(); ++index) {
         const AccuracyCase& c = cases[index];
         MethodPoints points;
         method(c, points);
         const Extended size = std::max(c.ag, c.bg);
-        Extended nearest = std::numeric_limits<Extended>::infinity();
+        prunik::Extended nearest = std::numeric_limits<prunik::Extended>::infinity();
         for (int i = 0; i < points.count; ++i) {
             nearest = std::min(nearest, DistanceToKnownPoint(points.point[i], c) / size);
             const Extended r = DeviationOf(points.point[i], c).geoid / kUnitRoundoff;
-            residual =
-                std::max(residual, std::isnan(r) ? std::numeric_limits<Extended>::infinity() : r);
+            residual = std::max(
+                residual, std::isnan(r) ? std::numeric_limits<prunik::Extended>::infinity() : r);
         }
         if (c.kind != CaseKind::Miss && c.sinCrossing >= kWellConditionedSine) {
             knownError = std::max(knownError, nearest);
@@ -87,11 +93,11 @@ void ReportAccuracy(benchmark::State& state, Method method) {
 }
 
 void AppendRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
-    RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
-    CaseResult result;
-    ComputeCase(inputs, result);
-    ReportedPoints list;
-    ListReportedPoints(result, c.ag, c.bg, list);
+    cases::RunInputsRecord inputs{c.F1, c.F2, c.a, c.u, c.fi, c.ag, c.bg};
+    cases::CaseResult result;
+    cases::ComputeCase(inputs, result);
+    cases::ReportedPoints list;
+    cases::ListReportedPoints(result, c.ag, c.bg, list);
     for (int k = 0; k < list.count; ++k) {
         const ReportedPoint& p = list.points[k];
         const double row[] = {p.x,   p.y,     p.z,        p.PF1,      p.PF2,
@@ -99,3 +105,5 @@ void AppendRowNumbers(const AccuracyCase& c, std::vector<double>& numbers) {
         numbers.insert(numbers.end(), std::begin(row), std::end(row));
     }
 }
+
+}  // namespace prunik::bench

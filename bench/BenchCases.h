@@ -11,18 +11,20 @@
 #include "geometry/VectorMath.h"
 #include "tests/geometry/AccuracyCases.h"
 
+namespace prunik::bench {
+
 // The points a method reports for one case; at most four.
 struct MethodPoints {
     int count;
-    Vec4 point[4];
+    geometry::Vec4 point[4];
 };
 
 // One run of a method, from the case's inputs (F1, F2, a, u, fi, ag, bg) to its points.
-using Method = void (*)(const AccuracyCase& c, MethodPoints& points);
+using Method = void (*)(const geometry::AccuracyCase& c, MethodPoints& points);
 
-const std::vector<AccuracyCase>& BenchCases();
+const std::vector<geometry::AccuracyCase>& BenchCases();
 // ComputeSection of each case, for the benchmarks of the intersection alone.
-const std::vector<SectionEllipse>& BenchSections();
+const std::vector<geometry::SectionEllipse>& BenchSections();
 
 // Sets the state's per_case counter, the time of one case.
 void CountPerCase(benchmark::State& state);
@@ -38,4 +40,6 @@ void ReportAccuracy(benchmark::State& state, Method method);
 
 // Appends every number of the case's batch rows: the run's points and control data, and their
 // geodetic coordinates, as ComputeCase and ListReportedPoints give them.
-void AppendRowNumbers(const AccuracyCase& c, std::vector<double>& numbers);
+void AppendRowNumbers(const geometry::AccuracyCase& c, std::vector<double>& numbers);
+
+}  // namespace prunik::bench

@@ -9,6 +9,10 @@
 #include "bench/BenchCases.h"
 #include "digits/ShortestDigits.h"
 
+namespace prunik::bench {
+
+using namespace geometry;
+
 namespace {
 
 // The shortest text of every number in the rows (ShortestDigits, Dragonbox), alone: no geometry,
@@ -20,7 +24,7 @@ void BatchNumbersToTextAlone(benchmark::State& state) {
     char text[32];
     for (auto _ : state) {
         for (double x : numbers) {
-            benchmark::DoNotOptimize(ShortestDigits(x, text, text + sizeof text));
+            benchmark::DoNotOptimize(digits::ShortestDigits(x, text, text + sizeof text));
         }
     }
     CountPerCase(state);
@@ -44,3 +48,5 @@ void BatchNumbersToCharsAlone(benchmark::State& state) {
 BENCHMARK(BatchNumbersToCharsAlone);
 
 }  // namespace
+
+}  // namespace prunik::bench

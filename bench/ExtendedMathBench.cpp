@@ -9,9 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
-#include "geometry/Extended.h"
 #include "geometry/Scalar.h"
+
+namespace prunik::bench {
+
+using namespace elementary;
 
 namespace {
 
@@ -22,9 +26,9 @@ void ExtendedCosineAndSine(benchmark::State& state) {
     double phi = kConeAngle;
     for (auto _ : state) {
         benchmark::DoNotOptimize(phi);
-        Extended sinExtended;
-        Extended cosExtended;
-        ExtendedSinCos(phi, sinExtended, cosExtended);
+        prunik::Extended sinExtended;
+        prunik::Extended cosExtended;
+        elementary::ExtendedSinCos(phi, sinExtended, cosExtended);
         const double cosPhi = cosExtended;
         const double sinPhi = sinExtended;
         benchmark::DoNotOptimize(cosPhi);
@@ -39,7 +43,7 @@ void SolveCubicThreeRealRoots(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(c2);
         double x = 0;
-        SolveCubic(c2, 5.25, 1.0, x);
+        geometry::SolveCubic(c2, 5.25, 1.0, x);
         benchmark::DoNotOptimize(x);
     }
 }
@@ -51,19 +55,19 @@ void SolveCubicOneRealRoot(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(c2);
         double x = 0;
-        SolveCubic(c2, 1.0, 1.0, x);
+        geometry::SolveCubic(c2, 1.0, 1.0, x);
         benchmark::DoNotOptimize(x);
     }
 }
 BENCHMARK(SolveCubicOneRealRoot);
 
 // The arguments of one function: uniform over the range that the geometry uses it on.
-std::vector<Extended> Arguments(Extended lo, Extended hi) {
+std::vector<prunik::Extended> Arguments(prunik::Extended lo, prunik::Extended hi) {
     constexpr std::size_t kCount = 1024;
     std::mt19937_64 generator(20261222);
-    std::uniform_real_distribution<Extended> uniform(lo, hi);
-    std::vector<Extended> arguments(kCount);
-    for (Extended& x : arguments) {
+    std::uniform_real_distribution<prunik::Extended> uniform(lo, hi);
+    std::vector<prunik::Extended> arguments(kCount);
+    for (prunik::Extended& x : arguments) {
         x = uniform(generator);
     }
     return arguments;
@@ -71,7 +75,7 @@ std::vector<Extended> Arguments(Extended lo, Extended hi) {
 
 // Both sides are called through a pointer, so that neither is inlined into the loop.
 void OnArguments(benchmark::State& state, Extended (*f)(Extended), Extended lo, Extended hi) {
-    const std::vector<Extended> arguments = Arguments(lo, hi);
+    const std::vector<prunik::Extended> arguments = Arguments(lo, hi);
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(f(arguments[i]));
@@ -119,18 +123,20 @@ constexpr Extended kAtanHi = 50;
 constexpr Extended kTrigLo = -6.2831853071795864769L;
 constexpr Extended kTrigHi = 6.2831853071795864769L;
 
-BENCHMARK_CAPTURE(OnArguments, ExtendedExp, ExtendedExp, kExpLo, kExpHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedExp, elementary::ExtendedExp, kExpLo, kExpHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformExp, PlatformExp, kExpLo, kExpHi);
-BENCHMARK_CAPTURE(OnArguments, ExtendedLog, ExtendedLog, kLogLo, kLogHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedLog, elementary::ExtendedLog, kLogLo, kLogHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformLog, PlatformLog, kLogLo, kLogHi);
-BENCHMARK_CAPTURE(OnArguments, ExtendedAtan, ExtendedAtan, kAtanLo, kAtanHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedAtan, elementary::ExtendedAtan, kAtanLo, kAtanHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformAtan, PlatformAtan, kAtanLo, kAtanHi);
-BENCHMARK_CAPTURE(OnArguments, ExtendedSin, ExtendedSin, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedSin, elementary::ExtendedSin, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformSin, PlatformSin, kTrigLo, kTrigHi);
-BENCHMARK_CAPTURE(OnArguments, ExtendedCos, ExtendedCos, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, ExtendedCos, elementary::ExtendedCos, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, PlatformCos, PlatformCos, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, ExtendedAtanToDouble, AtanToDouble, kAtanLo, kAtanHi);
 BENCHMARK_CAPTURE(OnArguments, ExtendedCosToDouble, CosToDouble, kTrigLo, kTrigHi);
 BENCHMARK_CAPTURE(OnArguments, ExtendedExpHalfSumToDouble, SinHToDouble, kExpLo, kExpHi);
 
 }  // namespace
+
+}  // namespace prunik::bench

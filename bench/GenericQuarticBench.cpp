@@ -10,8 +10,12 @@
 #include <cmath>
 
 #include "bench/BenchCases.h"
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Section.h"
+
+namespace prunik::bench {
+
+using namespace geometry;
 
 namespace {
 
@@ -33,31 +37,31 @@ double Component(const Vec4& v, int n) {
 }
 
 void AddPoint(const SectionEllipse& E, double c, double s, MethodPoints& points) {
-    Vec4 inPlane;
-    Combine(E.V1, E.V2, c, s, inPlane);
-    Combine(E.M, inPlane, 1.0, 1.0, points.point[points.count++]);
+    geometry::Vec4 inPlane;
+    geometry::Combine(E.V1, E.V2, c, s, inPlane);
+    geometry::Combine(E.M, inPlane, 1.0, 1.0, points.point[points.count++]);
 }
 
 void QuarticIntersect(const SectionEllipse& E, double ag, double bg, MethodPoints& points) {
     // G over the basis (M, V1, V2), as the stage forms it.
-    const double qa = 1 / (Extended(ag) * ag);
-    const double qb = 1 / (Extended(bg) * bg);
+    const double qa = 1 / (prunik::Extended(ag) * ag);
+    const double qb = 1 / (prunik::Extended(bg) * bg);
     const double q[4] = {-1.0, qa, qa, qb};
     const Vec4* X[3] = {&E.M, &E.V1, &E.V2};
     double G[3][3];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            G[i][j] = ((Extended(Component(*X[i], 0)) * Component(*X[j], 0)) * q[0] +
-                       (Extended(Component(*X[i], 1)) * Component(*X[j], 1)) * q[1]) +
-                      (Extended(Component(*X[i], 2)) * Component(*X[j], 2)) * q[2] +
-                      (Extended(Component(*X[i], 3)) * Component(*X[j], 3)) * q[3];
+            G[i][j] = ((prunik::Extended(Component(*X[i], 0)) * Component(*X[j], 0)) * q[0] +
+                       (prunik::Extended(Component(*X[i], 1)) * Component(*X[j], 1)) * q[1]) +
+                      (prunik::Extended(Component(*X[i], 2)) * Component(*X[j], 2)) * q[2] +
+                      (prunik::Extended(Component(*X[i], 3)) * Component(*X[j], 3)) * q[3];
         }
     }
 
     // (1 + s²)²·ξᵀGξ with ξ = (1, cos θ, sin θ), coefficients of s⁰ to s⁴.
     double a[5];
-    a[0] = (Extended(G[0][0]) + 2 * Extended(G[0][1])) + G[1][1];
-    a[1] = 4 * Extended(G[0][2]) + 4 * Extended(G[1][2]);
+    a[0] = (prunik::Extended(G[0][0]) + 2 * prunik::Extended(G[0][1])) + G[1][1];
+    a[1] = 4 * prunik::Extended(G[0][2]) + 4 * prunik::Extended(G[1][2]);
     a[2] = (2 * Extended(G[0][0]) - 2 * Extended(G[1][1])) + 4 * Extended(G[2][2]);
     a[3] = 4 * Extended(G[0][2]) - 4 * Extended(G[1][2]);
     a[4] = (Extended(G[0][0]) - 2 * Extended(G[0][1])) + G[1][1];
@@ -90,9 +94,9 @@ void QuarticIntersect(const SectionEllipse& E, double ag, double bg, MethodPoint
 }
 
 void GenericQuarticMethod(const AccuracyCase& c, MethodPoints& points) {
-    Vec4 u = c.u;
-    SectionEllipse E;
-    ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
+    geometry::Vec4 u = c.u;
+    geometry::SectionEllipse E;
+    geometry::ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
     QuarticIntersect(E, c.ag, c.bg, points);
 }
 
@@ -115,7 +119,7 @@ void GslQuarticAlone(benchmark::State& state) {
     gsl_set_error_handler_off();
     Workspace(4);
     const std::vector<AccuracyCase>& cases = BenchCases();
-    const std::vector<SectionEllipse>& sections = BenchSections();
+    const std::vector<prunik::geometry::SectionEllipse>& sections = BenchSections();
     for (auto _ : state) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             MethodPoints points;
@@ -128,3 +132,5 @@ void GslQuarticAlone(benchmark::State& state) {
 BENCHMARK(GslQuarticAlone);
 
 }  // namespace
+
+}  // namespace prunik::bench

@@ -6,11 +6,15 @@
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
 
+namespace prunik::bench {
+
+using namespace geometry;
+
 namespace {
 
 void Intersect(const SectionEllipse& E, double ag, double bg, MethodPoints& points) {
-    ResultPoints R;
-    IntersectWithGeoid(E, ag, bg, R);
+    geometry::ResultPoints R;
+    geometry::IntersectWithGeoid(E, ag, bg, R);
     points.count = 0;
     if (R.linesFound) {
         for (const ResultLine& line : R.line) {
@@ -23,9 +27,9 @@ void Intersect(const SectionEllipse& E, double ag, double bg, MethodPoints& poin
 }
 
 void PencilMethod(const AccuracyCase& c, MethodPoints& points) {
-    Vec4 u = c.u;
-    SectionEllipse E;
-    ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
+    geometry::Vec4 u = c.u;
+    geometry::SectionEllipse E;
+    geometry::ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
     Intersect(E, c.ag, c.bg, points);
 }
 
@@ -44,7 +48,7 @@ BENCHMARK(SectionAndPencil);
 
 void PencilAlone(benchmark::State& state) {
     const std::vector<AccuracyCase>& cases = BenchCases();
-    const std::vector<SectionEllipse>& sections = BenchSections();
+    const std::vector<prunik::geometry::SectionEllipse>& sections = BenchSections();
     for (auto _ : state) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             MethodPoints points;
@@ -57,5 +61,7 @@ void PencilAlone(benchmark::State& state) {
 BENCHMARK(PencilAlone);
 
 }  // namespace
+
+}  // namespace prunik::bench
 
 BENCHMARK_MAIN();

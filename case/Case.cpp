@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "geometry/Contract.h"
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Fallback.h"
 #include "geometry/Needs.h"
 #include "geometry/Spheroid.h"
+
+namespace prunik::cases {
+
+using namespace geometry;
 
 void BindValues(const double* values, RunInputsRecord& inputs) {
     // Variable k is values[k - 1].
@@ -25,7 +29,7 @@ namespace {
 // Whether the pencil can compute the case: its own needs, decided on the values it forms and as
 // it rounds them. Where they fail, the fallback's needs, decided on the values themselves, say
 // whether the case is refused and why.
-bool DesignCanCompute(const RunInputsRecord& inputs) {
+bool PencilCanCompute(const RunInputsRecord& inputs) {
     // The section squares the distance of the foci and a. Beyond the double range those squares
     // say nothing about the other needs, so they come first.
     Vec4 focalChord;
@@ -39,20 +43,20 @@ bool DesignCanCompute(const RunInputsRecord& inputs) {
 }
 
 // The rest, once the section has given its radicands.
-bool DesignCanIntersect(const RunInputsRecord& inputs, double sinAlpha2, double t2) {
+bool PencilCanIntersect(const RunInputsRecord& inputs, double sinAlpha2, double t2) {
     return CheckSectionRadicandNeeds(sinAlpha2, t2) == SectionNeed::Met &&
            CheckGeoidNeeds(inputs.ag, inputs.bg) == GeoidNeed::Met;
 }
 
 // Ends the case with a refusal: nothing computed is kept, and the axis is the one given.
-void Refuse(Refusal cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseResult& result) {
+void Refuse(Cause cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseResult& result) {
     inputs.u = givenAxis;
     result.section = SectionEllipse{};
     result.points = ResultPoints{};
     result.control = ControlData{};
     result.refusal = cause;
     result.status =
-        cause == Refusal::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
+        cause == Cause::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
 }
 
 // What the whole computation shares: the case's size, the cone angle's cosine and sine as the
@@ -77,7 +81,7 @@ bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
 }
 
 // How the pencil of conics came out.
-struct DesignOutcome {
+struct PencilOutcome {
     bool computed;      // its needs were met, and it computed
     bool holds;         // it computed, and its points and control values meet the contract
     bool trusted;       // and the case lies where its count needs no second opinion
@@ -85,98 +89,98 @@ struct DesignOutcome {
 };
 
 // True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
-bool DesignCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
+bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
                           double sinAlpha2, double size) {
     const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
     const double ratio = bg / ag;
-    if (!(ratio <= kDesignShapeRatio && ratio >= 1 / kDesignShapeRatio))
+    if (!(ratio <= kPencilShapeRatio && ratio >= 1 / kPencilShapeRatio))
         return false;
-    if (!(std::fmin(ag, bg) >= kDesignGeoidPart * size))
+    if (!(std::fmin(ag, bg) >= kPencilGeoidPart * size))
         return false;
     const Extended c = HalfFocalDistance(inputs.F1, inputs.F2);
     const Extended foci = std::fmax(ExtendedNorm3(inputs.F1), ExtendedNorm3(inputs.F2));
-    if (!(c >= kDesignFociPart * foci))
+    if (!(c >= kPencilFociPart * foci))
         return false;
     const Extended a = inputs.a;
-    if (!((a - c) * (a + c) >= kDesignSpheroidThinness * (a * a)))
+    if (!((a - c) * (a + c) >= kPencilSpheroidThinness * (a * a)))
         return false;
-    if (!(sinAlpha2 >= kDesignAxisSine2))
+    if (!(sinAlpha2 >= kPencilAxisSine2))
         return false;
     const Extended v1 = ExtendedNorm3(section.V1), v2 = ExtendedNorm3(section.V2);
     const Extended major = std::fmax(v1, v2), minor = std::fmin(v1, v2);
-    if (!(minor * size >= kDesignMinorAxisPart * (a * a)))
+    if (!(minor * size >= kPencilMinorAxisPart * (a * a)))
         return false;
-    return size * major <= kDesignSectionCurvature * (minor * minor);
+    return size * major <= kPencilSectionCurvature * (minor * minor);
 }
 
-// The pencil of conics, the design's own method, with its checks: its section, points and control
+// The pencil of conics, the program's own method, with its checks: its section, points and control
 // data in result, and u replaced by its unit vector in inputs when it computes.
-DesignOutcome RunDesign(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
-    DesignOutcome design{DesignCanCompute(inputs), false, false, 0};
-    if (!design.computed)
-        return design;
+PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
+    PencilOutcome pencil{PencilCanCompute(inputs), false, false, 0};
+    if (!pencil.computed)
+        return pencil;
     Vec4 unitAxis = inputs.u;
     double t2 = 0;
     ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, scale.cosFi, scale.sinFi,
-                               result.section, design.sinAlpha2, t2);
-    design.computed = DesignCanIntersect(inputs, design.sinAlpha2, t2);
-    if (!design.computed)
-        return design;
+                               result.section, pencil.sinAlpha2, t2);
+    pencil.computed = PencilCanIntersect(inputs, pencil.sinAlpha2, t2);
+    if (!pencil.computed)
+        return pencil;
     inputs.u = unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);
-    design.holds = ControlDataAreFinite(result.points, result.control) &&
+    pencil.holds = ControlDataAreFinite(result.points, result.control) &&
                    MeetsContract(result.points, inputs, scale);
-    design.trusted =
-        design.holds && DesignCountIsTrusted(inputs, result.section, design.sinAlpha2, scale.size);
-    return design;
+    pencil.trusted =
+        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale.size);
+    return pencil;
 }
 
 // The needs that no method can do without: finite values, a spheroid, a cone with an axis and an
 // opening, a geoid with two semi-axes. The fallback computes everything else.
-Refusal CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
+Cause CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double values[] = {inputs.F1.x, inputs.F1.y, inputs.F1.z, inputs.F2.x, inputs.F2.y,
                              inputs.F2.z, inputs.a,    inputs.u.x,  inputs.u.y,  inputs.u.z,
                              inputs.fi,   inputs.ag,   inputs.bg};
     for (double value : values)
         if (!std::isfinite(value))
-            return Refusal::Span;
+            return Cause::Span;
     if (!std::isfinite(size))
-        return Refusal::Span;
+        return Cause::Span;
     // a more than half the focal distance, decided on exact squares: a needle whose a exceeds c by
     // the last of its digits is a spheroid still.
     SpheroidFrame spheroid;
     FormSpheroidFrame(inputs.F1, inputs.F2, inputs.a, spheroid);
     if (!(inputs.a > 0 && spheroid.b2 > 0))
-        return Refusal::SemiAxisTooShort;
+        return Cause::SemiAxisTooShort;
     if (inputs.u.x == 0 && inputs.u.y == 0 && inputs.u.z == 0)
-        return Refusal::ZeroAxis;
+        return Cause::ZeroAxis;
     if (std::fmod(inputs.fi, 180.0) == 0)
-        return Refusal::DegenerateAngle;
+        return Cause::DegenerateAngle;
     // A semi-axis this far below the case's size makes the geoid a disc or a needle thinner than
     // any rounding of the case; dividing by it would leave the double range.
     const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
     if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
-        return Refusal::ZeroSemiAxis;
+        return Cause::ZeroSemiAxis;
     const Extended thinnest = std::ldexp(Extended(size), -kThinnestSpheroidExponent);
     if (!(spheroid.b2 > thinnest * thinnest))
-        return Refusal::Span;
-    return Refusal::None;
+        return Cause::Span;
+    return Cause::None;
 }
 
 // The fallback's section and points, or the cause it can't compute.
-Refusal RunFallback(const RunInputsRecord& inputs, SectionEllipse& section, ResultPoints& points) {
+Cause RunFallback(const RunInputsRecord& inputs, SectionEllipse& section, ResultPoints& points) {
     switch (ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, inputs.ag,
                             inputs.bg, section, points)) {
         case FallbackStatus::Computed:
-            return Refusal::None;
+            return Cause::None;
         case FallbackStatus::DegenerateAngle:
-            return Refusal::DegenerateAngle;
+            return Cause::DegenerateAngle;
         case FallbackStatus::Unresolved:
-            return Refusal::Clinging;
+            return Cause::Clinging;
     }
-    return Refusal::Clinging;
+    return Cause::Clinging;
 }
 
 int PointCount(const ResultPoints& points) {
@@ -187,9 +191,9 @@ int PointCount(const ResultPoints& points) {
 }
 
 // True when the two results report as many points and each of fallback's lies within
-// kSamePointTolerance·size of a point of design's.
-bool SamePoints(const ResultPoints& design, const ResultPoints& fallback, double size) {
-    if (PointCount(design) != PointCount(fallback))
+// kSamePointTolerance·size of a point of the pencil's.
+bool SamePoints(const ResultPoints& pencil, const ResultPoints& fallback, double size) {
+    if (PointCount(pencil) != PointCount(fallback))
         return false;
     const Extended tolerance = Extended(kSamePointTolerance) * size;
     for (const ResultLine& line : fallback.line) {
@@ -197,7 +201,7 @@ bool SamePoints(const ResultPoints& design, const ResultPoints& fallback, double
             continue;
         for (const Vec4& P : line.point) {
             bool near = false;
-            for (const ResultLine& other : design.line) {
+            for (const ResultLine& other : pencil.line) {
                 if (!other.valid)
                     continue;
                 for (const Vec4& Q : other.point) {
@@ -220,9 +224,9 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     const Vec4 givenAxis = inputs.u;
     const CaseScale scale = ScaleOf(inputs);
 
-    // The design first: its result stands where it holds and its count is trusted.
-    const DesignOutcome design = RunDesign(inputs, scale, result);
-    if (design.trusted) {
+    // The pencil first: its result stands where it holds and its count is trusted.
+    const PencilOutcome pencil = RunPencil(inputs, scale, result);
+    if (pencil.trusted) {
         result.status = CaseStatus::Computed;
         return;
     }
@@ -230,26 +234,26 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     // The fallback, where the case allows any method. Its needs are decided on the values
     // themselves, where the pencil's may have been decided on their rounded squares: its cause
     // is the true one.
-    if (const Refusal cause = CheckFallbackNeeds(inputs, scale.size); cause != Refusal::None) {
+    if (const Cause cause = CheckFallbackNeeds(inputs, scale.size); cause != Cause::None) {
         Refuse(cause, givenAxis, inputs, result);
         return;
     }
     SectionEllipse section;
     ResultPoints points;
-    if (const Refusal cause = RunFallback(inputs, section, points); cause != Refusal::None) {
+    if (const Cause cause = RunFallback(inputs, section, points); cause != Cause::None) {
         Refuse(cause, givenAxis, inputs, result);
         return;
     }
 
     // The choice: the pencil's points stand when they hold and the fallback finds the same ones;
     // otherwise the fallback's, with the pencil's labels where they match one to one.
-    if (design.holds && SamePoints(result.points, points, scale.size)) {
+    if (pencil.holds && SamePoints(result.points, points, scale.size)) {
         result.status = CaseStatus::Computed;
         return;
     }
-    if (!design.computed)
+    if (!pencil.computed)
         UnitVector(givenAxis, inputs.u);
-    LabelLikeDesign(result.points, points);
+    LabelLikePencil(result.points, points);
     result.section = section;
     result.points = points;
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
@@ -257,12 +261,14 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     // Inputs near the ends of the double range can carry a point or a control value beyond it;
     // no such number is shown.
     if (!ControlDataAreFinite(result.points, result.control)) {
-        Refuse(Refusal::OutOfRange, givenAxis, inputs, result);
+        Refuse(Cause::OutOfRange, givenAxis, inputs, result);
         return;
     }
     if (!MeetsContract(result.points, inputs, scale)) {
-        Refuse(Refusal::Span, givenAxis, inputs, result);
+        Refuse(Cause::Span, givenAxis, inputs, result);
         return;
     }
     result.status = CaseStatus::Computed;
 }
+
+}  // namespace prunik::cases

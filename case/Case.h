@@ -11,12 +11,15 @@
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
+namespace prunik::cases {
+
 // A case's inputs, bound from the thirteen values by number.
 struct RunInputsRecord {
-    Vec4 F1;    // the focus F1, the cone's apex (w = 1): variables 1 to 3
-    Vec4 F2;    // the focus F2 (w = 1): variables 4 to 6
-    double a;   // the spheroid's major semi-axis: variable 7
-    Vec4 u;     // the cone's axis (w = 0): variables 8 to 10; a unit vector after the section
+    geometry::Vec4 F1;  // the focus F1, the cone's apex (w = 1): variables 1 to 3
+    geometry::Vec4 F2;  // the focus F2 (w = 1): variables 4 to 6
+    double a;           // the spheroid's major semi-axis: variable 7
+    geometry::Vec4
+        u;      // the cone's axis (w = 0): variables 8 to 10; a unit vector after the section
     double fi;  // the angle between the cone's generatrices and its axis, degrees: variable 11
     double ag;  // the geoid's semi-axis in x and y: variable 12
     double bg;  // the geoid's semi-axis in z: variable 13
@@ -35,29 +38,29 @@ enum class CaseStatus {
 
 // Where the pencil of conics is trusted to have found every crossing at a good angle (sine above
 // 1e-3), with no second opinion: its section errs by less than about 2^-42·L there, and two such
-// crossings dip through the geoid by at least (1e-3)²·L/(2·kDesignSectionCurvature) ≈ 2^-40·L
+// crossings dip through the geoid by at least (1e-3)²·L/(2·kPencilSectionCurvature) ≈ 2^-40·L
 // between them, so none is lost or made. Outside any of these bounds the fallback is asked too,
 // and the pencil's points stand only where it finds the same. Each bound holds one of the pencil's
 // roundings to about 2^-44·L:
 // the geoid's semi-axes differ by at most this factor, so that its conic keeps both axes' terms;
-inline constexpr double kDesignShapeRatio = 4;
+inline constexpr double kPencilShapeRatio = 4;
 // its smaller semi-axis is at least this part of L: the conic's entries, (L/ag)², keep the −1 of
 // the geoid's equation, and a rounding of them moves a point by 2^-54·L²/ag;
-inline constexpr double kDesignGeoidPart = 0x1p-10;
+inline constexpr double kPencilGeoidPart = 0x1p-10;
 // half the focal distance is at least this part of max(|F1|, |F2|): the focal axis, formed as
 // F1/c − S/c, is a unit vector to within a rounding of |F1|/c;
-inline constexpr double kDesignFociPart = 0x1p-20;
+inline constexpr double kPencilFociPart = 0x1p-20;
 // b²/a² is at least this: a rounding of the centre S moves the focus the section takes, and the
 // waist of the spheroid with it, by a rounding of |S| times a/b;
-inline constexpr double kDesignSpheroidThinness = 0x1p-16;
+inline constexpr double kPencilSpheroidThinness = 0x1p-16;
 // sin²α, α between u and the foci line, is at least this: sin α = √(1 − cos²α) turns the
 // cone's axis by a rounding over sin α;
-inline constexpr double kDesignAxisSine2 = 0x1p-18;
+inline constexpr double kPencilAxisSine2 = 0x1p-18;
 // the minor semi-axis t is at least this part of a²/L: t² = (1 − m1²/a²)·b² − m2² errs by a few
 // roundings of a², so t by 2^-52·a²/t;
-inline constexpr double kDesignMinorAxisPart = 0x1p-7;
+inline constexpr double kPencilMinorAxisPart = 0x1p-7;
 // and L·|V1|/t², L times the section's greatest curvature, is at most this.
-inline constexpr double kDesignSectionCurvature = 0x1p19;
+inline constexpr double kPencilSectionCurvature = 0x1p19;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
 inline constexpr double kSamePointTolerance = 1e-9;
@@ -71,10 +74,10 @@ inline constexpr int kThinnestSpheroidExponent = 500;
 // One case from the inputs to the points and their control data.
 struct CaseResult {
     CaseStatus status;
-    Refusal refusal;         // the cause of a refusal; None when computed
-    SectionEllipse section;  // set unless the inputs were refused
-    ResultPoints points;     // likewise
-    ControlData control;     // likewise, in the points' layout
+    Cause refusal;                     // the cause of a refusal; None when computed
+    geometry::SectionEllipse section;  // set unless the inputs were refused
+    geometry::ResultPoints points;     // likewise
+    geometry::ControlData control;     // likewise, in the points' layout
 };
 
 // The one path from a case's inputs to what the results screen and the batch
@@ -93,3 +96,5 @@ struct CaseResult {
 // reported, with the pencil's labels where they match one to one. Coincident foci make the sphere
 // of radius a about F1; u along the foci line, a circle about it.
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result);
+
+}  // namespace prunik::cases

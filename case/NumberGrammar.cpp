@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace prunik::cases {
+
 namespace {
 
 bool IsDigit(char c) {
@@ -110,3 +112,5 @@ bool ParseRealNumber(std::string_view token, double& number) {
     number = value;
     return true;
 }
+
+}  // namespace prunik::cases

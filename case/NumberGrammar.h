@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace prunik::cases {
+
 // Longest tokens taken; the rest of a longer run is left for the next read.
 inline constexpr int kWholeTokenLength = 32;
 inline constexpr int kRealTokenLength = 64;
@@ -115,3 +117,5 @@ bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char
     }
     return static_cast<std::size_t>(at - first);
 }
+
+}  // namespace prunik::cases

@@ -5,8 +5,10 @@
 
 #include <string_view>
 
+namespace prunik::cases {
+
 // The causes of a refusal. None: the case was computed.
-enum class Refusal {
+enum class Cause {
     None,
     SemiAxisTooShort,  // a is not more than half the focal distance
     ZeroAxis,          // u = 0
@@ -34,53 +36,55 @@ inline constexpr std::string_view kClingingMessage =
     "Elipsa rezu temer lezi na geoidu, body nelze oddelit: zmente fi (11), ag, bg.";
 
 // Each cause with its two texts, in the enumeration's order.
-struct RefusalTexts {
-    Refusal cause;
+struct CauseTexts {
+    Cause cause;
     std::string_view message;  // the program's own
     std::string_view english;
 };
-inline constexpr RefusalTexts kRefusalTexts[] = {
-    {Refusal::None, "", ""},
-    {Refusal::SemiAxisTooShort, kSemiAxisTooShortMessage,
+inline constexpr CauseTexts kCauseTexts[] = {
+    {Cause::None, "", ""},
+    {Cause::SemiAxisTooShort, kSemiAxisTooShortMessage,
      "The semi-axis a is not more than half the distance between the foci: change a (7) or F1, "
      "F2."},
-    {Refusal::ZeroAxis, kZeroAxisMessage,
+    {Cause::ZeroAxis, kZeroAxisMessage,
      "The axis vector u is zero: enter a non-zero u1, u2, u3 (variables 8 to 10)."},
-    {Refusal::DegenerateAngle, kDegenerateAngleMessage,
+    {Cause::DegenerateAngle, kDegenerateAngleMessage,
      "The angle fi gives a degenerate section of the cone (e.g. a multiple of 180): change fi "
      "(11)."},
-    {Refusal::ZeroSemiAxis, kZeroSemiAxisMessage,
+    {Cause::ZeroSemiAxis, kZeroSemiAxisMessage,
      "The geoid's semi-axis ag or bg is zero or too small: change ag, bg (12, 13)."},
-    {Refusal::OutOfRange, kOutOfRangeMessage,
+    {Cause::OutOfRange, kOutOfRangeMessage,
      "The results go beyond the range of the numbers: change the scale of the input values."},
-    {Refusal::Span, kSpanMessage,
+    {Cause::Span, kSpanMessage,
      "The values differ by more orders of magnitude than a number holds: change their scale or "
      "ratio."},
-    {Refusal::Clinging, kClingingMessage,
+    {Cause::Clinging, kClingingMessage,
      "The section's ellipse lies almost on the geoid, the points can't be told apart: change fi "
      "(11), ag, bg."},
 };
 
-constexpr const RefusalTexts& TextsOf(Refusal cause) {
-    return kRefusalTexts[static_cast<int>(cause)];
+constexpr const CauseTexts& TextsOf(Cause cause) {
+    return kCauseTexts[static_cast<int>(cause)];
 }
 // The program's text of a refusal; empty for None.
-constexpr std::string_view RefusalMessage(Refusal cause) {
+constexpr std::string_view CauseMessage(Cause cause) {
     return TextsOf(cause).message;
 }
 // Its English text; empty for None.
-constexpr std::string_view RefusalEnglish(Refusal cause) {
+constexpr std::string_view CauseEnglish(Cause cause) {
     return TextsOf(cause).english;
 }
 
 // The table holds every cause at its own place, and each of the program's texts fits one row
 // from column 1 without reaching column 80, where the console would move the cursor on.
-constexpr bool RefusalTableIsInOrder() {
+constexpr bool CauseTableIsInOrder() {
     int index = 0;
-    for (const RefusalTexts& row : kRefusalTexts) {
+    for (const CauseTexts& row : kCauseTexts) {
         if (static_cast<int>(row.cause) != index++ || row.message.size() >= 80)
             return false;
     }
-    return index == static_cast<int>(Refusal::Clinging) + 1;
+    return index == static_cast<int>(Cause::Clinging) + 1;
 }
-static_assert(RefusalTableIsInOrder());
+static_assert(CauseTableIsInOrder());
+
+}  // namespace prunik::cases

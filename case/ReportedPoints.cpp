@@ -2,6 +2,10 @@
 
 #include "geometry/Geodetic.h"
 
+namespace prunik::cases {
+
+using namespace geometry;
+
 void ListReportedPoints(const CaseResult& result, double ag, double bg, ReportedPoints& list) {
     list.count = 0;
     if (result.status != CaseStatus::Computed || !result.points.linesFound)
@@ -21,3 +25,5 @@ void ListReportedPoints(const CaseResult& result, double ag, double bg, Reported
         }
     }
 }
+
+}  // namespace prunik::cases

@@ -5,6 +5,8 @@
 
 #include "case/Case.h"
 
+namespace prunik::cases {
+
 // One reported point: its label, its place, its control values (geometry/ControlData.h) and its
 // geodetic latitude and longitude in degrees (geometry/Geodetic.h).
 struct ReportedPoint {
@@ -24,3 +26,5 @@ struct ReportedPoints {
 // The points of result, a case computed (CaseStatus::Computed) on the geoid of semi-axes ag and bg;
 // none for any other status.
 void ListReportedPoints(const CaseResult& result, double ag, double bg, ReportedPoints& list);
+
+}  // namespace prunik::cases

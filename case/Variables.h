@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace prunik::cases {
+
 inline constexpr int kVariableCount = 13;
 
 // One variable of the case.
@@ -63,3 +65,5 @@ static_assert(variables_detail::TableIsConsistent(),
 constexpr const VariableInfo& Variable(int k) {
     return kVariables[k - 1];
 }
+
+}  // namespace prunik::cases

@@ -1,7 +1,7 @@
 # Refuses, at configure time, a compiler whose long double has no 64-bit significand.
 #
 # The printed digits are those of the x87 80-bit format: every formula is evaluated in long
-# double (geometry/Extended.h) and rounded once to double when stored, so another format
+# double (elementary/Extended.h) and rounded once to double when stored, so another format
 # changes the last digits on the screens. g++ and clang++ for x86 and x86-64 have it, on Linux
 # and with mingw-w64 alike; MSVC's long double is double, and other targets (ARM, PowerPC,
 # RISC-V, s390x) have a double or a 128-bit format. With PRUNIK_ALLOW_OTHER_LONG_DOUBLE=ON such

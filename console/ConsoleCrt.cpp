@@ -2,6 +2,10 @@
 
 #include "console/StandardStreams.h"
 
+namespace prunik::console {
+
+using namespace platform;
+
 ConsoleCrtFields ConsoleCrt{};
 
 void InitConsole() {
@@ -72,3 +76,5 @@ void ClearScreen() {
 void SetBufferCursor(std::int16_t x, std::int16_t y) {
     PlatformSetCursor(ConsoleCrt.OutputHandle, x, y);
 }
+
+}  // namespace prunik::console

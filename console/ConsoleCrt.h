@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/Console.h"
+#include "platform/console/Console.h"
+
+namespace prunik::console {
 
 // A rectangle of screen-buffer cells, inclusive and 0-based.
 struct ConsoleRect {
@@ -31,7 +33,7 @@ struct ConsoleCrtFields {
     // or the height of a Windows console's window over a taller buffer.
     std::int16_t VisibleRows;
     // The handle behind standard output, the target of every console call.
-    PlatformHandle OutputHandle;
+    platform::PlatformHandle OutputHandle;
 };
 
 extern ConsoleCrtFields ConsoleCrt;
@@ -55,3 +57,5 @@ void ClearScreen();
 
 // Sets the console cursor to a 0-based buffer cell, unchecked.
 void SetBufferCursor(std::int16_t x, std::int16_t y);
+
+}  // namespace prunik::console

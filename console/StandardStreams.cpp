@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Console.h"
+#include "platform/console/Console.h"
+
+namespace prunik::console {
+
+using namespace platform;
 
 namespace {
 
@@ -122,3 +126,5 @@ void StopWithMessage(std::string_view message, int status) {
     PlatformWriteError(line.data(), line.size());
     PlatformExit(status);
 }
+
+}  // namespace prunik::console

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace prunik::console {
+
 // Exit status of a program stopped by an I/O error.
 inline constexpr int kIoErrorExitStatus = 1;
 
@@ -46,3 +48,5 @@ int ReadInputCharacter();
 // from: at the start, and after a line end. A console echoes such a line at
 // the cursor where the program waits for it.
 bool InputIsBetweenLines();
+
+}  // namespace prunik::console

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ColumnWrap.h"
-#include "platform/Console.h"
+#include "platform/console/ColumnWrap.h"
+#include "platform/console/Console.h"
+
+namespace prunik::console {
+
+using namespace platform;
 
 namespace {
 
@@ -198,6 +202,13 @@ std::string TestConsoleOutputSinceMark() {
     return Console.output.substr(Console.mark);
 }
 
+}  // namespace prunik::console
+
+// The console services themselves, which the console module calls in the platform layer's names.
+namespace prunik::platform {
+
+using namespace console;
+
 bool PlatformOpen(StandardStream, std::uint32_t&) {
     return true;
 }
@@ -325,3 +336,5 @@ void PlatformExit(int status) {
     PlatformRestoreConsole();
     throw TestConsoleExit{status};
 }
+
+}  // namespace prunik::platform

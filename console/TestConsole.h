@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace prunik::console {
+
 // Thrown where the program would end, carrying its exit status.
 struct TestConsoleExit {
     int status;
@@ -64,3 +66,5 @@ int TestConsoleFillCalls();
 // Text written after this call: lets a test look at one stage's output alone.
 void TestConsoleMarkOutput();
 std::string TestConsoleOutputSinceMark();
+
+}  // namespace prunik::console

@@ -9,6 +9,11 @@
 #include "dialogue/NumberReading.h"
 #include "dialogue/ResultsScreen.h"
 
+namespace prunik::dialogue {
+
+using namespace cases;
+using namespace console;
+
 RunInputsRecord RunInputs{};
 
 namespace {
@@ -47,7 +52,7 @@ void RunComputation() {
     CaseResult result;
     ComputeCase(RunInputs, result);
     if (result.status != CaseStatus::Computed) {
-        WriteText(RefusalMessage(result.refusal));
+        WriteText(CauseMessage(result.refusal));
         WaitForOneEntry();
         return;
     }
@@ -55,3 +60,5 @@ void RunComputation() {
     ShowResults(result.points, result.control);
     FinishProgram();
 }
+
+}  // namespace prunik::dialogue

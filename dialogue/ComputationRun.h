@@ -6,8 +6,10 @@
 
 #include "case/Case.h"
 
+namespace prunik::dialogue {
+
 // The run's own copy of the inputs, bound from the variable table by number.
-extern RunInputsRecord RunInputs;
+extern cases::RunInputsRecord RunInputs;
 
 // The text after the label of a variable without a value.
 inline constexpr std::string_view kUnassignedMessage = "nema prirazenu hodnotu.";
@@ -24,3 +26,5 @@ void BindInputs();
 // an incomplete table or inputs it refuses, after showing why and waiting for
 // one entry. Otherwise it ends the program after the closing read.
 void RunComputation();
+
+}  // namespace prunik::dialogue

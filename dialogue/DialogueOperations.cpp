@@ -6,6 +6,10 @@
 #include "console/StandardStreams.h"
 #include "dialogue/NumberReading.h"
 
+namespace prunik::dialogue {
+
+using namespace console;
+
 namespace {
 
 constexpr const char* kBlankLine =
@@ -39,3 +43,5 @@ void ClearRows(std::int32_t firstRow, std::int32_t lastRow) {
         }
     }
 }
+
+}  // namespace prunik::dialogue

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace prunik::dialogue {
+
 // Waits for one more entry, then ends the program with exit code 0.
 [[noreturn]] void FinishProgram();
 
@@ -13,3 +15,5 @@ void WriteBlankLine();
 
 // Blanks columns 1 to 79 of the rows firstRow to lastRow, cell by cell.
 void ClearRows(std::int32_t firstRow, std::int32_t lastRow);
+
+}  // namespace prunik::dialogue

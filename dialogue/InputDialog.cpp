@@ -7,6 +7,11 @@
 #include "dialogue/DialogueOperations.h"
 #include "dialogue/NumberReading.h"
 
+namespace prunik::dialogue {
+
+using namespace cases;
+using namespace console;
+
 VariableTableRecord VariableTable;
 
 namespace {
@@ -147,3 +152,5 @@ void RunInputDialog() {
             return;
     }
 }
+
+}  // namespace prunik::dialogue

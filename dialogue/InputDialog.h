@@ -8,31 +8,33 @@
 
 #include "case/Variables.h"
 
+namespace prunik::dialogue {
+
 // Places in the screen's two-column list: the thirteen variables and one empty.
 inline constexpr int kLabelCount = 14;
 
 // The thirteen input values, numbered 1 to 13 (index 0 is unused).
 struct VariableTableRecord {
     // The values as last entered; 0.0 until then.
-    double value[kVariableCount + 1] = {};
+    double value[cases::kVariableCount + 1] = {};
     // Set when the value is entered; never cleared again.
-    bool assigned[kVariableCount + 1] = {};
+    bool assigned[cases::kVariableCount + 1] = {};
     // The fixed display labels 1 to 14: the variables' own (case/Variables.h),
     // and label 14 empty.
     const char* label[kLabelCount + 1] = {"",
-                                          Variable(1).label,
-                                          Variable(2).label,
-                                          Variable(3).label,
-                                          Variable(4).label,
-                                          Variable(5).label,
-                                          Variable(6).label,
-                                          Variable(7).label,
-                                          Variable(8).label,
-                                          Variable(9).label,
-                                          Variable(10).label,
-                                          Variable(11).label,
-                                          Variable(12).label,
-                                          Variable(13).label,
+                                          cases::Variable(1).label,
+                                          cases::Variable(2).label,
+                                          cases::Variable(3).label,
+                                          cases::Variable(4).label,
+                                          cases::Variable(5).label,
+                                          cases::Variable(6).label,
+                                          cases::Variable(7).label,
+                                          cases::Variable(8).label,
+                                          cases::Variable(9).label,
+                                          cases::Variable(10).label,
+                                          cases::Variable(11).label,
+                                          cases::Variable(12).label,
+                                          cases::Variable(13).label,
                                           ""};
 };
 
@@ -50,3 +52,5 @@ static_assert(kMessageColumn + kValueRejectedMessage.size() - 1 < 80);
 // The input dialog: lists the variables and takes entries until the user ends
 // it with 2, or the input ends; then control goes back to the main menu.
 void RunInputDialog();
+
+}  // namespace prunik::dialogue

@@ -9,6 +9,11 @@
 #include "dialogue/InputDialog.h"
 #include "dialogue/NumberReading.h"
 
+namespace prunik::dialogue {
+
+using namespace console;
+using namespace platform;
+
 std::int32_t MenuChoice = 0;
 
 namespace {
@@ -81,3 +86,5 @@ void ShowMenu(const char* title1, const char* title2, const char* title3, std::i
     // Anything that isn't a whole number reads as 0, an unlisted choice.
     choice = ReadWholeNumber();
 }
+
+}  // namespace prunik::dialogue

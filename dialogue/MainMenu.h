@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace prunik::dialogue {
+
 // The main menu's choice; 0 before the first read.
 extern std::int32_t MenuChoice;
 
@@ -25,3 +27,5 @@ inline constexpr std::int16_t kScreenRowsNeeded = 23;
 
 // Clears the screen, draws the menu with its three titles and reads the choice.
 void ShowMenu(const char* title1, const char* title2, const char* title3, std::int32_t& choice);
+
+}  // namespace prunik::dialogue

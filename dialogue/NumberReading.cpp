@@ -4,6 +4,11 @@
 
 #include "console/StandardStreams.h"
 
+namespace prunik::dialogue {
+
+using namespace cases;
+using namespace console;
+
 namespace {
 
 // Codes up to the blank separate tokens: blanks, line ends, control characters.
@@ -80,3 +85,5 @@ std::string_view LastToken() {
 bool LastTokenOpenedALine() {
     return Last.openedALine;
 }
+
+}  // namespace prunik::dialogue

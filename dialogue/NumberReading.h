@@ -9,6 +9,8 @@
 // The tokens' grammar and their conversion, which the batch shares.
 #include "case/NumberGrammar.h"
 
+namespace prunik::dialogue {
+
 // What the last read found.
 enum class ReadStatus {
     Number,      // a number of the kind asked for
@@ -35,3 +37,5 @@ std::string_view LastToken();
 // began; false for a token left over from a line read before, or typed below
 // empty lines.
 bool LastTokenOpenedALine();
+
+}  // namespace prunik::dialogue

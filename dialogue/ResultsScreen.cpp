@@ -8,6 +8,12 @@
 #include "console/StandardStreams.h"
 #include "dialogue/DialogueOperations.h"
 
+namespace prunik::dialogue {
+
+using namespace geometry;
+
+using namespace console;
+
 namespace {
 
 // Significant digits after the first one.
@@ -92,3 +98,5 @@ void ShowResults(const ResultPoints& points, const ControlData& control) {
             WriteControlLines(i, j, control.point[i - 1][j - 1]);
     }
 }
+
+}  // namespace prunik::dialogue

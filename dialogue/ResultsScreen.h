@@ -9,6 +9,8 @@
 #include "geometry/ControlData.h"
 #include "geometry/Intersection.h"
 
+namespace prunik::dialogue {
+
 // Width of every real number on the results screen.
 inline constexpr int kRealTextWidth = 23;
 
@@ -21,4 +23,6 @@ std::string FormatReal(double v);
 // Writes the results screen, when a pair of lines was found, and then the
 // control data of every point of the valid lines, as ComputeControlData gave
 // them: the screen formats numbers and computes none.
-void ShowResults(const ResultPoints& points, const ControlData& control);
+void ShowResults(const geometry::ResultPoints& points, const geometry::ControlData& control);
+
+}  // namespace prunik::dialogue

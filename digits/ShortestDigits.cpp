@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace prunik::digits {
+
 namespace {
 
 // The two digits of each number from 00 to 99, one after another.
@@ -145,3 +147,5 @@ char* ShortestDigits(double v, char* at, char* end) {
     *at++ = kDigitPairs[2 * magnitude + 1];
     return at;
 }
+
+}  // namespace prunik::digits

@@ -3,6 +3,10 @@
 // The batch writes every number of its rows with it.
 #pragma once
 
+namespace prunik::digits {
+
 // The shortest text that reads back as v, laid out as std::to_chars(at, end, v) lays it out,
 // at at; returns its end. end − at must be at least 24.
 char* ShortestDigits(double v, char* at, char* end);
+
+}  // namespace prunik::digits

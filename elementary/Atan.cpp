@@ -22,7 +22,8 @@
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
 
-namespace elementary {
+namespace prunik::elementary {
+
 namespace {
 
 // For |x| < 2^-33, x^2/3 < 2^-66 < the half-gap below |x| relative: atan x rounds to x.
@@ -215,9 +216,6 @@ namespace {
 }
 
 }  // namespace
-}  // namespace elementary
-
-using namespace elementary;
 
 Extended ExtendedAtan(Extended x) {
     if (std::isnan(x)) {
@@ -256,3 +254,5 @@ bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin) {
     margin = std::fabs(y) * kEstimateMargin;
     return true;
 }
+
+}  // namespace prunik::elementary

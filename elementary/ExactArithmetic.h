@@ -8,7 +8,7 @@
 
 #include "elementary/Extended.h"
 
-namespace elementary {
+namespace prunik::elementary {
 
 // hi + lo with |lo| <= ulp(hi)/2 after a normalising step.
 struct Ext2 {
@@ -62,4 +62,4 @@ inline Ext2 Negate(Ext2 a) {
     return {-a.hi, -a.lo};
 }
 
-}  // namespace elementary
+}  // namespace prunik::elementary

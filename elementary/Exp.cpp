@@ -25,7 +25,8 @@
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
 
-namespace elementary {
+namespace prunik::elementary {
+
 namespace {
 
 // exp(x) >= 1 + x and exp(x) < 1 + x + x^2: within 2^-66 of 0 the result is 1 on both sides.
@@ -207,9 +208,6 @@ namespace {
 }
 
 }  // namespace
-}  // namespace elementary
-
-using namespace elementary;
 
 Extended ExtendedExp(Extended x) {
     if (std::isnan(x)) {
@@ -277,3 +275,5 @@ double ExtendedExpHalfSumToDouble(Extended x, Extended sign) {
     ExtendedExpPair(x, plus, minus);
     return static_cast<double>((plus + sign * minus) / 2);
 }
+
+}  // namespace prunik::elementary

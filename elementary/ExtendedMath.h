@@ -7,6 +7,8 @@
 
 #include "elementary/Extended.h"
 
+namespace prunik::elementary {
+
 // Domain: every x, ±∞ included: subnormal results are rounded where they end, large ones overflow
 // to +∞ (the geometry needs |x| <= 711, where SinH and CosH are finite). Below −11355 the results
 // are subnormal and always take the slow exact stage. A NaN gives a NaN.
@@ -41,3 +43,5 @@ double ExtendedCosToDouble(Extended x, Extended factor);
 // Likewise (double)((exp(x) + sign * exp(−x)) / 2) for sign = ±1, with both exponentials as
 // ExtendedExpPair gives them: CosH and SinH.
 double ExtendedExpHalfSumToDouble(Extended x, Extended sign);
+
+}  // namespace prunik::elementary

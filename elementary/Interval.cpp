@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace elementary::fixed_point {
+namespace prunik::elementary {
+
+namespace fixed_point {
 
 bool IsNegative(const Fixed& a) {
     return (a.limbs.back() >> (kLimbBits - 1)) != 0;
@@ -415,4 +417,6 @@ Interval TrigSeries(const Interval& r, Limb first, const Precision& P) {
     }
 }
 
-}  // namespace elementary::fixed_point
+}  // namespace fixed_point
+
+}  // namespace prunik::elementary

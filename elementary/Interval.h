@@ -12,7 +12,9 @@
 #include "elementary/Extended.h"
 #include "elementary/Reduction.h"
 
-namespace elementary::fixed_point {
+namespace prunik::elementary {
+
+namespace fixed_point {
 
 using Limb = std::uint32_t;
 using Wide = std::uint64_t;
@@ -109,4 +111,6 @@ Extended Refine(Enclose enclose, int lowestBelowOne = kNoLowestBit) {
     return kNaN;
 }
 
-}  // namespace elementary::fixed_point
+}  // namespace fixed_point
+
+}  // namespace prunik::elementary

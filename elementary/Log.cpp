@@ -20,7 +20,8 @@
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
 
-namespace elementary {
+namespace prunik::elementary {
+
 namespace {
 
 // x = 2^e · m with m in [0.75, 1.5), so that e ln2 and ln m do not cancel near x = 1, and
@@ -146,9 +147,6 @@ namespace {
 }
 
 }  // namespace
-}  // namespace elementary
-
-using namespace elementary;
 
 Extended ExtendedLog(Extended x) {
     if (std::isnan(x) || x < 0) {
@@ -163,3 +161,5 @@ Extended ExtendedLog(Extended x) {
     const Ext2 y = FirstPairLog(x);
     return first_pair::Rounds(y) ? y.hi : LogBeyondFirstPair(x);
 }
+
+}  // namespace prunik::elementary

@@ -11,7 +11,7 @@
 #include "elementary/ExactArithmetic.h"
 #include "elementary/Tables.h"
 
-namespace elementary {
+namespace prunik::elementary {
 
 inline constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 inline constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
@@ -155,4 +155,4 @@ struct ExpStep {
     return {j, static_cast<int>((n - j) / 256)};
 }
 
-}  // namespace elementary
+}  // namespace prunik::elementary

@@ -26,7 +26,8 @@
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
 
-namespace elementary {
+namespace prunik::elementary {
+
 namespace {
 
 // For |x| < 2^-32, x^2/6 < 2^-65.6 < the half-gap below |x| relative: sin x rounds to x; cos x
@@ -266,9 +267,6 @@ namespace {
 }
 
 }  // namespace
-}  // namespace elementary
-
-using namespace elementary;
 
 Extended ExtendedSin(Extended x) {
     if (!(std::fabs(x) <= kTrigMaxArgument)) {
@@ -322,3 +320,5 @@ double ExtendedCosToDouble(Extended x, Extended factor) {
     }
     return static_cast<double>(factor * ExtendedCos(x));
 }
+
+}  // namespace prunik::elementary

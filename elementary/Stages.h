@@ -17,7 +17,7 @@
 #include "elementary/ExactArithmetic.h"
 #include "elementary/Extended.h"
 
-namespace elementary {
+namespace prunik::elementary {
 
 // The relative errors that the rounding tests of the two pair stages allow for. The first leaves
 // about 2^-8 of the arguments to the second, which leaves about 2^-20 of those to the interval
@@ -94,4 +94,4 @@ Extended Cos(Extended x);
 
 }  // namespace interval
 
-}  // namespace elementary
+}  // namespace prunik::elementary

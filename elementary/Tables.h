@@ -5,7 +5,7 @@
 
 #include "elementary/ExactArithmetic.h"
 
-namespace elementary::tables {
+namespace prunik::elementary::tables {
 
 // clang-format off
 // pi/2 = kPio2A + kPio2B + kPio2C + O(2^-188); A and B have 60 bits, so k*A and k*B are exact
@@ -1028,4 +1028,4 @@ inline constexpr Ext2 kOneTwentyFourth = {0xAAAAAAAAAAAAAAABp-68L, -0xAAAAAAAAAA
 
 // clang-format on
 
-}  // namespace elementary::tables
+}  // namespace prunik::elementary::tables

@@ -3,8 +3,10 @@
 
 #include <cmath>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Spheroid.h"
+
+namespace prunik::geometry {
 
 namespace {
 
@@ -134,3 +136,5 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
     }
     return true;
 }
+
+}  // namespace prunik::geometry

@@ -12,6 +12,8 @@
 #include "geometry/Intersection.h"
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // Relative to the case's size L: a reported point is never further than this from a surface.
 inline constexpr double kContractTolerance = 1e-12;
 // What the program's own check demands: half the contract, so that the check's rounding (a few
@@ -31,3 +33,5 @@ double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg);
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
                         const Vec4& u, double cosFi, double sinFi, double ag, double bg,
                         double size);
+
+}  // namespace prunik::geometry

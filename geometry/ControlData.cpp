@@ -4,9 +4,13 @@
 #include <initializer_list>
 #include <limits>
 
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
-#include "geometry/Extended.h"
 #include "geometry/Scalar.h"
+
+namespace prunik::geometry {
+
+using namespace elementary;
 
 namespace {
 
@@ -100,3 +104,5 @@ bool ControlDataAreFinite(const ResultPoints& points, const ControlData& data) {
     }
     return true;
 }
+
+}  // namespace prunik::geometry

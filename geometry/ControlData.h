@@ -11,6 +11,8 @@
 #include "geometry/Intersection.h"
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // The control values of one point, each rounded once when stored.
 struct ControlValues {
     double PF1;       // distance from F1 to P
@@ -37,3 +39,5 @@ void ComputeControlData(const ResultPoints& points, const Vec4& F1, const Vec4& 
 
 // True when every reported point and every control value of it is a finite number.
 bool ControlDataAreFinite(const ResultPoints& points, const ControlData& data);
+
+}  // namespace prunik::geometry

@@ -5,7 +5,9 @@
 // pairs errs by about 2^-126 of its largest term.
 #pragma once
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
+
+namespace prunik::geometry {
 
 struct ExtendedPair {
     Extended hi, lo;
@@ -45,3 +47,5 @@ inline ExtendedPair Negated(const ExtendedPair& p) {
 inline Extended Value(const ExtendedPair& p) {
     return p.hi + p.lo;
 }
+
+}  // namespace prunik::geometry

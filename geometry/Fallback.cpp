@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elementary/Extended.h"
 #include "geometry/Contract.h"
-#include "geometry/Extended.h"
 #include "geometry/GeoidRoots.h"
 #include "geometry/Spheroid.h"
+
+namespace prunik::geometry {
 
 namespace {
 
@@ -206,17 +208,17 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     return FallbackStatus::Computed;
 }
 
-void LabelLikeDesign(const ResultPoints& design, ResultPoints& R) {
-    if (!design.linesFound || !R.linesFound)
+void LabelLikePencil(const ResultPoints& pencil, ResultPoints& R) {
+    if (!pencil.linesFound || !R.linesFound)
         return;
-    // The design's slots and R's points, each as line·2 + crossing, in their own order.
+    // The pencil's slots and R's points, each as line·2 + crossing, in their own order.
     int slots[4];
     int slotCount = 0;
     int points[4];
     int pointCount = 0;
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 2; ++j) {
-            if (design.line[i].valid)
+            if (pencil.line[i].valid)
                 slots[slotCount++] = 2 * i + j;
             if (R.line[i].valid)
                 points[pointCount++] = 2 * i + j;
@@ -230,7 +232,7 @@ void LabelLikeDesign(const ResultPoints& design, ResultPoints& R) {
         Extended nearest = 0;
         match[k] = -1;
         for (int n = 0; n < slotCount; ++n) {
-            const Vec4& D = design.line[slots[n] / 2].point[slots[n] % 2];
+            const Vec4& D = pencil.line[slots[n] / 2].point[slots[n] % 2];
             const Extended dx = Extended(D.x) - P.x;
             const Extended dy = Extended(D.y) - P.y;
             const Extended dz = Extended(D.z) - P.z;
@@ -259,3 +261,5 @@ void LabelLikeDesign(const ResultPoints& design, ResultPoints& R) {
     JoinCrossings(labelled);
     R = labelled;
 }
+
+}  // namespace prunik::geometry

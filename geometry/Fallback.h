@@ -17,6 +17,8 @@
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // How the fallback came out.
 enum class FallbackStatus {
     Computed,         // R holds every point found, in pairs on lines 1 and 2
@@ -34,7 +36,9 @@ enum class FallbackStatus {
 FallbackStatus ComputeFallback(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                                double ag, double bg, SectionEllipse& E, ResultPoints& R);
 
-// Gives the points of R the labels of the matching points of design, the pencil's result for the
+// Gives the points of R the labels of the matching points of pencil, the pencil's result for the
 // same case, when the two have as many points and each of R's lies nearest to a different one of
-// design's; otherwise leaves R as it is.
-void LabelLikeDesign(const ResultPoints& design, ResultPoints& R);
+// the pencil's; otherwise leaves R as it is.
+void LabelLikePencil(const ResultPoints& pencil, ResultPoints& R);
+
+}  // namespace prunik::geometry

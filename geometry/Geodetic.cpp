@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
-#include "geometry/Extended.h"
+
+namespace prunik::geometry {
+
+using namespace elementary;
 
 namespace {
 
@@ -51,3 +55,5 @@ void GeodeticCoordinates(const Vec4& P, double ag, double bg, double& latitude, 
     latitude = DegreesOfArcTan2((Extended(ag) * ag) * z, (Extended(bg) * bg) * rho);
     longitude = DegreesOfArcTan2(y, x);
 }
+
+}  // namespace prunik::geometry

@@ -7,6 +7,10 @@
 
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // The latitude, in [−90, 90], and the longitude, in [−180, 180], of P (w ignored). At a pole
 // (x = y = 0) the latitude is ±90 and the longitude atan2's of the signed zeros (0 or ±180).
 void GeodeticCoordinates(const Vec4& P, double ag, double bg, double& latitude, double& longitude);
+
+}  // namespace prunik::geometry

@@ -7,6 +7,8 @@
 
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 namespace {
 
 // One half of the ellipse in the geoid's unit-sphere frame (x and y divided by ag, z by bg), in
@@ -417,3 +419,5 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
     roots.count = count;
     return search.jumped ? GeoidRootsStatus::ThroughALayer : GeoidRootsStatus::Found;
 }
+
+}  // namespace prunik::geometry

@@ -7,8 +7,10 @@
 // found; a point is missed only where the ellipse touches the geoid without crossing it.
 #pragma once
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Section.h"
+
+namespace prunik::geometry {
 
 // Two lines of two crossings each.
 inline constexpr int kMaxGeoidRoots = 4;
@@ -31,3 +33,5 @@ enum class GeoidRootsStatus {
 // positive semi-axes ag, bg scaled alike.
 GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg,
                                 GeoidRoots& roots);
+
+}  // namespace prunik::geometry

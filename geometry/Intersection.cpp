@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/PencilSplit.h"
 #include "geometry/Scalar.h"
+
+namespace prunik::geometry {
 
 namespace {
 
@@ -183,3 +185,5 @@ void IntersectWithGeoid(const SectionEllipse& E, double ag, double bg, ResultPoi
     ChoosePencilMember(G, member);
     SplitPencilMember(member.G, member.lambda, ellipse, R);
 }
+
+}  // namespace prunik::geometry

@@ -7,6 +7,8 @@
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // In the parameter plane ξ = (1, cos θ, sin θ) of the ellipse: a line ℓ0·ξ0 + ℓ1·ξ1 + ℓ2·ξ2 = 0.
 struct ResultLine {
     bool valid;          // the line meets the unit circle; only then are param and point set
@@ -39,3 +41,5 @@ struct ResultPoints {
 // rounds to 0 or above and not at all when it rounds below: either way to within the inputs'
 // rounding. A reported touching point is accurate to about the square root of a rounding.
 void IntersectWithGeoid(const SectionEllipse& E, double ag, double bg, ResultPoints& R);
+
+}  // namespace prunik::geometry

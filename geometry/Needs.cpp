@@ -3,8 +3,10 @@
 
 #include <cmath>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Section.h"
+
+namespace prunik::geometry {
 
 SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
                                    double fi) {
@@ -76,3 +78,5 @@ GeoidNeed CheckGeoidNeeds(double ag, double bg) {
     }
     return GeoidNeed::Met;
 }
+
+}  // namespace prunik::geometry

@@ -6,6 +6,8 @@
 
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // The needs of ComputeSection, in the order they are checked; the first that fails is reported.
 enum class SectionNeed {
     Met,
@@ -38,3 +40,5 @@ enum class GeoidNeed {
 };
 
 GeoidNeed CheckGeoidNeeds(double ag, double bg);
+
+}  // namespace prunik::geometry

@@ -3,8 +3,10 @@
 
 #include <cmath>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Scalar.h"
+
+namespace prunik::geometry {
 
 namespace {
 
@@ -215,3 +217,5 @@ bool SplitPencilMember(const Mat3& G, double lambda, const SectionEllipse& E, Re
     }
     return true;
 }
+
+}  // namespace prunik::geometry

@@ -10,6 +10,8 @@
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // λ³ + c2·λ² + c1·λ + c0 = det(λ·I + C·G): its roots make G + λ·C singular.
 struct PencilCubic {
     double c2, c1, c0;
@@ -47,3 +49,5 @@ void CrossUnitCircle(const SectionEllipse& E, ResultLine& line);
 // All of the split: false, with R untouched, when H = G + λ·C fails the rank or the sign test;
 // otherwise R holds both lines, linesFound set.
 bool SplitPencilMember(const Mat3& G, double lambda, const SectionEllipse& E, ResultPoints& R);
+
+}  // namespace prunik::geometry

@@ -3,8 +3,12 @@
 
 #include <cmath>
 
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
-#include "geometry/Extended.h"
+
+namespace prunik::geometry {
+
+using namespace elementary;
 
 int Sign(double x) {
     if (x < 0.0) {
@@ -81,3 +85,5 @@ void SolveCubic(double c2, double c1, double c0, double& x) {
     }
     x = t - Extended(c2) / 3;
 }
+
+}  // namespace prunik::geometry

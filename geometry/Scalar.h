@@ -3,7 +3,9 @@
 // to double once; SolveCubic treats reduced coefficients within kSolverTolerance of 0 as 0.
 #pragma once
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
+
+namespace prunik::geometry {
 
 // Reduced cubic coefficients p and q with |p| or |q| at most this are treated as 0. The tolerance
 // is absolute, not scaled by the size of the coefficients.
@@ -29,3 +31,5 @@ double ArCosH(double x);
 // One real root x of x³ + c2·x² + c1·x + c0 = 0. With three real roots it is the one farthest from
 // −c2/3, or −c2/3 itself when the reduced constant term is within tolerance of 0.
 void SolveCubic(double c2, double c1, double c0, double& x);
+
+}  // namespace prunik::geometry

@@ -3,8 +3,12 @@
 
 #include <cmath>
 
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
-#include "geometry/Extended.h"
+
+namespace prunik::geometry {
+
+using namespace elementary;
 
 void FormFocalFrame(const Vec4& F1, const Vec4& F2, FocalFrame& frame) {
     Combine(F1, F2, 0.5, 0.5, frame.S);
@@ -136,3 +140,5 @@ void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, d
     sinAlpha2 = s;
     t2 = t;
 }
+
+}  // namespace prunik::geometry

@@ -6,6 +6,8 @@
 
 #include "geometry/VectorMath.h"
 
+namespace prunik::geometry {
+
 // M is the centre (w = 1); V1 (w = 0) is the semi-axis in the plane of the foci line and u,
 // V2 (w = 0) the perpendicular semi-axis.
 struct SectionEllipse {
@@ -50,3 +52,5 @@ void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, d
 // them too.
 void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double cosPhi,
                                 double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2);
+
+}  // namespace prunik::geometry

@@ -5,6 +5,8 @@
 
 #include "geometry/ExtendedPair.h"
 
+namespace prunik::geometry {
+
 void FormSpheroidFrame(const Vec4& F1, const Vec4& F2, double a, SpheroidFrame& frame) {
     const double f1[3] = {F1.x, F1.y, F1.z};
     const double f2[3] = {F2.x, F2.y, F2.z};
@@ -33,3 +35,5 @@ Extended HalfFocalDistance(const Vec4& F1, const Vec4& F2) {
                    dz = Extended(F1.z) - F2.z;
     return std::sqrt((dx * dx + dy * dy) + dz * dz) / 2;
 }
+
+}  // namespace prunik::geometry

@@ -5,8 +5,10 @@
 // comes to c, since half the focal chord and both squares are carried exactly.
 #pragma once
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/VectorMath.h"
+
+namespace prunik::geometry {
 
 struct SpheroidFrame {
     Extended S[3];     // the centre, (F1 + F2)/2
@@ -22,3 +24,5 @@ void FormSpheroidFrame(const Vec4& F1, const Vec4& F2, double a, SpheroidFrame& 
 // Half the focal distance |F1 − F2|/2, each difference and the sum of their squares in Extended:
 // within a few 2^-64 of itself, for the decisions that need no more.
 Extended HalfFocalDistance(const Vec4& F1, const Vec4& F2);
+
+}  // namespace prunik::geometry

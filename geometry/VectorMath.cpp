@@ -3,7 +3,9 @@
 
 #include <cmath>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
+
+namespace prunik::geometry {
 
 void UnitVector(const Vec4& V, Vec4& R) {
     const double largest = std::fmax(std::fabs(V.x), std::fmax(std::fabs(V.y), std::fabs(V.z)));
@@ -51,3 +53,5 @@ void OtherAxes(int i, int& j, int& k) {
     j = first;
     k = second;
 }
+
+}  // namespace prunik::geometry

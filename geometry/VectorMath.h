@@ -7,7 +7,9 @@
 
 #include <cmath>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
+
+namespace prunik::geometry {
 
 struct Vec4 {
     double w, x, y, z;
@@ -94,3 +96,5 @@ void ArgMaxAbs3(double a0, double a1, double a2, int& k);
 void ArgMaxAbsMat3(const Mat3& M, int& row, int& col);
 // j = (i + 1) mod 3, k = (i + 2) mod 3, for i in 0..2.
 void OtherAxes(int i, int& j, int& k);
+
+}  // namespace prunik::geometry

@@ -8,6 +8,8 @@
 #include "case/ReportedPoints.h"
 #include "case/Variables.h"
 
+using namespace prunik::cases;
+
 namespace prunik {
 
 namespace {
@@ -23,23 +25,23 @@ constexpr std::string_view kNotFiniteEnglish =
 // Each cause of ours but not_finite beside the case's own: one row a cause of the case's table.
 struct CausePair {
     Refusal ours;
-    ::Refusal theirs;
+    cases::Cause theirs;
 };
 constexpr CausePair kCauses[] = {
-    {Refusal::none, ::Refusal::None},
-    {Refusal::semi_axis_too_short, ::Refusal::SemiAxisTooShort},
-    {Refusal::zero_axis, ::Refusal::ZeroAxis},
-    {Refusal::degenerate_angle, ::Refusal::DegenerateAngle},
-    {Refusal::zero_semi_axis, ::Refusal::ZeroSemiAxis},
-    {Refusal::out_of_range, ::Refusal::OutOfRange},
-    {Refusal::span, ::Refusal::Span},
-    {Refusal::clinging, ::Refusal::Clinging},
+    {Refusal::none, cases::Cause::None},
+    {Refusal::semi_axis_too_short, cases::Cause::SemiAxisTooShort},
+    {Refusal::zero_axis, cases::Cause::ZeroAxis},
+    {Refusal::degenerate_angle, cases::Cause::DegenerateAngle},
+    {Refusal::zero_semi_axis, cases::Cause::ZeroSemiAxis},
+    {Refusal::out_of_range, cases::Cause::OutOfRange},
+    {Refusal::span, cases::Cause::Span},
+    {Refusal::clinging, cases::Cause::Clinging},
 };
 
 // Every cause of the case's table is in kCauses once, and every one of ours once, not_finite
 // apart: a cause added on either side without the other fails to compile.
 constexpr bool CausesPairOneToOne() {
-    if (std::size(kCauses) != std::size(kRefusalTexts) ||
+    if (std::size(kCauses) != std::size(cases::kCauseTexts) ||
         std::size(kCauses) != static_cast<std::size_t>(Refusal::not_finite))
         return false;
     for (std::size_t a = 0; a < std::size(kCauses); ++a) {
@@ -53,44 +55,46 @@ constexpr bool CausesPairOneToOne() {
 }
 static_assert(CausesPairOneToOne());
 
-::Refusal CaseCause(Refusal cause) {
+cases::Cause CauseOfCase(Refusal cause) {
     for (const CausePair& pair : kCauses)
         if (pair.ours == cause)
             return pair.theirs;
-    return ::Refusal::None;
+    return cases::Cause::None;
 }
 
-Refusal OurCause(::Refusal cause) {
+Refusal OurCause(cases::Cause cause) {
     for (const CausePair& pair : kCauses)
         if (pair.theirs == cause)
             return pair.ours;
     return Refusal::none;
 }
 
-static_assert(sizeof Points::point / sizeof(Point) == kMaxReportedPoints);
+static_assert(sizeof Points::point / sizeof(Point) == cases::kMaxReportedPoints);
 
 }  // namespace
 
 std::string_view message(Refusal cause) noexcept {
-    return cause == Refusal::not_finite ? kNotFiniteMessage : RefusalMessage(CaseCause(cause));
+    return cause == Refusal::not_finite ? kNotFiniteMessage
+                                        : cases::CauseMessage(CauseOfCase(cause));
 }
 
 std::string_view english(Refusal cause) noexcept {
-    return cause == Refusal::not_finite ? kNotFiniteEnglish : RefusalEnglish(CaseCause(cause));
+    return cause == Refusal::not_finite ? kNotFiniteEnglish
+                                        : cases::CauseEnglish(CauseOfCase(cause));
 }
 
 Result compute(const Case& c) noexcept {
     // The thirteen values in the batch's columns, bound as a batch line's are.
-    const double values[kVariableCount] = {c.F1.x, c.F1.y, c.F1.z, c.F2.x, c.F2.y, c.F2.z, c.a,
-                                           c.u.x,  c.u.y,  c.u.z,  c.fi,   c.ag,   c.bg};
+    const double values[cases::kVariableCount] = {
+        c.F1.x, c.F1.y, c.F1.z, c.F2.x, c.F2.y, c.F2.z, c.a, c.u.x, c.u.y, c.u.z, c.fi, c.ag, c.bg};
     Result result{Status::bad_input, Refusal::not_finite, Points{0, {}}};
     for (double value : values)
         if (!std::isfinite(value))
             return result;
-    RunInputsRecord inputs;
-    BindValues(values, inputs);
-    CaseResult computed;
-    ComputeCase(inputs, computed);
+    cases::RunInputsRecord inputs;
+    cases::BindValues(values, inputs);
+    cases::CaseResult computed;
+    cases::ComputeCase(inputs, computed);
     switch (computed.status) {
         case CaseStatus::Computed:
             result.status = Status::computed;
@@ -103,8 +107,8 @@ Result compute(const Case& c) noexcept {
             break;
     }
     result.refusal = OurCause(computed.refusal);
-    ReportedPoints list;
-    ListReportedPoints(computed, inputs.ag, inputs.bg, list);
+    cases::ReportedPoints list;
+    cases::ListReportedPoints(computed, inputs.ag, inputs.bg, list);
     result.points.count = list.count;
     for (int k = 0; k < list.count; ++k) {
         const ReportedPoint& p = list.points[k];

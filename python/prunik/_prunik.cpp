@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/Threads.h"
+#include "platform/threads/Threads.h"
 #include "prunik/prunik.h"
 
 namespace py = pybind11;
@@ -182,7 +182,7 @@ void RunThreadWork(void* context) {
 void OnThreads(Run& run, std::size_t jobs, void (*work)(Run&)) {
     run.next = 0;
     ThreadWork shared{&run, work};
-    std::vector<PlatformThread> threads;
+    std::vector<prunik::platform::PlatformThread> threads;
     try {
         threads.resize(jobs - 1);
     } catch (const std::bad_alloc&) {
@@ -276,7 +276,8 @@ PYBIND11_MODULE(_prunik, module) {
         "version", [] { return std::string(prunik::version()); },
         "The library's version, MAJOR.MINOR.PATCH.");
     module.def(
-        "hardware_threads", [] { return std::max(1u, PlatformHardwareThreads()); },
+        "hardware_threads",
+        [] { return std::max(1u, prunik::platform::PlatformHardwareThreads()); },
         "The machine's hardware threads, at least 1.");
     module.def("compute_rows", &ComputeRows, py::arg("cases"), py::arg("jobs"),
                "(status, refusal, case, i, j, x, y, z, PF1, PF2, sum, angle, residual, latitude, "

@@ -28,6 +28,15 @@
 #include "tests/dialogue/NumberGrammarTable.h"
 #include "tests/dialogue/SessionFixture.h"
 
+namespace prunik::batch {
+
+using namespace geometry;
+
+using namespace prunik::batch;
+using namespace prunik::cases;
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 // Bytes delivered at most chunk at a time; failing (−1) once failAt bytes are given, if set;
@@ -1005,3 +1014,5 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
 }
 
 }  // namespace
+
+}  // namespace prunik::batch

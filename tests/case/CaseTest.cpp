@@ -8,6 +8,10 @@
 #include "case/Case.h"
 #include "case/Variables.h"
 
+namespace prunik::cases {
+
+using namespace prunik::cases;
+
 namespace {
 
 TEST(VariablesTest, LabelsAndNamesAreTheScreensAndTheBatchs) {
@@ -43,3 +47,5 @@ TEST(BindValuesTest, BindsEachValueByItsNumber) {
 }
 
 }  // namespace
+
+}  // namespace prunik::cases

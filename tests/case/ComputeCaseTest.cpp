@@ -8,6 +8,11 @@
 
 #include "case/Case.h"
 
+namespace prunik::cases {
+
+using namespace prunik::cases;
+using namespace prunik::geometry;
+
 namespace {
 
 // F1, F2, a, u, fi, ag, bg of the worked example.
@@ -16,11 +21,11 @@ constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
 struct Row {
     const char* what;
     double values[13];
-    Refusal cause;  // None: computed
+    Cause cause;  // None: computed
 };
 
 // The worked example with variable (1 to 13) set to value.
-Row ExampleWith(const char* what, int variable, double value, Refusal cause) {
+Row ExampleWith(const char* what, int variable, double value, Cause cause) {
     Row row{what, {}, cause};
     std::copy(std::begin(kExample), std::end(kExample), row.values);
     row.values[variable - 1] = value;
@@ -31,23 +36,23 @@ Row ExampleWith(const char* what, int variable, double value, Refusal cause) {
 // and replaces it by its unit vector when it computes, by either method.
 TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
     const Row rows[] = {
-        ExampleWith("the worked example", 11, 60, Refusal::None),
-        ExampleWith("fi = 180: refused before the section", 11, 180, Refusal::DegenerateAngle),
+        ExampleWith("the worked example", 11, 60, Cause::None),
+        ExampleWith("fi = 180: refused before the section", 11, 180, Cause::DegenerateAngle),
         ExampleWith("u within 1e-10 of the foci line: the fallback's nearly circular section", 10,
-                    1e-11, Refusal::None),
-        ExampleWith("u along the foci line: a circle", 10, 0, Refusal::None),
+                    1e-11, Cause::None),
+        ExampleWith("u along the foci line: a circle", 10, 0, Cause::None),
         ExampleWith("u 1e-9 off the foci line: the pencil refuses on its radicand", 10, 1e-9,
-                    Refusal::None),
-        ExampleWith("ag = 0: refused after the section", 12, 0, Refusal::ZeroSemiAxis),
-        ExampleWith("a just above c", 7, 1.0000000001, Refusal::None),
-        ExampleWith("a flat geoid: the fallback computes", 13, 1e-8, Refusal::None),
-        ExampleWith("coincident foci: a sphere", 4, 2, Refusal::None),
+                    Cause::None),
+        ExampleWith("ag = 0: refused after the section", 12, 0, Cause::ZeroSemiAxis),
+        ExampleWith("a just above c", 7, 1.0000000001, Cause::None),
+        ExampleWith("a flat geoid: the fallback computes", 13, 1e-8, Cause::None),
+        ExampleWith("coincident foci: a sphere", 4, 2, Cause::None),
         {"a sphere of radius 0",
          {2, 0, 7, 2, 0, 7, 0, 1, 0, -1, 60, 6, 5},
-         Refusal::SemiAxisTooShort},
+         Cause::SemiAxisTooShort},
         {"the results beyond the double range",
          {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308},
-         Refusal::OutOfRange},
+         Cause::OutOfRange},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -57,9 +62,9 @@ TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
         CaseResult result;
         ComputeCase(inputs, result);
         EXPECT_EQ(result.refusal, row.cause);
-        if (row.cause != Refusal::None) {
-            EXPECT_EQ(result.status, row.cause == Refusal::OutOfRange ? CaseStatus::OutOfRange
-                                                                      : CaseStatus::InputsRefused);
+        if (row.cause != Cause::None) {
+            EXPECT_EQ(result.status, row.cause == Cause::OutOfRange ? CaseStatus::OutOfRange
+                                                                    : CaseStatus::InputsRefused);
             EXPECT_TRUE(inputs.u.x == given.u.x && inputs.u.y == given.u.y &&
                         inputs.u.z == given.u.z);
             EXPECT_FALSE(result.points.linesFound);
@@ -73,3 +78,5 @@ TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
 }
 
 }  // namespace
+
+}  // namespace prunik::cases

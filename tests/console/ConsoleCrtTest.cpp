@@ -8,6 +8,10 @@
 #include "console/StandardStreams.h"
 #include "console/TestConsole.h"
 
+namespace prunik::console {
+
+using namespace prunik::console;
+
 namespace {
 
 void StartConsole(int width, int height, std::uint32_t notConsoleError = 0) {
@@ -213,3 +217,5 @@ TEST(TestConsole, EndlessOutputAfterTheInputEndedIsARunaway) {
 }
 
 }  // namespace
+
+}  // namespace prunik::console

@@ -16,6 +16,12 @@
 #include "dialogue/ResultsScreen.h"
 #include "tests/dialogue/SessionFixture.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::cases;
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
@@ -240,3 +246,5 @@ TEST(ComputationRun, ResultsBeyondTheDoubleRangeGoBackToTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

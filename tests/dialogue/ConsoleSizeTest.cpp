@@ -11,6 +11,11 @@
 #include "dialogue/MainMenu.h"
 #include "tests/dialogue/SessionFixture.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 constexpr std::uint8_t kStartAttribute = 0x07;
@@ -175,3 +180,5 @@ TEST(ConsoleSize, TheEndGivesTheConsoleItsAttributeAndAFreshRow) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

@@ -9,6 +9,11 @@
 #include "console/TestConsole.h"
 #include "dialogue/DialogueOperations.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 TEST(WriteBlankLine, CoversTheRestOfTheRowAndMovesOneRowDown) {
@@ -44,3 +49,5 @@ TEST(ClearRows, BlanksColumnsOneTo79AndLeavesColumn80) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

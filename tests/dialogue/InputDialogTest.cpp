@@ -8,6 +8,12 @@
 #include "dialogue/InputDialog.h"
 #include "tests/dialogue/SessionFixture.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::cases;
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 // The dialog's screen right after it is drawn, without its menu.
@@ -240,3 +246,5 @@ TEST(InputDialog, TheEndOfInputLeavesTheDialogAndEndsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

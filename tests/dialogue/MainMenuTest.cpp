@@ -8,6 +8,10 @@
 #include "dialogue/MainMenu.h"
 #include "tests/dialogue/SessionFixture.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::console;
+
 namespace {
 
 TEST(MainMenu, IsDrawnWhiteOnGreenAndWaitsAfterThePrompt) {
@@ -81,3 +85,5 @@ TEST(MainMenu, ChoiceOneAndTwoOnOneLineOpenAndLeaveTheDialog) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

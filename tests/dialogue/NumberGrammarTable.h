@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace prunik::dialogue {
+
 struct RealGrammarCase {
     const char* token;
     bool accepted;
@@ -111,3 +113,5 @@ inline const WholeGrammarCase kWholeGrammar[] = {
     {"$G", false, 0},
     {"0x-5", false, 0},
 };
+
+}  // namespace prunik::dialogue

@@ -13,6 +13,12 @@
 #include "dialogue/NumberReading.h"
 #include "tests/dialogue/NumberGrammarTable.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::cases;
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 bool SameBits(double a, double b) {
@@ -143,3 +149,5 @@ TEST(NumberReading, TheEndOfInputGivesZeroEveryTime) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

@@ -35,6 +35,16 @@
 #include "tests/fuzz/NumberOracle.h"
 #include "tests/fuzz/ReaderCheck.h"
 
+namespace prunik::dialogue {
+
+using namespace fuzz;
+
+using namespace prunik::geometry;
+
+using namespace prunik::cases;
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 constexpr std::uint64_t kSeed = 0x5052554e494b3037;  // fixed: every run sees the same sessions
@@ -365,7 +375,7 @@ private:
         CaseResult result;
         ComputeCase(inputs, result);
         if (result.status != CaseStatus::Computed) {
-            expected_.refusal = std::string(RefusalMessage(result.refusal));
+            expected_.refusal = std::string(CauseMessage(result.refusal));
             Read(true);
             return false;
         }
@@ -503,3 +513,5 @@ TEST(RandomSessions, EndCleanlyAndAgreeWithTheModel) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

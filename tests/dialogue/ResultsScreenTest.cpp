@@ -11,6 +11,12 @@
 #include "dialogue/ResultsScreen.h"
 #include "tests/dialogue/SessionFixture.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::console;
+using namespace prunik::dialogue;
+using namespace prunik::geometry;
+
 namespace {
 
 TEST(FormatReal, LaysOutFifteenCorrectlyRoundedDigits) {
@@ -156,3 +162,5 @@ TEST(ShowResults, WithoutLinesOnlyTheControlHeadingFollowsTheRunsClear) {
 }
 
 }  // namespace
+
+}  // namespace prunik::dialogue

@@ -8,6 +8,11 @@
 #include "dialogue/InputDialog.h"
 #include "dialogue/MainMenu.h"
 
+namespace prunik::dialogue {
+
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 constexpr std::uint8_t kWhiteOnGreen = 0x2F;
@@ -109,3 +114,5 @@ std::string ReadFixture(const std::string& name) {
     text << file.rdbuf();
     return text.str();
 }
+
+}  // namespace prunik::dialogue

@@ -12,6 +12,8 @@
 
 #include "console/TestConsole.h"
 
+namespace prunik::dialogue {
+
 // How a session ended.
 struct SessionEnd {
     bool exited;  // the program ended, with status
@@ -22,9 +24,11 @@ struct SessionEnd {
 // Starts the program afresh (console, menu choice and variable table as at
 // launch), types the lines and runs until the program ends or waits.
 SessionEnd RunSession(std::initializer_list<std::string_view> lines,
-                      ScriptEnd end = ScriptEnd::Waiting, int width = 80, int height = 25);
-SessionEnd RunSession(const std::vector<std::string>& lines, ScriptEnd end = ScriptEnd::Waiting,
-                      int width = 80, int height = 25);
+                      console::ScriptEnd end = console::ScriptEnd::Waiting, int width = 80,
+                      int height = 25);
+SessionEnd RunSession(const std::vector<std::string>& lines,
+                      console::ScriptEnd end = console::ScriptEnd::Waiting, int width = 80,
+                      int height = 25);
 
 // A screen as it should look: blank in white on green, with texts put at
 // (column, row) positions and wrapped at the right edge as the console does.
@@ -55,3 +59,5 @@ ExpectedScreen MainMenuScreen();
 // Compares every cell of the test console with the expected screen, characters
 // and attributes (all white on green), and the cursor.
 void ExpectScreen(const ExpectedScreen& expected);
+
+}  // namespace prunik::dialogue

@@ -14,6 +14,10 @@
 
 #include "digits/ShortestDigits.h"
 
+namespace prunik::digits {
+
+using namespace prunik::digits;
+
 namespace {
 
 // The double that text reads back as.
@@ -92,3 +96,5 @@ TEST(ShortestDigits, TheyAreThoseOfToCharsByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace prunik::digits

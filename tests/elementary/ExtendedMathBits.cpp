@@ -7,6 +7,10 @@
 
 #include "tests/elementary/ExtendedMathTable.h"
 
+using namespace prunik::elementary;
+
+using namespace prunik;
+
 namespace {
 
 // The x87 format: the 64-bit significand, then 16 bits of sign and exponent (little-endian).

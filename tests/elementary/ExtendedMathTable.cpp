@@ -4,8 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
-#include "geometry/Extended.h"
+
+namespace prunik::elementary {
+
+using namespace prunik;
+using namespace prunik::elementary;
 
 namespace {
 
@@ -139,3 +144,5 @@ std::vector<ExtendedMathCase> ExtendedMathTable() {
     }
     return table;
 }
+
+}  // namespace prunik::elementary

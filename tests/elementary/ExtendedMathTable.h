@@ -8,6 +8,8 @@
 
 #include "elementary/Extended.h"
 
+namespace prunik::elementary {
+
 enum class ExtendedFunction {
     kExp,
     kLog,
@@ -34,3 +36,5 @@ struct ExtendedMathCase {
 const char* FunctionName(ExtendedFunction f);
 Extended Evaluate(ExtendedFunction f, Extended x);
 std::vector<ExtendedMathCase> ExtendedMathTable();
+
+}  // namespace prunik::elementary

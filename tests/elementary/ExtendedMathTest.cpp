@@ -20,9 +20,14 @@
 #include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
 #include "elementary/Stages.h"
-#include "geometry/Extended.h"
 #include "geometry/Scalar.h"
 #include "tests/elementary/ExtendedMathTable.h"
+
+namespace prunik::elementary {
+
+using namespace prunik;
+using namespace prunik::elementary;
+using namespace prunik::geometry;
 
 namespace {
 
@@ -724,3 +729,5 @@ TEST(ExtendedMath, IntervalStageRoundsCorrectly) {
 }
 
 }  // namespace
+
+}  // namespace prunik::elementary

@@ -12,6 +12,10 @@
 #include "batch/BatchRows.h"
 #include "tests/fuzz/NumberOracle.h"
 
+namespace prunik::fuzz {
+
+using namespace prunik::batch;
+
 namespace {
 
 // The longest line taken and the number of values, as the batch's users are told them.
@@ -344,3 +348,5 @@ std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
                std::to_string(totals.bad) + " bad";
     return {};
 }
+
+}  // namespace prunik::fuzz

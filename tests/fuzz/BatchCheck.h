@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace prunik::fuzz {
+
 // The source hands the bytes over in chunks whose size the first byte picks. Returns an empty
 // text when the output agrees with the model, else what differed first.
 std::string CheckBatchLines(const std::uint8_t* data, std::size_t size);
+
+}  // namespace prunik::fuzz

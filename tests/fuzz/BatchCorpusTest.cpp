@@ -10,6 +10,8 @@
 
 #include "tests/fuzz/BatchCheck.h"
 
+namespace prunik::fuzz {
+
 namespace {
 
 std::string Check(const std::string& bytes) {
@@ -46,3 +48,5 @@ TEST(BatchCorpus, LongLinesAroundTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace prunik::fuzz

@@ -7,7 +7,7 @@
 #include "tests/fuzz/BatchCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string problem = CheckBatchLines(data, size);
+    const std::string problem = prunik::fuzz::CheckBatchLines(data, size);
     if (!problem.empty()) {
         std::fprintf(stderr, "batch output differs from the model of its input: %s\n",
                      problem.c_str());

@@ -11,6 +11,12 @@
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingCheck.h"
 
+namespace prunik::fuzz {
+
+using namespace geometry;
+
+using namespace prunik::cases;
+
 namespace {
 
 // F1, F2, a, u, fi, ag, bg of the worked example.
@@ -155,3 +161,5 @@ std::string CheckCaseCrossings(const std::uint8_t* data, std::size_t size) {
     return text + std::string(": ") + DescribeInputs(decoded.values) +
            "; before: " + DescribeInputs(decoded.base);
 }
+
+}  // namespace prunik::fuzz

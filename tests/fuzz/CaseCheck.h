@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prunik::fuzz {
+
 // How the bytes become the 13 inputs: the first byte, modulo 5, picks the mode.
 enum class CaseBytesMode {
     Raw,          // the next 13·8 bytes are the doubles F1, F2, a, u, fi, ag, bg in the machine's
@@ -52,3 +54,5 @@ std::string CheckCaseCrossings(const std::uint8_t* data, std::size_t size);
 
 // The same for 13 given inputs, without the symmetry.
 std::string CheckCaseCrossings(const double (&values)[13]);
+
+}  // namespace prunik::fuzz

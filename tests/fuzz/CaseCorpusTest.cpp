@@ -11,6 +11,8 @@
 
 #include "tests/fuzz/CaseCheck.h"
 
+namespace prunik::fuzz {
+
 namespace {
 
 TEST(CaseCorpus, EverySeedMeetsTheContract) {
@@ -95,3 +97,5 @@ TEST(CaseCorpus, TheWorkedExamplesVariationsMeetTheContract) {
 }
 
 }  // namespace
+
+}  // namespace prunik::fuzz

@@ -11,6 +11,8 @@
 
 #include "tests/fuzz/CaseCheck.h"
 
+namespace prunik::fuzz {
+
 namespace {
 
 std::string Bytes(const std::filesystem::path& file) {
@@ -46,3 +48,5 @@ TEST(CaseCrossingCorpus, EverySeedAndCrashFilePassesTheWholeCheck) {
 }
 
 }  // namespace
+
+}  // namespace prunik::fuzz

@@ -9,7 +9,7 @@
 #include "tests/fuzz/CaseCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string problem = CheckCaseCrossings(data, size);
+    const std::string problem = prunik::fuzz::CheckCaseCrossings(data, size);
     if (!problem.empty()) {
         std::fprintf(stderr, "the case breaks the contract: %s\n", problem.c_str());
         std::abort();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <regex>
 
+namespace prunik::fuzz {
+
 namespace {
 
 // Bytes up to the blank separate tokens; the line end is one of them.
@@ -102,3 +104,5 @@ OracleRead OracleNextRead(OracleInput& input, bool whole) {
         read.status = OracleStatus::Number;
     return read;
 }
+
+}  // namespace prunik::fuzz

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace prunik::fuzz {
+
 enum class OracleStatus { Number, NotANumber, InputEnded };
 
 // What one read should give.
@@ -46,3 +48,5 @@ OracleInput OracleInputFrom(std::string_view bytes);
 
 // The next read of the kind asked for, advancing the input.
 OracleRead OracleNextRead(OracleInput& input, bool whole);
+
+}  // namespace prunik::fuzz

@@ -10,6 +10,8 @@
 
 #include "tests/fuzz/NumberOracle.h"
 
+namespace prunik::fuzz {
+
 namespace {
 
 TEST(NumberOracle, WholeTokens) {
@@ -150,3 +152,5 @@ TEST(NumberOracle, NoBytesMeanTheEndAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace prunik::fuzz

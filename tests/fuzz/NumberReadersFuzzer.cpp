@@ -7,7 +7,7 @@
 #include "tests/fuzz/ReaderCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string problem = CheckNumberReaders(data, size);
+    const std::string problem = prunik::fuzz::CheckNumberReaders(data, size);
     if (!problem.empty()) {
         std::fprintf(stderr, "number readers differ from the oracle: %s\n", problem.c_str());
         std::abort();

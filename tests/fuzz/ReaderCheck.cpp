@@ -9,6 +9,11 @@
 #include "dialogue/NumberReading.h"
 #include "tests/fuzz/NumberOracle.h"
 
+namespace prunik::fuzz {
+
+using namespace prunik::console;
+using namespace prunik::dialogue;
+
 namespace {
 
 // Reads a pass makes after the one that found the end of the input: the end
@@ -135,3 +140,5 @@ std::string Escaped(const std::string& bytes) {
     }
     return text;
 }
+
+}  // namespace prunik::fuzz

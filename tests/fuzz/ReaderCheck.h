@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace prunik::fuzz {
+
 // Reads the bytes three times from a fresh start: whole numbers only, real
 // numbers only, and a mix of the two picked by the bits of the first byte.
 // Each pass reads until the input has ended, and twice more. Returns an
@@ -15,3 +17,5 @@ std::string CheckNumberReaders(const std::uint8_t* data, std::size_t size);
 
 // The bytes in a printable form for messages: C escapes for the rest.
 std::string Escaped(const std::string& bytes);
+
+}  // namespace prunik::fuzz

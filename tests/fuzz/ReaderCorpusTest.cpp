@@ -10,6 +10,8 @@
 
 #include "tests/fuzz/ReaderCheck.h"
 
+namespace prunik::fuzz {
+
 namespace {
 
 using namespace std::string_literals;
@@ -72,3 +74,5 @@ TEST(ReaderCorpus, HandPickedInputsAgreeWithTheOracle) {
 }
 
 }  // namespace
+
+}  // namespace prunik::fuzz

@@ -6,6 +6,11 @@
 
 #include "geometry/Needs.h"
 
+namespace prunik::geometry {
+
+using namespace prunik;
+using namespace prunik::geometry;
+
 namespace {
 
 constexpr Extended kEarthA = 6378137;
@@ -386,3 +391,5 @@ PointDeviation DeviationOf(const Vec4& P, const AccuracyCase& c) {
 Extended DistanceToKnownPoint(const Vec4& P, const AccuracyCase& c) {
     return Length(Of(P) - V3{c.X[0], c.X[1], c.X[2]});
 }
+
+}  // namespace prunik::geometry

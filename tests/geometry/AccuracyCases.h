@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <random>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
+
+namespace prunik::geometry {
 
 // A crossing is well conditioned when the ellipse meets the geoid at an angle whose sine is at
 // least this; there the inputs' rounding moves the point by at most about 1e3 roundings of the
@@ -96,3 +98,5 @@ PointDeviation DeviationOf(const Vec4& P, const AccuracyCase& c);
 
 // Distance from P to the case's known point.
 Extended DistanceToKnownPoint(const Vec4& P, const AccuracyCase& c);
+
+}  // namespace prunik::geometry

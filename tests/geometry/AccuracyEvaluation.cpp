@@ -8,6 +8,11 @@
 
 #include "geometry/Section.h"
 
+namespace prunik::geometry {
+
+using namespace prunik;
+using namespace prunik::geometry;
+
 namespace {
 
 std::vector<AccuracyCase> MakeCases() {
@@ -162,3 +167,5 @@ void PrintEvaluation(const char* name, const Evaluation& e) {
         e.tangentReported, e.tangents, double(e.maxTangentError), e.tangentJustBelow,
         e.tangentJustAbove);
 }
+
+}  // namespace prunik::geometry

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Intersection.h"
 #include "tests/geometry/AccuracyCases.h"
+
+namespace prunik::geometry {
 
 inline constexpr int kAccuracyCaseCount = 24000;
 inline constexpr std::uint64_t kAccuracySeed = 20240611;
@@ -58,3 +60,5 @@ Evaluation Evaluate(Intersector intersect);
 
 // The figures of one method, under its name, on standard output.
 void PrintEvaluation(const char* name, const Evaluation& e);
+
+}  // namespace prunik::geometry

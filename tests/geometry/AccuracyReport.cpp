@@ -5,6 +5,8 @@
 #include "tests/geometry/AccuracyEvaluation.h"
 #include "tests/geometry/UnrefinedIntersection.h"
 
+using namespace prunik::geometry;
+
 int main() {
     PrintEvaluation("unrefined", Evaluate(UnrefinedIntersectWithGeoid));
     PrintEvaluation("refined", Evaluate(IntersectWithGeoid));

@@ -12,6 +12,10 @@
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/geometry/UnrefinedIntersection.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 // Wherever the unrefined root is within two units in the last place of a root, at any scale, the
@@ -50,3 +54,5 @@ TEST(IntersectionAccuracy, RefinedAlgorithm) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

@@ -14,6 +14,11 @@
 #include "case/Case.h"
 #include "tests/geometry/ContractOracle.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::cases;
+using namespace prunik::geometry;
+
 namespace {
 
 using Ld = long double;
@@ -88,7 +93,7 @@ FociOutcome Compute(const double* values) {
     BindValues(values, inputs);
     CaseResult r;
     ComputeCase(inputs, r);
-    FociOutcome out{r.status, std::string(RefusalMessage(r.refusal)), {}, 0};
+    FociOutcome out{r.status, std::string(CauseMessage(r.refusal)), {}, 0};
     if (r.status != CaseStatus::Computed || !r.points.linesFound)
         return out;
     ContractOracle oracle(values);
@@ -190,3 +195,5 @@ TEST(CoincidentFoci, AsTheFociComeTogetherThePointsConvergeToTheSpheres) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

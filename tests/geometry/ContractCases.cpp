@@ -6,6 +6,8 @@
 #include <iterator>
 #include <limits>
 
+namespace prunik::geometry {
+
 namespace {
 
 using Ld = long double;
@@ -618,3 +620,5 @@ void TurnCase(const double* in, long double angle, const long double* axis, doub
     for (int vector : {0, 3, 7})
         TurnPoint(in + vector, angle, axis, out + vector);
 }
+
+}  // namespace prunik::geometry

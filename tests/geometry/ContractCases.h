@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace prunik::geometry {
+
 // The grid's geoid shapes bg/ag: from a flat disc to a needle, through the Earth's 0.9966.
 inline constexpr double kGridShapes[] = {1e-12, 1e-8, 1e-4, 0.01, 0.5, 0.9966,
                                          1,     2,    100,  1e4,  1e8, 1e12};
@@ -142,3 +144,5 @@ void ApplySymmetryToPoint(int symmetry, const double* in, double* out);
 // geoid, ag = bg), each value rounded once.
 void TurnCase(const double* in, long double angle, const long double* axis, double* out);
 void TurnPoint(const double* in, long double angle, const long double* axis, double* out);
+
+}  // namespace prunik::geometry

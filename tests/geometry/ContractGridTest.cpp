@@ -16,6 +16,10 @@
 #include "tests/geometry/ContractCases.h"
 #include "tests/geometry/ContractOracle.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::cases;
+
 namespace {
 
 constexpr int kShapes = sizeof kGridShapes / sizeof kGridShapes[0];
@@ -80,7 +84,7 @@ CaseOutcome Run(int shape, int foci, int scale, int k) {
     CaseResult r;
     ComputeCase(inputs, r);
     out.status = r.status;
-    out.refusal = std::string(RefusalMessage(r.refusal));
+    out.refusal = std::string(CauseMessage(r.refusal));
     out.worstSurface = "";
     out.nearestToKnown = INFINITY;
     if (r.status != CaseStatus::Computed || !r.points.linesFound)
@@ -263,3 +267,5 @@ TEST(ContractGrid, TheConstructionPutsTheKnownPointOnItsSurfaces) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace prunik::geometry {
+
 namespace {
 
 // A NaN counts as the largest distance.
@@ -246,3 +248,5 @@ std::string DescribeInputs(const double* values) {
                   values[7], values[8], values[9], values[10], values[11], values[12]);
     return text;
 }
+
+}  // namespace prunik::geometry

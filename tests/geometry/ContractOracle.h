@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace prunik::geometry {
+
 // How far a reported point may lie from each surface, relative to the case's size L.
 inline constexpr double kContractTolerance = 1e-12;
 
@@ -84,3 +86,5 @@ private:
 // The 13 values written as "F1=(...) F2=(...) a=... u=(...) fi=... ag=... bg=..." with every
 // digit needed to read each double back, for failure messages.
 std::string DescribeInputs(const double* values);
+
+}  // namespace prunik::geometry

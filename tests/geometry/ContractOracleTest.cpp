@@ -6,6 +6,8 @@
 
 #include "tests/geometry/ContractOracle.h"
 
+namespace prunik::geometry {
+
 namespace {
 
 struct OracleRow {
@@ -127,3 +129,5 @@ TEST(ContractOracle, TheToleranceIsTheContractsAndUndefinedDistancesFail) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

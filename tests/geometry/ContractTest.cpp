@@ -6,6 +6,10 @@
 
 #include "geometry/Contract.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 struct Surfaces {
@@ -75,3 +79,5 @@ TEST(Contract, PointsPassWithinHalfTheToleranceOfEachSurface) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

@@ -5,8 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "elementary/Extended.h"
 #include "geometry/ControlData.h"
-#include "geometry/Extended.h"
+
+namespace prunik::geometry {
+
+using namespace prunik;
+using namespace prunik::geometry;
 
 namespace {
 
@@ -156,3 +161,5 @@ TEST(ControlData, FiniteOnlyWhenEveryShownNumberIs) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

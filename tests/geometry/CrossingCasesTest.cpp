@@ -11,6 +11,10 @@
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingCheck.h"
 
+namespace prunik::geometry {
+
+using namespace cases;
+
 namespace {
 
 struct FoundRow {
@@ -156,3 +160,5 @@ TEST(CrossingCases, TheWorkedExamplesControlDataAtEveryScale) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

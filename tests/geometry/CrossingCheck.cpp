@@ -7,6 +7,10 @@
 
 #include "tests/geometry/ContractOracle.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::cases;
+
 namespace {
 
 double Distance(const double* p, double x, double y, double z) {
@@ -29,60 +33,60 @@ RefusalTruth Holds(bool cause) {
 
 }  // namespace
 
-const char* RefusalName(Refusal cause) {
+const char* RefusalName(Cause cause) {
     switch (cause) {
-        case Refusal::None:
+        case Cause::None:
             return "none";
-        case Refusal::SemiAxisTooShort:
+        case Cause::SemiAxisTooShort:
             return "semi-axis too short";
-        case Refusal::ZeroAxis:
+        case Cause::ZeroAxis:
             return "zero axis";
-        case Refusal::DegenerateAngle:
+        case Cause::DegenerateAngle:
             return "degenerate angle";
-        case Refusal::ZeroSemiAxis:
+        case Cause::ZeroSemiAxis:
             return "zero semi-axis";
-        case Refusal::OutOfRange:
+        case Cause::OutOfRange:
             return "out of range";
-        case Refusal::Span:
+        case Cause::Span:
             return "span";
-        case Refusal::Clinging:
+        case Cause::Clinging:
             return "clinging";
         default:
             return "another cause";
     }
 }
 
-RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSection& section) {
+RefusalTruth JudgeRefusal(Cause cause, const double* values, const OracleSection& section) {
     switch (cause) {
-        case Refusal::None:
+        case Cause::None:
             return RefusalTruth::True;
-        case Refusal::SemiAxisTooShort:
+        case Cause::SemiAxisTooShort:
             return Holds(section.Lacks(SectionKind::NoSpheroid));
-        case Refusal::ZeroAxis:
+        case Cause::ZeroAxis:
             return Holds(section.Lacks(SectionKind::NoAxis));
-        case Refusal::DegenerateAngle:
+        case Cause::DegenerateAngle:
             // A multiple of 180, or so near one that the whole section, of radius at most
             // 2a·|sin fi| ≤ 2L·|sin fi|, lies within the contract's tolerance of a point.
             return Holds(section.Lacks(SectionKind::Ray) ||
                          2 * section.coneSine <= kContractTolerance);
-        case Refusal::ZeroSemiAxis:
+        case Cause::ZeroSemiAxis:
             // The program's stated cut: a semi-axis below 2^-kSmallestSemiAxisExponent of L.
             return Holds(section.Lacks(SectionKind::NoGeoid) ||
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
                              std::ldexp(section.scale, -kSmallestSemiAxisExponent));
-        case Refusal::OutOfRange:
+        case Cause::OutOfRange:
             // Or a point a rounding of the case (2^-53·L) off a semi-axis s of the geoid, where
             // the geoid's equation, the residual every point shows, is about (2^-53·L/s)².
             return Holds(BeyondTheDoubles(values, section) ||
                          std::fmin(std::fabs(values[11]), std::fabs(values[12])) <
                              0x1p-53 * section.scale / std::sqrt(DBL_MAX));
-        case Refusal::Span:
+        case Cause::Span:
             // Or the program's stated cut: a spheroid's b below 2^-kThinnestSpheroidExponent of L.
             return Holds(BeyondTheDoubles(values, section) ||
                          (section.minorRatio > 0 &&
                           section.minorRatio * std::fabs(values[6]) <
                               std::ldexp(section.scale, -kThinnestSpheroidExponent)));
-        case Refusal::Clinging:
+        case Cause::Clinging:
             // Where the curve only nearly reaches the geoid, points of the contract may or may not
             // be there: the crossings can't be told apart from none.
             return Holds(section.inseparable || section.nearMisses > 0);
@@ -152,7 +156,7 @@ void JudgeOutcome(const double* values, const OracleSection& section, const Prog
             return;
         std::snprintf(
             text, sizeof text, "refused (%s: \"%s\") where the cause %s; %d good crossings",
-            RefusalName(v.program.refusal), std::string(RefusalMessage(v.program.refusal)).c_str(),
+            RefusalName(v.program.refusal), std::string(CauseMessage(v.program.refusal)).c_str(),
             v.FalseRefusal() ? "does not hold" : "is not known to the check", v.good);
         fault(text);
         return;
@@ -217,3 +221,5 @@ void JudgeOutcome(const double* values, const OracleSection& section, const Prog
         v.spurious += !near && !s.alongGeoid;
     }
 }
+
+}  // namespace prunik::geometry

@@ -8,6 +8,8 @@
 #include "case/ReportedPoints.h"
 #include "tests/geometry/CrossingOracle.h"
 
+namespace prunik::geometry {
+
 // A good crossing counts as reported when a reported point lies within this times L of it, or,
 // where the surfaces meet at small angles, within 4·kContractTolerance/(s1·s2)·L: a point within
 // ε of each surface near the crossing lies within 3ε/det of it, det = s1·s2 the determinant of
@@ -31,14 +33,14 @@ enum class RefusalTruth {
 inline constexpr double kSpanLimit = 0.25;
 inline constexpr double kSpanRatio = 1e-300;
 
-RefusalTruth JudgeRefusal(Refusal cause, const double* values, const OracleSection& section);
-const char* RefusalName(Refusal cause);
+RefusalTruth JudgeRefusal(cases::Cause cause, const double* values, const OracleSection& section);
+const char* RefusalName(cases::Cause cause);
 
 // What the program made of a case.
 struct ProgramOutcome {
-    CaseStatus status;
-    Refusal refusal;
-    ReportedPoints points;
+    cases::CaseStatus status;
+    cases::Cause refusal;
+    cases::ReportedPoints points;
 };
 void RunProgram(const double* values, ProgramOutcome& outcome);
 
@@ -78,3 +80,5 @@ bool SameCountUnderSymmetry(bool exact, const OracleSection& moved, const Oracle
 
 // The distance within which a reported point stands for the crossing, / L.
 double ReportTolerance(const OracleCrossing& crossing);
+
+}  // namespace prunik::geometry

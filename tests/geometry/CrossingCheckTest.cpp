@@ -10,11 +10,15 @@
 #include "tests/geometry/ContractCases.h"
 #include "tests/geometry/CrossingCheck.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::cases;
+
 namespace {
 
 // The oracle's crossings as the program's points.
 ProgramOutcome Reporting(const OracleSection& s) {
-    ProgramOutcome o{CaseStatus::Computed, Refusal::None, {}};
+    ProgramOutcome o{CaseStatus::Computed, Cause::None, {}};
     for (int i = 0; i < s.count; ++i) {
         ReportedPoint& X = o.points.points[o.points.count++];
         X = ReportedPoint{};
@@ -24,7 +28,7 @@ ProgramOutcome Reporting(const OracleSection& s) {
     return o;
 }
 
-ProgramOutcome Refusing(Refusal cause) {
+ProgramOutcome Refusing(Cause cause) {
     return ProgramOutcome{CaseStatus::InputsRefused, cause, {}};
 }
 
@@ -70,55 +74,52 @@ TEST(CrossingCheck, TheOraclesCrossingsPassAndADroppedOrMovedOneFails) {
 struct RefusalRow {
     const char* name;
     double values[13];
-    Refusal cause;
+    Cause cause;
     RefusalTruth truth;
 };
 
 const RefusalRow kRefusalRows[] = {
     {"the worked example as out of the double range",
      {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5},
-     Refusal::Span,
+     Cause::Span,
      RefusalTruth::False},
     {"the worked example as clinging",
      {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5},
-     Refusal::Clinging,
+     Cause::Clinging,
      RefusalTruth::False},
     {"the worked example's cone as a ray",
      {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5},
-     Refusal::DegenerateAngle,
+     Cause::DegenerateAngle,
      RefusalTruth::False},
     {"the cone of 180 - 1e-6 degrees as a ray",
      {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 180 - 1e-6, 6, 5},
-     Refusal::DegenerateAngle,
+     Cause::DegenerateAngle,
      RefusalTruth::False},
     {"the cone of 540 degrees as a ray",
      {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 540, 6, 5},
-     Refusal::DegenerateAngle,
+     Cause::DegenerateAngle,
      RefusalTruth::True},
     {"a below half the focal distance",
      {2, 0, 7, 4, 0, 7, 1, 1, 0, -1, 180, 6, 5},
-     Refusal::SemiAxisTooShort,
+     Cause::SemiAxisTooShort,
      RefusalTruth::True},
-    {"u = 0", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, Refusal::ZeroAxis, RefusalTruth::True},
-    {"bg = 0",
-     {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0},
-     Refusal::ZeroSemiAxis,
-     RefusalTruth::True},
+    {"u = 0", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, Cause::ZeroAxis, RefusalTruth::True},
+    {"bg = 0", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0}, Cause::ZeroSemiAxis, RefusalTruth::True},
     {"ag = 1e-300 of the size",
      {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 1e-300, 5},
-     Refusal::ZeroSemiAxis,
+     Cause::ZeroSemiAxis,
      RefusalTruth::True},
     {"lengths of 1e-312",
      {2e-312, 0, 7e-312, 4e-312, 0, 7e-312, 8e-312, 1, 0, -1, 60, 6e-312, 5e-312},
-     Refusal::Span,
+     Cause::Span,
      RefusalTruth::True},
     {"a circle touching the sphere from inside",
      {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 90, 2, 2},
-     Refusal::Clinging,
+     Cause::Clinging,
      RefusalTruth::True},
     {"a circle on the geoid",
      {0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 90, 1, 0.5},
-     Refusal::Clinging,
+     Cause::Clinging,
      RefusalTruth::True},
 };
 
@@ -134,3 +135,5 @@ TEST(CrossingCheck, ARefusalIsJudgedByItsCause) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

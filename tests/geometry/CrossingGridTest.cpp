@@ -17,6 +17,10 @@
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingCheck.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::cases;
+
 #ifndef PRUNIK_CROSSING_GRID_DIVISOR
 #define PRUNIK_CROSSING_GRID_DIVISOR 1
 #endif
@@ -73,7 +77,7 @@ struct Tally {
     int cases = 0, computed = 0, good = 0, missed = 0, offContract = 0, spurious = 0;
     int refusedGood = 0;
     int points = 0, inseparable = 0, unjudged = 0;
-    std::map<Refusal, int> falseRefusals;
+    std::map<Cause, int> falseRefusals;
     double leastRatio = INFINITY, mostRatio = 0;  // the spheroids' b/a
 
     void Add(const CrossingVerdict& v) {
@@ -383,3 +387,5 @@ TEST(CrossingFamilies, AsTheFociComeTogetherThePointsGoToTheSpheres) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

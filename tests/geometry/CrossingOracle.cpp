@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace prunik::geometry {
+
 namespace {
 
 // Bits that hold the difference of any two doubles exactly: their exponents span at most 2^11.
@@ -576,3 +578,5 @@ ExactControlValues ExactControlOf(const double* values, double x, double y, doub
     c.angle = (angle * Real(180.0) / pi).ToDouble();
     return c;
 }
+
+}  // namespace prunik::geometry

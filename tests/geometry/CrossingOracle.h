@@ -44,6 +44,8 @@
 
 #include <limits>
 
+namespace prunik::geometry {
+
 // A crossing is good when the curve meets the geoid at an angle of sine above kGoodCrossingSine
 // and lies more than kGoodCrossingSeparation·L from every other crossing or touch, and when a few
 // roundings of the inputs (kInputRounding·L, over the sine s1 at which the spheroid and the cone
@@ -125,3 +127,5 @@ struct ExactControlValues {
     double PF1, PF2, sum, angle;
 };
 ExactControlValues ExactControlOf(const double* values, double x, double y, double z);
+
+}  // namespace prunik::geometry

@@ -13,6 +13,8 @@
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingOracle.h"
 
+namespace prunik::geometry {
+
 namespace {
 
 // F1, F2, a, u, fi, ag, bg of the worked example.
@@ -469,3 +471,5 @@ TEST(CrossingOracle, AgreesWithASamplingOfTheCurve) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

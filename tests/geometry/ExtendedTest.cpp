@@ -5,8 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/VectorMath.h"
+
+namespace prunik::geometry {
+
+using namespace prunik;
+using namespace prunik::geometry;
 
 namespace {
 
@@ -61,3 +66,5 @@ TEST(Extended, LibraryFormulasKeepTheLowBits) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

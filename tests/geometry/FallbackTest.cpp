@@ -5,11 +5,15 @@
 
 #include <cmath>
 
+#include "elementary/Extended.h"
 #include "geometry/Contract.h"
-#include "geometry/Extended.h"
 #include "geometry/Fallback.h"
 #include "geometry/Intersection.h"
 #include "geometry/Section.h"
+
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
 
 namespace {
 
@@ -210,7 +214,7 @@ TEST(FallbackIntersection, RefusesWhatItCannotResolve) {
 }
 
 // The fallback's points take the pencil's labels when they match one to one.
-TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
+TEST(LabelLikePencil, TakesThePencilsLabelsWhereTheyMatch) {
     const Vec4 A{1, 1, 0, 0}, B{1, 0, 1, 0}, C{1, -1, 0, 0}, D{1, 0, -1, 0};
     auto points = [](bool first, Vec4 p, Vec4 q, bool second, Vec4 r, Vec4 s) {
         ResultPoints R{};
@@ -225,11 +229,11 @@ TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
     };
     struct Row {
         const char* what;
-        ResultPoints design, fallback, expected;
+        ResultPoints pencil, fallback, expected;
     };
     const Vec4 nearA{1, 1 + 1e-6, 0, 0}, nearB{1, 0, 1 - 1e-6, 0};
     const Row rows[] = {
-        {"two on the design's line 2", points(false, {}, {}, true, B, A),
+        {"two on the pencil's line 2", points(false, {}, {}, true, B, A),
          points(true, nearA, nearB, false, {}, {}), points(false, {}, {}, true, nearB, nearA)},
         {"two on the fallback's line 2", points(true, A, B, false, {}, {}),
          points(false, {}, {}, true, nearB, nearA), points(true, nearA, nearB, false, {}, {})},
@@ -243,7 +247,7 @@ TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ResultPoints R = row.fallback;
-        LabelLikeDesign(row.design, R);
+        LabelLikePencil(row.pencil, R);
         ASSERT_EQ(R.linesFound, row.expected.linesFound);
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(R.line[i].valid, row.expected.line[i].valid) << "line " << i + 1;
@@ -258,3 +262,5 @@ TEST(LabelLikeDesign, TakesThePencilsLabelsWhereTheyMatch) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

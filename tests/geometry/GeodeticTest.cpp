@@ -8,9 +8,16 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
 #include "geometry/Geodetic.h"
+
+namespace prunik::geometry {
+
+using namespace prunik::elementary;
+
+using namespace prunik;
+using namespace prunik::geometry;
 
 namespace {
 
@@ -140,3 +147,5 @@ TEST(GeodeticCoordinates, TheBitsOfTheFullArcTangent) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

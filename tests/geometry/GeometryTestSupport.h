@@ -12,6 +12,8 @@
 #include "geometry/VectorMath.h"
 #include "tests/geometry/UnrefinedIntersection.h"
 
+namespace prunik::geometry {
+
 inline Vec4 Point(double x, double y, double z) {
     return Vec4{1.0, x, y, z};
 }
@@ -62,3 +64,5 @@ inline testing::AssertionResult ChoosesTheUnrefinedMember(const UnrefinedPencilC
     }
     return testing::AssertionSuccess();
 }
+
+}  // namespace prunik::geometry

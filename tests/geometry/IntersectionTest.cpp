@@ -9,12 +9,17 @@
 #include <random>
 #include <vector>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Intersection.h"
 #include "geometry/PencilSplit.h"
 #include "geometry/Section.h"
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/geometry/UnrefinedIntersection.h"
+
+namespace prunik::geometry {
+
+using namespace prunik;
+using namespace prunik::geometry;
 
 namespace {
 
@@ -568,3 +573,5 @@ TEST(IntersectWithGeoid, SmallEllipsesOnLargeGeoidsFindTheirPoints) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

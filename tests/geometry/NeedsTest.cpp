@@ -9,6 +9,10 @@
 #include "geometry/Section.h"
 #include "tests/geometry/GeometryTestSupport.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 struct SectionRow {
@@ -162,3 +166,5 @@ TEST(CheckGeoidNeeds, BothSemiAxesNonZero) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

@@ -7,6 +7,10 @@
 #include "geometry/PencilSplit.h"
 #include "tests/geometry/GeometryTestSupport.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 // A λ that is only nearly a root leaves H without an exact pair of lines: on the line ξ_k = 0
@@ -87,3 +91,5 @@ TEST(CrossUnitCircle, LinesMeetingMissingAndTouchingTheCircle) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

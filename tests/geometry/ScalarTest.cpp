@@ -5,6 +5,10 @@
 
 #include "geometry/Scalar.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 constexpr double kPiDouble = 3.14159265358979323846;
@@ -141,3 +145,5 @@ TEST(HyperbolicFunctions, ZeroAndKnownValues) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

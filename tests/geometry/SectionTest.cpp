@@ -7,6 +7,10 @@
 #include "geometry/Section.h"
 #include "tests/geometry/GeometryTestSupport.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 constexpr double kPiDouble = 3.14159265358979323846;
@@ -255,3 +259,5 @@ TEST(ComputeSection, WholeTurnsOfTheAngleChangeNothing) {
             << "fi = " << row.fi;
     }
 }
+
+}  // namespace prunik::geometry

@@ -5,8 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/Extended.h"
+#include "elementary/Extended.h"
 #include "geometry/Scalar.h"
+
+namespace prunik::geometry {
+
+using namespace prunik;
+using namespace prunik::geometry;
 
 void UnrefinedPencil(const SectionEllipse& E, double ag, double bg, UnrefinedPencilCubic& P) {
     RestrictedConic(E, ag, bg, P.G);
@@ -45,3 +50,5 @@ bool IsWithinTwoUlpsOfARoot(const UnrefinedPencilCubic& P) {
         std::fabs(P.lambda);
     return std::fabs(x - P.lambda) <= 2 * Extended(ulp);
 }
+
+}  // namespace prunik::geometry

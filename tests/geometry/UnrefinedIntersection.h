@@ -8,6 +8,8 @@
 #include "geometry/Intersection.h"
 #include "geometry/PencilSplit.h"
 
+namespace prunik::geometry {
+
 // The restricted conic G, its pencil cubic λ³ + c2·λ² + c1·λ + c0 and the root SolveCubic gives for
 // it.
 struct UnrefinedPencilCubic {
@@ -23,3 +25,5 @@ void UnrefinedIntersectWithGeoid(const SectionEllipse& E, double ag, double bg, 
 // cubic, where the solver's trigonometric and hyperbolic forms commonly leave it: Newton's method
 // in Extended from λ must settle on a root, to 2^-60 of the cubic's terms, that close to λ.
 bool IsWithinTwoUlpsOfARoot(const UnrefinedPencilCubic& P);
+
+}  // namespace prunik::geometry

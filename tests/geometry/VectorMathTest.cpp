@@ -6,6 +6,10 @@
 #include "geometry/VectorMath.h"
 #include "tests/geometry/GeometryTestSupport.h"
 
+namespace prunik::geometry {
+
+using namespace prunik::geometry;
+
 namespace {
 
 Mat3 Rows(double a00, double a01, double a02, double a10, double a11, double a12, double a20,
@@ -197,3 +201,5 @@ TEST(OtherAxes, AreTheNextTwoCyclically) {
 }
 
 }  // namespace
+
+}  // namespace prunik::geometry

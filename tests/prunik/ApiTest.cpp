@@ -21,7 +21,10 @@
 #include "case/Case.h"
 #include "case/Refusal.h"
 #include "case/ReportedPoints.h"
-#include "platform/Threads.h"
+#include "platform/threads/Threads.h"
+
+using namespace prunik::cases;
+using namespace prunik::platform;
 
 namespace {
 
@@ -141,7 +144,7 @@ TEST(Compute, GivesTheCasePathsStatusCauseAndDoubles) {
         ASSERT_EQ(result.points.size(), row.points);
         CaseResult caseResult;
         const ReportedPoints list = CasePath(row.c, caseResult);
-        EXPECT_EQ(prunik::message(result.refusal), RefusalMessage(caseResult.refusal));
+        EXPECT_EQ(prunik::message(result.refusal), CauseMessage(caseResult.refusal));
         ASSERT_EQ(list.count, result.points.size());
         for (int k = 0; k < list.count; ++k)
             ExpectSamePoint(result.points[k], list.points[k]);
@@ -155,15 +158,15 @@ TEST(Refusal, EachCauseHasTheTextsOfOneRowOfTheCasesTable) {
     for (int k = 0; k < static_cast<int>(prunik::Refusal::not_finite); ++k) {
         SCOPED_TRACE(k);
         const auto cause = static_cast<prunik::Refusal>(k);
-        const RefusalTexts* row = std::find_if(
-            std::begin(kRefusalTexts), std::end(kRefusalTexts),
-            [&](const RefusalTexts& r) { return r.message == prunik::message(cause); });
-        ASSERT_NE(row, std::end(kRefusalTexts));
+        const CauseTexts* row =
+            std::find_if(std::begin(kCauseTexts), std::end(kCauseTexts),
+                         [&](const CauseTexts& r) { return r.message == prunik::message(cause); });
+        ASSERT_NE(row, std::end(kCauseTexts));
         EXPECT_EQ(prunik::english(cause), row->english);
-        EXPECT_EQ(row->cause == ::Refusal::None, cause == prunik::Refusal::none);
+        EXPECT_EQ(row->cause == Cause::None, cause == prunik::Refusal::none);
         EXPECT_TRUE(rows.insert(row->message).second);
     }
-    EXPECT_EQ(rows.size(), std::size(kRefusalTexts));
+    EXPECT_EQ(rows.size(), std::size(kCauseTexts));
     const std::string_view message = prunik::message(prunik::Refusal::not_finite);
     EXPECT_FALSE(message.empty() || prunik::english(prunik::Refusal::not_finite).empty());
     EXPECT_EQ(rows.count(message), 0u);

@@ -101,6 +101,38 @@ def install(kind, scratch, toolchain):
     return prefix, build
 
 
+# What a library of the C runtime's may define outside its namespace beside ours: the exception
+# handling's references and the compiler's own names.
+RUNTIME_SYMBOL = re.compile(r"^(DW\.ref\.|__|_GLOBAL_|_fini$|_init$|_edata$|_end$|__bss_start$)")
+
+
+def check_namespace(prefix, kind, windows):
+    """Every symbol that the installed library defines for its users is in prunik:: (or std::,
+    for the templates of the standard library it instantiates), so that a user's own function of
+    the same name as one of the core's links beside it. A Windows DLL's are those of its import
+    library."""
+    nm = shutil.which("x86_64-w64-mingw32-nm" if windows else "nm")
+    assert nm, "no nm (binutils) to read the installed library's symbols with"
+    names = {(False, "static"): "libprunik.a", (False, "shared"): "libprunik.so",
+             (True, "static"): "libprunik.a", (True, "shared"): "libprunik.dll.a"}
+    library = os.path.join(prefix, "lib", names[windows, kind])
+    assert os.path.isfile(library), "no %s in the installed tree" % library
+    options = ["-C", "--defined-only", "-g"] + (["-D"] if kind == "shared" and not windows else [])
+    loose = []
+    for line in run([nm] + options + [library]).splitlines():
+        fields = line.split(None, 2)
+        if len(fields) < 3 or fields[1] in "UuVvWwNn":
+            continue
+        symbol = fields[2]
+        if symbol.startswith(("prunik::", "std::", "typeinfo", "vtable", "VTT", "guard variable")):
+            continue
+        if not RUNTIME_SYMBOL.match(symbol):
+            loose.append(symbol)
+    assert not loose, "%s defines %d symbols outside prunik::: %s" % (library, len(loose),
+                                                                       loose[:10])
+    print("%s: every symbol in prunik::" % os.path.basename(library))
+
+
 def check_consumer(prefix, scratch, toolchain, emulator, expected):
     build = os.path.join(scratch, "consumer")
     shutil.rmtree(build, ignore_errors=True)
@@ -192,6 +224,7 @@ def main():
     wanted, unwanted = (static, shared) if arguments.kind == "static" else (shared, static)
     assert os.path.isfile(wanted), "no %s in the installed tree" % wanted
     assert not os.path.exists(unwanted), "%s in the installed %s tree" % (unwanted, arguments.kind)
+    check_namespace(prefix, arguments.kind, bool(emulator))
     check_consumer(prefix, scratch, arguments.toolchain, emulator, expected)
     if not emulator:
         check_python(prefix, expected, arguments.python_environment)

@@ -1,6 +1,0 @@
-// The system's clock for timing a run: monotonic, so that no change of the wall clock moves it.
-#pragma once
-
-#include <chrono>
-
-using PlatformClock = std::chrono::steady_clock;

@@ -1,0 +1,292 @@
+// The POSIX terminal's hard corners on pseudo-terminals: a signal while a screen is being
+// written, an end with the output stopped, the user's own settings and keys, the line mode's
+// literal-next and reprint, keys typed past the line read, a stop and a continue, and an
+// edit at the last column's pending wrap.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "console/ConsoleCrt.h"
+#include "console/StandardStreams.h"
+#include "tests/platform/terminal/PseudoTerminal.h"
+
+namespace prunik::platform {
+
+using namespace prunik::console;
+
+namespace {
+
+const std::string kEnd = "\x1b[0m\r\n";
+
+// The state letter of a process (S sleeping, T stopped, Z ended), or 0 once it is gone.
+char StateOf(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+// Waits until the process sleeps, seen several times in a row so that it is waiting
+// there, not passing through; false when it does not within a few seconds.
+bool WaitUntilAsleep(pid_t process) {
+    int asleep = 0;
+    for (int polls = 0; polls < 500 && asleep < 5; ++polls) {
+        asleep = StateOf(process) == 'S' ? asleep + 1 : 0;
+        timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return asleep == 5;
+}
+
+// The child's status once it has ended, or -1 when it has not within a few seconds (then it
+// is killed).
+int EndsOnItsOwn(pid_t child) {
+    for (int polls = 0; polls < 500; ++polls) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+}
+
+// Numbered lines, none like another, more than the terminal takes before its reader reads.
+std::string NumberedLines(int count) {
+    std::string text;
+    char line[16];
+    for (int number = 1; number <= count; ++number) {
+        std::snprintf(line, sizeof line, "%05d\n", number);
+        text += line;
+    }
+    return text;
+}
+
+TEST(PosixTerminalCorners, ASignalDuringAHeldWriteWritesEachByteOnce) {
+    // The child's screen is far more than the terminal takes: it waits in its write for a
+    // reader that reads only after the signal. The handler writes the rest, from where the
+    // write stopped.
+    const std::string text = NumberedLines(8000);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        int master = -1, slave = -1;
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        termios mode{};
+        ::tcgetattr(slave, &mode);
+        ::cfmakeraw(&mode);
+        ::tcsetattr(slave, TCSANOW, &mode);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(master);
+            ::dup2(slave, STDOUT_FILENO);
+            ::close(slave);
+            int nothing = ::open("/dev/null", O_RDONLY);
+            ::dup2(nothing, STDIN_FILENO);
+            InitConsole();
+            WriteText(text);
+            ReadInputCharacter();  // the screen goes out first
+            ::_exit(3);
+        }
+        ::close(slave);
+        ASSERT_TRUE(WaitUntilAsleep(child)) << "signal " << signal;
+        ::kill(child, signal);
+        const std::string output = ReadAll(master);
+        ::close(master);
+        EXPECT_EQ(Finish(child), 128 + signal);
+        std::string expected;
+        for (char character : text)
+            expected += character == '\n' ? std::string("\r\n") : std::string(1, character);
+        // The lines scrolled the screen: the cursor stands at the start of the bottom row,
+        // below every row of text; without the line input the signal's key is taken to
+        // have been echoed there, and the shell's line comes below.
+        expected += "\x1b[0m\r\n";
+        EXPECT_EQ(output.size(), expected.size()) << "signal " << signal;
+        // Compared apart from the message, which shows where they part.
+        std::size_t same = 0;
+        while (same < output.size() && same < expected.size() && output[same] == expected[same])
+            ++same;
+        EXPECT_TRUE(output == expected)
+            << "signal " << signal << ": from byte " << same << " the output is "
+            << ::testing::PrintToString(output.substr(same, 40)) << ", not "
+            << ::testing::PrintToString(expected.substr(same, 40));
+    }
+}
+
+TEST(PosixTerminalCorners, ASignalEndsTheProgramWithItsOutputStopped) {
+    // Ctrl+S stops the terminal's output: the program's screen can't go out, nor the end's
+    // restore, which is dropped; the settings come back all the same.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios mode{};
+        ::tcgetattr(slave, &mode);
+        mode.c_iflag |= IXON;
+        mode.c_lflag |= ICANON | ECHO | ISIG;
+        ::tcsetattr(slave, TCSANOW, &mode);
+        termios before{};
+        ::tcgetattr(slave, &before);
+        ASSERT_EQ(::write(master, "\x13", 1), 1);  // Ctrl+S, before the program writes
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(master);
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            ::dup2(slave, STDIN_FILENO);
+            ::dup2(slave, STDOUT_FILENO);
+            ::close(slave);
+            InitConsole();
+            WriteText("P R O G R A M");
+            ReadInputCharacter();
+            ::_exit(3);
+        }
+        ASSERT_TRUE(WaitUntilAsleep(child)) << "signal " << signal;
+        ::kill(child, signal);
+        EXPECT_EQ(EndsOnItsOwn(child), 128 + signal) << "signal " << signal;
+        termios after{};
+        ::tcgetattr(slave, &after);
+        EXPECT_TRUE(SameSettings(after, before)) << "signal " << signal;
+        ::close(slave);
+        ::close(master);
+    }
+}
+
+TEST(PosixTerminalCorners, TheUsersSettingsAreTheStartAndComeBack) {
+    struct Case {
+        const char* what;
+        void (*settings)(termios&);
+        std::string keys;
+        int reads;
+        std::string expected;  // after the prompt "P:"
+    };
+    const Case cases[] = {
+        {"-isig: Ctrl+C, Ctrl+\\ and Ctrl+Z are characters",
+         [](termios& mode) { mode.c_lflag &= static_cast<tcflag_t>(~ISIG); }, "\x03\x1c\x1a\n", 4,
+         "^C^\\^Z\r\n<\x03\x1c\x1a\r\n>"},
+        {"-iexten: Ctrl+W, Ctrl+V and Ctrl+R are characters",
+         [](termios& mode) { mode.c_lflag &= static_cast<tcflag_t>(~IEXTEN); }, "a\x17\x16\x12\n",
+         5, "a^W^V^R\r\n<a\x17\x16\x12\r\n>"},
+        {"-onlcr: the line ends get their carriage returns from the program",
+         [](termios& mode) {
+             mode.c_oflag |= OPOST;
+             mode.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+         },
+         "1\n", 2, "1\r\n<1\r\n>"},
+        {"ocrnl, which would make those carriage returns line feeds, is off meanwhile",
+         [](termios& mode) {
+             mode.c_oflag |= OPOST | OCRNL;
+             mode.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+         },
+         "1\n", 2, "1\r\n<1\r\n>"},
+        {"raw: Enter's carriage return ends the line, the line ends get theirs",
+         [](termios& mode) { ::cfmakeraw(&mode); }, "1\r", 2, "1\r\n<1\r\n>"},
+        {"another kill character, and no end-of-file character",
+         [](termios& mode) {
+             mode.c_cc[VKILL] = '@';
+             mode.c_cc[VEOF] = _POSIX_VDISABLE;
+         },
+         "ab@\x04\n", 2, "ab\x1b[1;3H\x1b[2X\x1b[1;3H^D\r\n<\x04\r\n>"},
+    };
+    for (const Case& row : cases) {
+        TypingSetup setup;
+        setup.settings = row.settings;
+        TypedRun typed = OnTypingTerminal(
+            {{"P:", row.keys}},
+            [&row] {
+                WriteText("P:");
+                ReadBack(row.reads)();
+            },
+            setup);
+        EXPECT_EQ(typed.run.output, "P:" + row.expected + kEnd) << row.what;
+        EXPECT_EQ(typed.run.status, 0) << row.what;
+        EXPECT_TRUE(SameSettings(typed.after, typed.before)) << row.what << ": not given back";
+    }
+}
+
+TEST(PosixTerminalCorners, LiteralNextAndReprintAsInTheTerminalsLineMode) {
+    struct Case {
+        const char* what;
+        std::vector<Typing> typing;
+        int reads;
+        std::string expected;  // after the prompt "P:"
+    };
+    // Ctrl+V shows "^" with the cursor on it; the next key's echo takes its place.
+    const std::string literal = "1^\x1b[1;4H";
+    const Case cases[] = {
+        {"Ctrl+V, Ctrl+U: the kill character in the line",
+         {{"P:", "1\x16"}, {"^", "\x15\n"}},
+         3,
+         literal + "\x1b[1;5HU\x1b[1;6H\r\n<1\x15\r\n>"},
+        {"Ctrl+V, the erase character: in the line, and erased by the next",
+         {{"P:", "1\x16"}, {"^", "\b\b\n"}},
+         2,
+         literal + "\x1b[1;5HH\x1b[1;6H\x1b[1;4H\x1b[2X\x1b[1;4H\r\n<1\r\n>"},
+        {"Ctrl+V, Ctrl+C: no signal, typed once Ctrl+V stands",
+         {{"P:", "1\x16"}, {"^", "\x03\n"}},
+         3,
+         literal + "\x1b[1;5HC\x1b[1;6H\r\n<1\x03\r\n>"},
+        {"Ctrl+V, Enter: a carriage return in the line, which goes on",
+         {{"P:", "1\x16"}, {"^", "\r2\n"}},
+         4,
+         literal + "\x1b[1;5HM\x1b[1;6H2\r\n<1\r2\r\n>"},
+        {"Ctrl+R: the line again on the next row, edited there",
+         {{"P:", "12\x12\b3\n"}},
+         3,
+         "12^R\r\n12\x1b[2;2H\x1b[1X\x1b[2;2H3\r\n<13\r\n>"},
+    };
+    for (const Case& row : cases) {
+        TypedRun typed = OnTypingTerminal(row.typing, [&row] {
+            WriteText("P:");
+            ReadBack(row.reads)();
+        });
+        EXPECT_EQ(typed.run.output, "P:" + row.expected + kEnd) << row.what;
+        EXPECT_EQ(typed.run.status, 0) << row.what;
+        EXPECT_TRUE(SameSettings(typed.after, typed.before)) << row.what;
+    }
+}
+
+TEST(PosixTerminalCorners, KeysTypedPastTheLinesReadStayInTheTerminal) {
+    TypedRun typed = OnTypingTerminal("1\n2\necho hi\n", ReadBack(2));
+    EXPECT_EQ(typed.run.output, "1\r\n<1\r\n>" + kEnd);
+    EXPECT_EQ(typed.unread, "2\necho hi\n");
+}
+
+TEST(PosixTerminalCorners, AStopAndAContinueDrawTheScreenAgain) {
+    // The child waits for input with its prompt out; stopped and continued, it takes the
+    // terminal again and draws its screen anew, the cursor after the prompt.
+    TypedRun typed = OnTypingTerminal({{"P:", "", {SIGSTOP, SIGCONT}}, {"\x1b[2J", "5\n"}}, [] {
+        WriteText("P:");
+        ReadBack(2)();
+    });
+    EXPECT_EQ(typed.run.output, "P:\x1b[0;37;40m\x1b[2J\x1b[1;1HP:\x1b[1;3H5\r\n<5\r\n>" + kEnd);
+    EXPECT_TRUE(SameSettings(typed.after, typed.before));
+}
+
+TEST(PosixTerminalCorners, AnEditPastTheLastColumnLeavesTheWrapPending) {
+    // "ab" fills the row to column 80; "c" goes to the next row and is erased: the cursor
+    // waits at column 80 again, as after "ab" alone (the last cell written again), and
+    // Enter moves one row down.
+    const std::string prompt(78, '>');
+    TypedRun typed = OnTypingTerminal({{prompt, "abc\b\n"}}, [&prompt] {
+        WriteText(prompt);
+        ReadBack(3)();
+    });
+    EXPECT_EQ(typed.run.output, prompt + "abc\x1b[2;1H\x1b[1X\x1b[1;80Hb\r\n<ab\r\n>" + kEnd);
+}
+
+}  // namespace
+
+}  // namespace prunik::platform
