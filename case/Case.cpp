@@ -15,10 +15,10 @@ using namespace geometry;
 void BindValues(const double* values, RunInputsRecord& inputs) {
     // Variable k is values[k - 1].
     const auto value = [values](int k) { return values[k - 1]; };
-    inputs.F1 = Vec4{1.0, value(1), value(2), value(3)};
-    inputs.F2 = Vec4{1.0, value(4), value(5), value(6)};
+    inputs.F1 = Vec4{.w = 1.0, .x = value(1), .y = value(2), .z = value(3)};
+    inputs.F2 = Vec4{.w = 1.0, .x = value(4), .y = value(5), .z = value(6)};
     inputs.a = value(7);
-    inputs.u = Vec4{0.0, value(8), value(9), value(10)};
+    inputs.u = Vec4{.w = 0.0, .x = value(8), .y = value(9), .z = value(10)};
     inputs.fi = value(11);
     inputs.ag = value(12);
     inputs.bg = value(13);

@@ -40,8 +40,10 @@ void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const V
         if (largest > 0 && std::isfinite(largest)) {
             int exponent;
             std::frexp(largest, &exponent);
-            fromApex = Vec4{0, std::ldexp(fromApex.x, -exponent), std::ldexp(fromApex.y, -exponent),
-                            std::ldexp(fromApex.z, -exponent)};
+            fromApex = Vec4{.w = 0,
+                            .x = std::ldexp(fromApex.x, -exponent),
+                            .y = std::ldexp(fromApex.y, -exponent),
+                            .z = std::ldexp(fromApex.z, -exponent)};
         }
     }
     double dot = 0, apexDistance = 0, axisLength = 0;

@@ -30,9 +30,9 @@ constexpr int kSquaringPasses = 3;
 // A unit vector square to the unit vector v: v crossed with the coordinate axis least along it.
 Vec4 SquareTo(const Vec4& v) {
     const double ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
-    const Vec4 other = ax <= ay && ax <= az ? Vec4{0, 1, 0, 0}
-                       : ay <= az           ? Vec4{0, 0, 1, 0}
-                                            : Vec4{0, 0, 0, 1};
+    const Vec4 other = ax <= ay && ax <= az ? Vec4{.w = 0, .x = 1, .y = 0, .z = 0}
+                       : ay <= az           ? Vec4{.w = 0, .x = 0, .y = 1, .z = 0}
+                                            : Vec4{.w = 0, .x = 0, .y = 0, .z = 1};
     Vec4 across;
     Cross3(v, other, across);
     Vec4 unit;
@@ -79,15 +79,17 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
     FormSpheroidFrame(F1, F2, a, s);
     Vec4 axis;
     UnitVector(u, axis);
-    Vec4 e1 = s.c > 0 ? Vec4{0, static_cast<double>(s.axis[0]), static_cast<double>(s.axis[1]),
-                             static_cast<double>(s.axis[2])}
+    Vec4 e1 = s.c > 0 ? Vec4{.w = 0,
+                             .x = static_cast<double>(s.axis[0]),
+                             .y = static_cast<double>(s.axis[1]),
+                             .z = static_cast<double>(s.axis[2])}
                       : SquareTo(axis);
     const double along = static_cast<double>(ExtendedDot3(axis, e1));
     const Vec4 across = Sum(1, axis, -along, e1);
     // |across| is sin α without the cancellation of √(1 − cos²α) near 0 and π.
     Extended cosAlpha = along;
     Extended sinAlpha = static_cast<double>(ExtendedNorm3(across));
-    Vec4 e2{0, 0, 0, 0};
+    Vec4 e2{.w = 0, .x = 0, .y = 0, .z = 0};
     if (sinAlpha > 0) {
         // A small across keeps a part along e1 of a rounding of the axis; taken out once more,
         // from the unit vector, it leaves e2 square to e1 to a rounding of its own, unless across
@@ -121,9 +123,10 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
 
     // P1 = F1 + r1·g1 and P2 = F1 + r2·g2 end the axis in the meridian plane; V1 is half their
     // difference, formed from the generatrices so that a small section loses nothing to F1.
-    E.M = Vec4{1, static_cast<double>(F1.x + (Extended(r1) * g1.x + Extended(r2) * g2.x) / 2),
-               static_cast<double>(F1.y + (Extended(r1) * g1.y + Extended(r2) * g2.y) / 2),
-               static_cast<double>(F1.z + (Extended(r1) * g1.z + Extended(r2) * g2.z) / 2)};
+    E.M = Vec4{.w = 1,
+               .x = static_cast<double>(F1.x + (Extended(r1) * g1.x + Extended(r2) * g2.x) / 2),
+               .y = static_cast<double>(F1.y + (Extended(r1) * g1.y + Extended(r2) * g2.y) / 2),
+               .z = static_cast<double>(F1.z + (Extended(r1) * g1.z + Extended(r2) * g2.z) / 2)};
     E.V1 = Sum(r1 / 2, g1, -r2 / 2, g2);
     // The minor semi-axis of a cone's section through generatrices cut at r1 and r2 from the apex
     // is |sin φ|·√(r1·r2): both radii are positive, so nothing cancels at small φ.
@@ -133,7 +136,10 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
 }
 
 Vec4 Unscaled(const Vec4& v, double w, int exponent) {
-    return Vec4{w, std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+    return Vec4{.w = w,
+                .x = std::ldexp(v.x, exponent),
+                .y = std::ldexp(v.y, exponent),
+                .z = std::ldexp(v.z, exponent)};
 }
 
 // Each valid line's coefficients, the line through its two crossings ξ = (1, cos θ, sin θ):
@@ -186,9 +192,10 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
         line.valid = true;
         line.param[k % 2][0] = static_cast<double>(c);
         line.param[k % 2][1] = static_cast<double>(s);
-        const Vec4 P{1, static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
-                     static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
-                     static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
+        const Vec4 P{.w = 1,
+                     .x = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
+                     .y = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
+                     .z = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
         line.point[k % 2] = Unscaled(P, 1, exponent);
     }
     JoinCrossings(R);

@@ -360,8 +360,10 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
 
 // v in the geoid's unit-sphere frame: x and y divided by ag, z by bg.
 Vec4 SphereFrame(const Vec4& v, Extended ag, Extended bg) {
-    return Vec4{0, static_cast<double>(v.x / ag), static_cast<double>(v.y / ag),
-                static_cast<double>(v.z / bg)};
+    return Vec4{.w = 0,
+                .x = static_cast<double>(v.x / ag),
+                .y = static_cast<double>(v.y / ag),
+                .z = static_cast<double>(v.z / bg)};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace prunik::geometry {
 
+// Written with its members named, Vec4{.w = 1, .x = …, .y = …, .z = …}, since w comes first.
 struct Vec4 {
     double w, x, y, z;
 };

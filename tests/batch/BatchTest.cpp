@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "batch/BatchLines.h"
-#include "batch/BatchValues.h"
 #include "batch/BatchPipeline.h"
 #include "batch/BatchRows.h"
+#include "batch/BatchValues.h"
 #include "console/TestConsole.h"
 #include "dialogue/ComputationRun.h"
 #include "dialogue/InputDialog.h"
@@ -606,8 +606,14 @@ TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
         {"F1 = F2: a sphere", {2, 0, 7, 2, 0, 7, 8, 1, 0, -1, 60, 6, 5}, "ok", 2},
         {"a too short", {2, 0, 7, 4, 0, 7, 1, 1, 0, -1, 60, 6, 5}, "refused", 1},
         {"u zero", {2, 0, 7, 4, 0, 7, 8, 0, 0, 0, 60, 6, 5}, "refused", 1},
-        {"u along F1F2 towards F2: a circle that misses", {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5}, "none", 1},
-        {"u along F1F2 away from F2: a circle that crosses", {2, 0, 7, 4, 0, 7, 8, -1, 0, 0, 60, 6, 5}, "ok", 2},
+        {"u along F1F2 towards F2: a circle that misses",
+         {2, 0, 7, 4, 0, 7, 8, 1, 0, 0, 60, 6, 5},
+         "none",
+         1},
+        {"u along F1F2 away from F2: a circle that crosses",
+         {2, 0, 7, 4, 0, 7, 8, -1, 0, 0, 60, 6, 5},
+         "ok",
+         2},
         {"fi 180", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 180, 6, 5}, "refused", 1},
         {"bg zero", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 0}, "refused", 1},
         {"results out of range",
@@ -652,7 +658,8 @@ TEST(BatchRows, OkRowsCarryTheGeodeticCoordinatesOfTheirPoints) {
     std::string csv, message;
     ASSERT_EQ(AppendCaseRows(1, LineOf(kExample), csv, message), CaseRows::Ok);
     for (const auto& fields : Rows(csv)) {
-        const Vec4 P{1, Number(fields[4]), Number(fields[5]), Number(fields[6])};
+        const Vec4 P{
+            .w = 1, .x = Number(fields[4]), .y = Number(fields[5]), .z = Number(fields[6])};
         // tan φ = ag²·z / (bg²·√(x² + y²)) with ag = 6, bg = 5; λ = atan2(y, x).
         const double phi =
             std::atan(36 * P.z / (25 * std::hypot(P.x, P.y))) * 180 / std::numbers::pi;

@@ -362,10 +362,10 @@ private:
             }
         }
         const double* v = expected_.value;
-        RunInputsRecord inputs{Vec4{1, v[1], v[2], v[3]},
-                               Vec4{1, v[4], v[5], v[6]},
+        RunInputsRecord inputs{Vec4{.w = 1, .x = v[1], .y = v[2], .z = v[3]},
+                               Vec4{.w = 1, .x = v[4], .y = v[5], .z = v[6]},
                                v[7],
-                               Vec4{0, v[8], v[9], v[10]},
+                               Vec4{.w = 0, .x = v[8], .y = v[9], .z = v[10]},
                                v[11],
                                v[12],
                                v[13]};

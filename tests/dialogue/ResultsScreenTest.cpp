@@ -54,18 +54,18 @@ TEST(FormatReal, LaysOutFifteenCorrectlyRoundedDigits) {
 
 // Four points whose control values are known exactly: F1 at the origin, F2 =
 // (0, 0, 4), u along z, and the geoid with ag = 1, bg = 2.
-const Vec4 kF1{1, 0, 0, 0}, kF2{1, 0, 0, 4}, kAxis{0, 0, 0, 1};
+const Vec4 kF1{.w = 1, .x = 0, .y = 0, .z = 0}, kF2{1, 0, 0, 4}, kAxis{0, 0, 0, 1};
 constexpr double kAg = 1, kBg = 2;
 
 ResultPoints FourKnownPoints() {
     ResultPoints points{};
     points.linesFound = true;
     points.line[0].valid = true;
-    points.line[0].point[0] = Vec4{1, 0, 0, 2};  // PF1 2, PF2 2, angle 0
-    points.line[0].point[1] = Vec4{1, 1, 0, 0};  // PF1 1, PF2 √17, angle 90
+    points.line[0].point[0] = Vec4{.w = 1, .x = 0, .y = 0, .z = 2};  // PF1 2, PF2 2, angle 0
+    points.line[0].point[1] = Vec4{.w = 1, .x = 1, .y = 0, .z = 0};  // PF1 1, PF2 √17, angle 90
     points.line[1].valid = true;
-    points.line[1].point[0] = Vec4{1, 0, 1, 0};   // as the one before
-    points.line[1].point[1] = Vec4{1, 0, 0, -2};  // PF1 2, PF2 6, angle 180
+    points.line[1].point[0] = Vec4{.w = 1, .x = 0, .y = 1, .z = 0};   // as the one before
+    points.line[1].point[1] = Vec4{.w = 1, .x = 0, .y = 0, .z = -2};  // PF1 2, PF2 6, angle 180
     return points;
 }
 

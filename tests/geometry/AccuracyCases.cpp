@@ -71,10 +71,10 @@ V3 Of(const Vec4& v) {
     return {v.x, v.y, v.z};
 }
 Vec4 PointOf(V3 a) {
-    return Vec4{1.0, double(a.x), double(a.y), double(a.z)};
+    return Vec4{.w = 1.0, .x = double(a.x), .y = double(a.y), .z = double(a.z)};
 }
 Vec4 DirectionOf(V3 a) {
-    return Vec4{0.0, double(a.x), double(a.y), double(a.z)};
+    return Vec4{.w = 0.0, .x = double(a.x), .y = double(a.y), .z = double(a.z)};
 }
 
 // x²/ag² + y²/ag² + z²/bg², the geoid's quadric without its constant.

@@ -60,7 +60,7 @@ TEST(Contract, PointsPassWithinHalfTheToleranceOfEachSurface) {
     const Surfaces needle{{1, 2, 0, 0}, {1, 0, 0, 0}, a, {0, 0, 0, 1}, 90, radius, radius};
     auto offCone = [&](double d) {
         // The generatrix at 60 degrees is (1/2, √3/2); across it in the plane, (−√3/2, 1/2).
-        return Vec4{1, 1 - d * s3 / 2, s3 + d / 2, 0};
+        return Vec4{.w = 1, .x = 1 - d * s3 / 2, .y = s3 + d / 2, .z = 0};
     };
     const Row rows[] = {
         {"on all three", sphere, {1, 1, s3, 0}, true},

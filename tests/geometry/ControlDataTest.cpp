@@ -17,7 +17,7 @@ namespace {
 
 // F1 at the origin, F2 = (0, 0, 4), u along z with the length 2 (divided out), and the geoid
 // with ag = 1, bg = 2: every value below is exact or one rounding of a square root.
-const Vec4 kF1{1, 0, 0, 0}, kF2{1, 0, 0, 4}, kAxis{0, 0, 0, 2};
+const Vec4 kF1{.w = 1, .x = 0, .y = 0, .z = 0}, kF2{1, 0, 0, 4}, kAxis{0, 0, 0, 2};
 constexpr double kAg = 1, kBg = 2;
 
 TEST(ControlValues, KnownPoints) {
@@ -51,14 +51,14 @@ TEST(ControlValues, ACosineRoundedBeyondOneGivesTheAngleZeroOr180) {
     // Points along the unit axis (1, 1, 1)/√3 as doubles: in extended
     // arithmetic their cosines can come out a hair beyond ±1.
     const double third = 1 / std::sqrt(3.0);
-    const Vec4 axis{0, third, third, third};
+    const Vec4 axis{.w = 0, .x = third, .y = third, .z = third};
     int beyond = 0;
     for (int step = 1; step <= 200; ++step) {
         for (double side : {1.0, -1.0}) {
             const double t = side * step * 0.37;
-            const Vec4 P{1, t, t, t};
+            const Vec4 P{.w = 1, .x = t, .y = t, .z = t};
             // The cosine as the control data form it, before any clamp.
-            Vec4 fromApex{0, t, t, t};
+            Vec4 fromApex{.w = 0, .x = t, .y = t, .z = t};
             double dot = 0, apexDistance = 0, axisLength = 0;
             Dot3(fromApex, axis, dot);
             Norm3(fromApex, apexDistance);
@@ -67,7 +67,8 @@ TEST(ControlValues, ACosineRoundedBeyondOneGivesTheAngleZeroOr180) {
             if (std::fabs(cosine) > 1.0)
                 ++beyond;
             ControlValues values{};
-            ComputeControlValues(P, Vec4{1, 0, 0, 0}, Vec4{1, 1, 0, 0}, axis, 1, 1, values);
+            ComputeControlValues(P, Vec4{.w = 1, .x = 0, .y = 0, .z = 0},
+                                 Vec4{.w = 1, .x = 1, .y = 0, .z = 0}, axis, 1, 1, values);
             ASSERT_EQ(values.angle, side > 0 ? 0.0 : 180.0) << "t = " << t;
         }
     }
@@ -79,11 +80,11 @@ ResultPoints TwoLines() {
     ResultPoints points{};
     points.linesFound = true;
     points.line[0].valid = true;
-    points.line[0].point[0] = Vec4{1, 0, 0, 2};
-    points.line[0].point[1] = Vec4{1, 1, 0, 0};
+    points.line[0].point[0] = Vec4{.w = 1, .x = 0, .y = 0, .z = 2};
+    points.line[0].point[1] = Vec4{.w = 1, .x = 1, .y = 0, .z = 0};
     points.line[1].valid = true;
-    points.line[1].point[0] = Vec4{1, 0, -1, 0};
-    points.line[1].point[1] = Vec4{1, 0, 0, -2};
+    points.line[1].point[0] = Vec4{.w = 1, .x = 0, .y = -1, .z = 0};
+    points.line[1].point[1] = Vec4{.w = 1, .x = 0, .y = 0, .z = -2};
     return points;
 }
 

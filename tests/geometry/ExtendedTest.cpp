@@ -55,13 +55,15 @@ TEST(Extended, LibraryFormulasKeepTheLowBits) {
     const double s = 1.0 + e30;  // s·s = 1 + 2^-29 + 2^-60, exact in 64 bits, not in 53
 
     Vec4 R;
-    Combine(Vec4{s, s, s, s}, Vec4{1.0, 1.0, 1.0, 1.0}, s, -1.0, R);
+    Combine(Vec4{.w = s, .x = s, .y = s, .z = s}, Vec4{.w = 1.0, .x = 1.0, .y = 1.0, .z = 1.0}, s,
+            -1.0, R);
     EXPECT_EQ(R.x, std::ldexp(1.0, -29) + std::ldexp(1.0, -60));
     EXPECT_EQ(R.w, R.x);
 
     // (s·s − 1) − 2^-29 = 2^-60; in double every step would round and leave 0.
     double d;
-    Dot3(Vec4{0.0, s, 1.0, 1.0}, Vec4{0.0, s, -1.0, -std::ldexp(1.0, -29)}, d);
+    Dot3(Vec4{.w = 0.0, .x = s, .y = 1.0, .z = 1.0},
+         Vec4{.w = 0.0, .x = s, .y = -1.0, .z = -std::ldexp(1.0, -29)}, d);
     EXPECT_EQ(d, std::ldexp(1.0, -60));
 }
 

@@ -92,9 +92,10 @@ TEST(FallbackSection, CoincidentFociCutTheSphereInACircle) {
             SCOPED_TRACE(testing::Message() << "fi " << fi << ", foci apart " << apart);
             Inputs in = Example();
             // F1 at the origin, so that F2 keeps the distance of 1e-30.
-            in.F1 = apart == 0 ? in.F1 : Vec4{1, 0, 0, 0};
-            in.F2 = Vec4{1, in.F1.x + 0.6 * apart, in.F1.y, in.F1.z - 0.8 * apart};
-            in.u = Vec4{0, 3, 0, -4};  // û = (0.6, 0, −0.8)
+            in.F1 = apart == 0 ? in.F1 : Vec4{.w = 1, .x = 0, .y = 0, .z = 0};
+            in.F2 =
+                Vec4{.w = 1, .x = in.F1.x + 0.6 * apart, .y = in.F1.y, .z = in.F1.z - 0.8 * apart};
+            in.u = Vec4{.w = 0, .x = 3, .y = 0, .z = -4};  // û = (0.6, 0, −0.8)
             in.fi = fi;
             SectionEllipse E;
             ResultPoints R;
@@ -215,7 +216,7 @@ TEST(FallbackIntersection, RefusesWhatItCannotResolve) {
 
 // The fallback's points take the pencil's labels when they match one to one.
 TEST(LabelLikePencil, TakesThePencilsLabelsWhereTheyMatch) {
-    const Vec4 A{1, 1, 0, 0}, B{1, 0, 1, 0}, C{1, -1, 0, 0}, D{1, 0, -1, 0};
+    const Vec4 A{.w = 1, .x = 1, .y = 0, .z = 0}, B{1, 0, 1, 0}, C{1, -1, 0, 0}, D{1, 0, -1, 0};
     auto points = [](bool first, Vec4 p, Vec4 q, bool second, Vec4 r, Vec4 s) {
         ResultPoints R{};
         R.linesFound = first || second;
@@ -231,7 +232,7 @@ TEST(LabelLikePencil, TakesThePencilsLabelsWhereTheyMatch) {
         const char* what;
         ResultPoints pencil, fallback, expected;
     };
-    const Vec4 nearA{1, 1 + 1e-6, 0, 0}, nearB{1, 0, 1 - 1e-6, 0};
+    const Vec4 nearA{.w = 1, .x = 1 + 1e-6, .y = 0, .z = 0}, nearB{1, 0, 1 - 1e-6, 0};
     const Row rows[] = {
         {"two on the pencil's line 2", points(false, {}, {}, true, B, A),
          points(true, nearA, nearB, false, {}, {}), points(false, {}, {}, true, nearB, nearA)},

@@ -53,8 +53,10 @@ TEST(GeodeticCoordinates, AgreeWithGeographicLib) {
         const GeographicLib::Geocentric reference(geoid.ag, (geoid.ag - geoid.bg) / geoid.ag);
         for (const Place& place : kPlaces) {
             const double b = place.beta * kDegree, l = place.lambda * kDegree;
-            const Vec4 P{1, geoid.ag * std::cos(b) * std::cos(l),
-                         geoid.ag * std::cos(b) * std::sin(l), geoid.bg * std::sin(b)};
+            const Vec4 P{.w = 1,
+                         .x = geoid.ag * std::cos(b) * std::cos(l),
+                         .y = geoid.ag * std::cos(b) * std::sin(l),
+                         .z = geoid.bg * std::sin(b)};
             double latitude = 0, longitude = 0;
             GeodeticCoordinates(P, geoid.ag, geoid.bg, latitude, longitude);
             double expectedLatitude = 0, expectedLongitude = 0, height = 0;
@@ -131,7 +133,8 @@ TEST(GeodeticCoordinates, TheBitsOfTheFullArcTangent) {
     std::size_t differences = 0;
     for (const Geoid& geoid : kGeoids) {
         for (const Vec4& unit : points) {
-            const Vec4 P{1, geoid.ag * unit.x, geoid.ag * unit.y, geoid.bg * unit.z};
+            const Vec4 P{
+                .w = 1, .x = geoid.ag * unit.x, .y = geoid.ag * unit.y, .z = geoid.bg * unit.z};
             double latitude = 0, longitude = 0, fullLatitude = 0, fullLongitude = 0;
             GeodeticCoordinates(P, geoid.ag, geoid.bg, latitude, longitude);
             FullArcTangentCoordinates(P, geoid.ag, geoid.bg, fullLatitude, fullLongitude);

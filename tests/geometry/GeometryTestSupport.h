@@ -15,10 +15,10 @@
 namespace prunik::geometry {
 
 inline Vec4 Point(double x, double y, double z) {
-    return Vec4{1.0, x, y, z};
+    return Vec4{.w = 1.0, .x = x, .y = y, .z = z};
 }
 inline Vec4 Direction(double x, double y, double z) {
-    return Vec4{0.0, x, y, z};
+    return Vec4{.w = 0.0, .x = x, .y = y, .z = z};
 }
 
 // Component-wise closeness in all four components, w included, with an absolute tolerance.

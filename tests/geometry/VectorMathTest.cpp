@@ -39,7 +39,8 @@ TEST(Combine, CarriesWLikeTheOtherComponents) {
         {"difference of points is a direction", 1, -1, Direction(-4, 8, -4)},
         {"midpoint of points is a point", 0.5, 0.5, Point(3, -2, 5)},
         {"second vector unchanged", 0, 1, B},
-        {"first coefficient multiplies the first vector", 2, 0, Vec4{2, 2, 4, 6}},
+        {"first coefficient multiplies the first vector", 2, 0,
+         Vec4{.w = 2, .x = 2, .y = 4, .z = 6}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -56,7 +57,7 @@ TEST(Combine, OutputMayBeAnInput) {
     EXPECT_TRUE(Vec4Equal(A, Point(3, 4, 5)));
     Vec4 C = Direction(1, 1, 1);
     Combine(Point(1, 2, 3), C, -1, 3, C);
-    EXPECT_TRUE(Vec4Equal(C, Vec4{-1, 2, 1, 0}));
+    EXPECT_TRUE(Vec4Equal(C, Vec4{.w = -1, .x = 2, .y = 1, .z = 0}));
 }
 
 TEST(Cross3, IsRightHandedAndIgnoresW) {
@@ -64,7 +65,8 @@ TEST(Cross3, IsRightHandedAndIgnoresW) {
         Vec4 A, B, expected;
     };
     const Row rows[] = {
-        {Vec4{1, 1, 0, 0}, Vec4{1, 0, 1, 0}, Vec4{0, 0, 0, 1}},
+        {Vec4{.w = 1, .x = 1, .y = 0, .z = 0}, Vec4{.w = 1, .x = 0, .y = 1, .z = 0},
+         Vec4{.w = 0, .x = 0, .y = 0, .z = 1}},
         {Direction(0, 1, 0), Direction(0, 0, 1), Direction(1, 0, 0)},
         {Direction(0, 0, 1), Direction(1, 0, 0), Direction(0, 1, 0)},
         {Point(1, 2, 3), Point(4, 5, 6), Direction(-3, 6, -3)},
@@ -84,7 +86,7 @@ TEST(Cross3, IsRightHandedAndIgnoresW) {
 }
 
 TEST(Normalize3, DividesByTheLengthAndMakesADirection) {
-    Vec4 V{1, 3, 0, 4};
+    Vec4 V{.w = 1, .x = 3, .y = 0, .z = 4};
     Normalize3(V);
     EXPECT_TRUE(Vec4Equal(V, Direction(0.6, 0, 0.8)));
     Vec4 U = Direction(0, -2, 0);
@@ -94,15 +96,15 @@ TEST(Normalize3, DividesByTheLengthAndMakesADirection) {
 
 TEST(LengthAndDistance, IgnoreW) {
     double d = -1;
-    Distance3(Vec4{1, 0, 0, 0}, Vec4{0, 3, 4, 0}, d);
+    Distance3(Vec4{.w = 1, .x = 0, .y = 0, .z = 0}, Vec4{.w = 0, .x = 3, .y = 4, .z = 0}, d);
     EXPECT_EQ(d, 5);
     Distance3(Point(1, 2, 3), Point(1, 2, 3), d);
     EXPECT_EQ(d, 0);
     double n = -1;
-    Norm3(Vec4{1, 3, 0, 4}, n);
+    Norm3(Vec4{.w = 1, .x = 3, .y = 0, .z = 4}, n);
     EXPECT_EQ(n, 5);
     double dot = 0;
-    Dot3(Vec4{7, 1, 2, 3}, Vec4{-9, 4, -5, 6}, dot);
+    Dot3(Vec4{.w = 7, .x = 1, .y = 2, .z = 3}, Vec4{.w = -9, .x = 4, .y = -5, .z = 6}, dot);
     EXPECT_EQ(dot, 12);
 }
 
@@ -122,7 +124,7 @@ TEST(UnitVector, OfAnyLength) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.V.x << " " << row.V.y << " " << row.V.z);
-        Vec4 R{9, 9, 9, 9};
+        Vec4 R{.w = 9, .x = 9, .y = 9, .z = 9};
         UnitVector(row.V, R);
         EXPECT_TRUE(Vec4Equal(R, row.unit));
     }
