@@ -101,9 +101,11 @@ def install(kind, scratch, toolchain):
     return prefix, build
 
 
-# What a library of the C runtime's may define outside its namespace beside ours: the exception
-# handling's references and the compiler's own names.
-RUNTIME_SYMBOL = re.compile(r"^(DW\.ref\.|__|_GLOBAL_|_fini$|_init$|_edata$|_end$|__bss_start$)")
+# What a library may define outside its namespace beside ours: the exception handling's
+# references, the compiler's and the C runtime's own names, and the names that the linker gives a
+# DLL's import library (its head and the DLL's name).
+RUNTIME_SYMBOL = re.compile(r"^(DW\.ref\.|__|_GLOBAL_|_fini$|_init$|_edata$|_end$|_head_libprunik|"
+                            r"libprunik_dll_iname$)")
 
 
 def check_namespace(prefix, kind, windows):
