@@ -140,3 +140,21 @@ BENCHMARK_CAPTURE(OnArguments, ExtendedExpHalfSumToDouble, SinHToDouble, kExpLo,
 }  // namespace
 
 }  // namespace prunik::bench
+// TEMP
+#include "elementary/Stages.h"
+namespace prunik::bench { namespace {
+Extended FastExpOnly(Extended x) { Extended y = 0; elementary::fast::Round(elementary::fast::Exp(x), y); return y; }
+BENCHMARK_CAPTURE(OnArguments, FastExp, FastExpOnly, kExpLo, kExpHi);
+} }
+namespace prunik::bench { namespace {
+Extended FastAtanOnly(Extended x) { Extended y = 0; elementary::fast::Round(elementary::fast::Atan(x), y); return y; }
+Extended FastLogOnly(Extended x) { Extended y = 0; elementary::fast::Round(elementary::fast::Log(x), y); return y; }
+BENCHMARK_CAPTURE(OnArguments, FastAtan, FastAtanOnly, kAtanLo, kAtanHi);
+BENCHMARK_CAPTURE(OnArguments, FastLog, FastLogOnly, kLogLo, kLogHi);
+} }
+namespace prunik::bench { namespace {
+Extended FastSinOnly(Extended x) { Extended y = 0; elementary::fast::Round(elementary::fast::Sin(x), y); return y; }
+Extended FastCosOnly(Extended x) { Extended y = 0; elementary::fast::Round(elementary::fast::Cos(x), y); return y; }
+BENCHMARK_CAPTURE(OnArguments, FastSin, FastSinOnly, kTrigLo, kTrigHi);
+BENCHMARK_CAPTURE(OnArguments, FastCos, FastCosOnly, kTrigLo, kTrigHi);
+} }

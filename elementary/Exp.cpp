@@ -24,6 +24,7 @@
 #include "elementary/Reduction.h"
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
+#include "elementary/Wide.h"
 
 namespace prunik::elementary {
 
@@ -151,6 +152,104 @@ struct ExpReduced {
     minus = Scale(M.hi + (M.hi * (-r + (even - r * odd)) + M.lo), stepMinus.scale);
 }
 
+#if PRUNIK_ELEMENTARY_WIDE
+
+using namespace wide;
+
+// The fast path's bound: its 128-bit value is within 2^-kExpErrorBits of exp(x), relatively.
+constexpr int kExpErrorBits = 100;
+
+// 16/24, 64/120 and the smaller coefficients of the tails below, times 2^64 and rounded down:
+// each within 2^-61 of itself, or within 2^-17 for the last, whose term is below 2^-91.
+constexpr U128 kOneSixth = Reciprocal(6);
+constexpr std::uint64_t kEvenTail4 = static_cast<std::uint64_t>((U128(1) << 68) / 24);
+constexpr std::uint64_t kEvenTail6 = (std::uint64_t(1) << 50) / 720;
+constexpr std::uint64_t kEvenTail8 = (std::uint64_t(1) << 32) / 40320;
+constexpr std::uint64_t kOddTail5 = static_cast<std::uint64_t>((U128(1) << 70) / 120);
+constexpr std::uint64_t kOddTail7 = (std::uint64_t(1) << 52) / 5040;
+
+// The fast path's reduction, which exp(x) and exp(−x) share: x = n·ln2/256 + r with the nearest
+// n (or one next to it), |r| <= ln2/512 · (1 + 2^-40) < 2^-9.5287, and exp r − 1 = even ± odd
+// with even = r²/2 + r⁴/4! + r⁶/6! + r⁸/8! and odd = |r| + |r|³/3! + |r|⁵/5! + |r|⁷/7!, all
+// times 2^128. The series' remainder is below |r|⁹/9! < 2^-104.2.
+//
+// Error bound, as fractions of the result (exp r >= 0.9986): r errs by |n|/2 units of 2^-128
+// from the rounding of ln2/256 (|n| < 2^22.1), 2^-107; r²/2 by two truncations, 2^-127; |r|³/6
+// by less than 2^-110 once its cross term 3·r²·(r − r₁) is in (1/6 to 2^-128 of itself); the even
+// tail by its factor (2^-61), the truncation of b² and b⁴ (2^-63 and 2^-62 of themselves) and the
+// rounding of r₁ (2^-74 of 2^-9.53), together below 2^-103 of its size 2^-42.7; the odd tail by
+// 2^-115; the table by 2^-128 and the last product by
+// three units of 2^-127. Their sum, with the series' remainder, is below 2^-102.5, so
+// kExpErrorBits = 100 holds with a factor of five to spare.
+struct FastExpReduced {
+    std::int64_t n;
+    bool rNegative;
+    U128 odd;
+    I128 even;
+};
+
+// The fast path's domain: 2^-66 <= |x| <= 11355, where |x| = M·2^q with q in [-129, -50].
+[[gnu::always_inline]] inline bool InFastExpDomain(const Fields& f) {
+    constexpr std::uint64_t kSignificandOf11355 = std::uint64_t(11355) << 50;
+    const int E = f.exponent + 63;  // |x| in [2^E, 2^(E + 1))
+    return static_cast<unsigned>(E + 66) <= 78 || (E == 13 && f.significand <= kSignificandOf11355);
+}
+
+[[gnu::always_inline]] inline FastExpReduced FastReduceExp(const Fields& f) {
+    FastExpReduced e;
+    // n from the top 64 bits of |x|·256/ln2 = M·K·2^(q − 55): rounded to nearest, it can only be
+    // one off where |x|·256/ln2 is within 2^-48 of a half-integer.
+    const int t = -9 - f.exponent;  // |x|·256/ln2 = H·2^-t, t >= 41
+    std::int64_t n = 0;
+    if (t <= 64) {
+        const std::uint64_t h = MulHigh(f.significand, tables::k256OverLn2Fixed);
+        n = static_cast<std::int64_t>(((h >> (t - 1)) + 1) >> 1);
+    }
+    e.n = static_cast<std::int64_t>(NegateIf(f.negative, U128(n)));
+    // r·2^128 = x·2^128 − n·round(2^128·ln2/256), modulo 2^128 (|r|·2^128 < 2^118.5). x·2^128 is
+    // exact, but for the lowest bit of |x| < 2^-65, 2^-129, which is dropped.
+    const int s = f.exponent + 128;
+    const U128 X = NegateIf(f.negative, s >= 0 ? U128(f.significand) << s
+                                               : U128(f.significand >> 1));
+    const I128 r = static_cast<I128>(X - U128(I128(e.n)) * Value(tables::kLn2By256Fixed));
+    e.rNegative = r < 0;
+    const U128 a = Magnitude(r);  // |r|·2^128
+    // a = a₁·2^55 + a₀: a₁ = |r|·2^73 rounded (below 2^63.5), |a₀| <= 2^54; b = a₁/2^64 = |r|·2^9.
+    const std::uint64_t a1 = Low((a + (U128(1) << 54)) >> 55);
+    const auto a0 = static_cast<std::int64_t>(I128(a) - (I128(a1) << 55));
+    const U128 square = Mul(a1, a1);            // a₁², |r|² at 2^-146
+    const std::uint64_t b2 = High(square);      // b²
+    const std::uint64_t b4 = MulHigh(b2, b2);   // b⁴
+    const std::uint64_t b5 = MulHigh(b4, a1);   // b⁵
+    // r²/2 = a₁²/2 + a₁·a₀, the a₀² term below 2^-148.
+    const I128 halfSquare = I128(square >> 19) + (MulSigned(a0, a1) >> 73);
+    // |r|³/6 = a₁³/6 + a₁²·a₀/2, the a₀² terms below 2^-155.
+    const U128 cube = MulHigh(square, a1);  // a₁³ at 2^-155
+    const I128 sixthCube = I128(MulHigh(cube, kOneSixth) >> 27) + (MulSigned(a0, b2) >> 83);
+    // r⁴/4!·(1 + r²/30 + r⁴/1680) = b⁴·2^-40·16·(1/24 + b²·2^-18/720 + b⁴·2^-36/40320), and
+    // |r|⁵/5!·(1 + r²/42) = b⁵·2^-51·64·(1/120 + b²·2^-18/5040): the factors are fractions.
+    const std::uint64_t evenFactor = kEvenTail4 + MulHigh(b2, kEvenTail6) + MulHigh(b4, kEvenTail8);
+    const std::uint64_t oddFactor = kOddTail5 + MulHigh(b2, kOddTail7);
+    e.even = halfSquare + I128(Mul(b4, evenFactor) >> 40);
+    e.odd = a + U128(sixthCube) + (Mul(b5, oddFactor) >> 51);
+    return e;
+}
+
+// exp(sign·x) from the shared reduction, sign = ±1: 2^m · 2^(j/256) · (1 + p) for
+// sign·n = 256m + j, p = even ± odd; then the rounding test.
+[[gnu::always_inline]] inline Approximation FastExpOfReduced(const FastExpReduced& e,
+                                                             bool minus) {
+    const std::int64_t n = minus ? -e.n : e.n;
+    const auto j = static_cast<std::size_t>(n & 255);
+    const auto m = static_cast<int>(n >> 8);  // ⌊n/256⌋
+    const I128 p = (minus != e.rNegative) ? e.even - I128(e.odd) : e.even + I128(e.odd);
+    const U128 T = Value(tables::kExp2By256Fixed[j]);  // 2^(j/256)·2^127
+    const U128 v = T + NegateIf(p < 0, MulHigh(T, Magnitude(p)));
+    return {false, m - 127, v, kExpErrorBits};
+}
+
+#endif
+
 }  // namespace
 
 // The stages apart, for the tests: the same inlined code as the functions below.
@@ -161,6 +260,12 @@ Ext2 first_pair::Exp(Extended x, int& scale) {
 Ext2 second_pair::Exp(Extended x, int& scale) {
     return SecondPairExp(x, scale);
 }
+
+#if PRUNIK_ELEMENTARY_WIDE
+fast::Value fast::Exp(Extended x) {
+    return ValueOf(FastExpOfReduced(FastReduceExp(FieldsOf(x)), false));
+}
+#endif
 
 void estimate::ExpPair(Extended x, Extended& plus, Extended& minus) {
     EstimateExpPair(x, plus, minus);
@@ -210,6 +315,17 @@ namespace {
 }  // namespace
 
 Extended ExtendedExp(Extended x) {
+#if PRUNIK_ELEMENTARY_WIDE
+    if constexpr (kFastPaths) {
+        const Fields f = FieldsOf(x);
+        if (InFastExpDomain(f)) {
+            Extended result;
+            return RoundIfDecided(FastExpOfReduced(FastReduceExp(f), false), result)
+                       ? result
+                       : ExpBeyondFirstPair(x);
+        }
+    }
+#endif
     if (std::isnan(x)) {
         return x;
     }
@@ -233,6 +349,21 @@ Extended ExtendedExp(Extended x) {
 }
 
 void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
+#if PRUNIK_ELEMENTARY_WIDE
+    if constexpr (kFastPaths) {
+        const Fields f = FieldsOf(x);
+        if (InFastExpDomain(f)) {
+            const FastExpReduced r = FastReduceExp(f);
+            if (!RoundIfDecided(FastExpOfReduced(r, false), plus)) {
+                plus = ExpBeyondFirstPair(x);
+            }
+            if (!RoundIfDecided(FastExpOfReduced(r, true), minus)) {
+                minus = ExpBeyondFirstPair(-x);
+            }
+            return;
+        }
+    }
+#endif
     // Both signs on the pair stages' domain share their reduction; elsewhere each goes its own way.
     if (!(std::fabs(x) <= -kExpNormalArgument) || std::fabs(x) < kExpTinyArgument) {
         plus = ExtendedExp(x);

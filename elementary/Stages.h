@@ -14,6 +14,8 @@
 // otherwise.
 #pragma once
 
+#include <cstdint>
+
 #include "elementary/ExactArithmetic.h"
 #include "elementary/Extended.h"
 
@@ -39,6 +41,29 @@ Extended Cos(Extended x);
 void ExpPair(Extended x, Extended& plus, Extended& minus);
 
 }  // namespace estimate
+
+namespace fast {
+
+// The fast paths: f(x) as a 128-bit fixed-point value in integer arithmetic (Wide.h), its bound,
+// and the rounding test. Value is ±(hi·2^64 + lo)·2^exponent, within 2^-errorBits of f(x)
+// relatively.
+struct Value {
+    bool negative;
+    int exponent;
+    std::uint64_t hi, lo;
+    int errorBits;
+};
+// Exp for −11355 <= x <= 11357, |x| >= 2^-66; Log for finite x > 0, x != 1; Atan for finite
+// |x| >= 2^-33; Sin and Cos for 2^-32 <= |x| <= 8.
+Value Exp(Extended x);
+Value Log(Extended x);
+Value Atan(Extended x);
+Value Sin(Extended x);
+Value Cos(Extended x);
+// True, with f(x) rounded to nearest in `result`, when the rounding test decides; false otherwise.
+bool Round(const Value& value, Extended& result);
+
+}  // namespace fast
 
 namespace first_pair {
 

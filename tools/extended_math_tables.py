@@ -48,6 +48,23 @@ def ext2(x):
     return "{%s, %s}" % (literal(hi), literal(lo))
 
 
+def fixed(x, fraction_bits):
+    """x * 2**fraction_bits rounded to the nearest integer (x >= 0)."""
+    assert x >= 0
+    return int(mp.nint(mp.ldexp(x, fraction_bits)))
+
+
+def word64(n):
+    assert 0 <= n < 2**64
+    return "0x%016XULL" % n
+
+
+def word128(n):
+    """A Word128 literal {hi, lo} of the integer n, 0 <= n < 2^128."""
+    assert 0 <= n < 2**128
+    return "{%s, %s}" % (word64(n >> 64), word64(n & (2**64 - 1)))
+
+
 lines = []
 emit = lines.append
 emit("// The constants of the elementary functions' stages: written by")
@@ -55,9 +72,16 @@ emit("// tools/extended_math_tables.py (mpmath, 400 bits, each part rounded to n
 emit("// Do not edit by hand. Every literal is exact; a pair {hi, lo} stands for hi + lo.")
 emit("#pragma once")
 emit("")
+emit('#include <cstdint>')
+emit("")
 emit('#include "elementary/ExactArithmetic.h"')
 emit("")
 emit("namespace prunik::elementary::tables {")
+emit("")
+emit("// A 128-bit constant of the fast paths, hi * 2^64 + lo.")
+emit("struct Word128 {")
+emit("    std::uint64_t hi, lo;")
+emit("};")
 emit("")
 emit("// clang-format off")
 
@@ -125,6 +149,68 @@ emit("")
 emit("// Reciprocals of the series: 1/n as a pair where its low part matters.")
 for name, v in [("kOneThird", mpf(1) / 3), ("kOneSixth", mpf(1) / 6), ("kOneTwentyFourth", mpf(1) / 24)]:
     emit("inline constexpr Ext2 %s = %s;" % (name, ext2(v)))
+emit("")
+emit("// The fast paths' constants: integers, each the value times the power of two named, rounded")
+emit("// to nearest.")
+emit("")
+emit("// round(2^55 * 256/ln2): |x| * 256/ln2 from the 64-bit significand of x in one product.")
+emit("inline constexpr std::uint64_t k256OverLn2Fixed = %s;" % word64(fixed(256 / mp.log(2), 55)))
+emit("// round(2^128 * ln2/256), within 2^-129 of it.")
+emit("inline constexpr Word128 kLn2By256Fixed = %s;" % word128(fixed(mp.log(2) / 256, 128)))
+emit("// round(2^127 * 2^(j/256)), j = 0..255.")
+emit("inline constexpr Word128 kExp2By256Fixed[256] = {")
+for j in range(256):
+    emit("    %s," % word128(fixed(mp.power(2, mpf(j) / 256), 127)))
+emit("};")
+emit("")
+
+
+def signed128(n):
+    """A Word128 literal of the two's complement of the integer n, |n| < 2^127."""
+    assert -2**127 <= n < 2**127
+    return word128(n % 2**128)
+
+
+emit("// round(2^63 / c_i), c_i = 0.75 + i/256, i = 0..192 (exactly 2^63 at i = 64), and")
+emit("// round(2^127 * -ln(kLogInverseFixed[i] / 2^63)) as a two's complement (0 at i = 64).")
+inverses = [int(mp.nint(mp.ldexp(1 / (mpf("0.75") + mpf(i) / 256), 63))) for i in range(193)]
+emit("inline constexpr std::uint64_t kLogInverseFixed[193] = {")
+for v in inverses:
+    emit("    %s," % word64(v))
+emit("};")
+emit("inline constexpr Word128 kMinusLogOfInverseFixed[193] = {")
+for v in inverses:
+    emit("    %s," % signed128(int(mp.nint(mp.ldexp(-mp.log(mp.ldexp(v, -63)), 127)))))
+emit("};")
+emit("// round(2^127 * -ln(1 - j/2^14)) for j = -44..44 at index j + 44, as two's complements.")
+emit("inline constexpr Word128 kMinusLogOfStepFixed[89] = {")
+for j in range(-44, 45):
+    emit("    %s," % signed128(int(mp.nint(mp.ldexp(-mp.log(1 - mpf(j) / 2**14), 127)))))
+emit("};")
+emit("// round(2^113 * ln2).")
+emit("inline constexpr Word128 kLn2Fixed113 = %s;" % word128(fixed(mp.log(2), 113)))
+emit("")
+emit("// round(2^127 * atan(i/256)), i = 0..256, and round(2^127 * pi/2).")
+emit("inline constexpr Word128 kAtanOfStepFixed[257] = {")
+for i in range(257):
+    emit("    %s," % word128(fixed(mp.atan(mpf(i) / 256), 127)))
+emit("};")
+emit("inline constexpr Word128 kPio2Fixed = %s;" % word128(fixed(mp.pi / 2, 127)))
+emit("")
+emit("// round(2^64 * 2/pi); round(2^188 * pi/2) as its top 128 bits and its last 64.")
+emit("inline constexpr std::uint64_t kTwoOverPiFixed = %s;" % word64(fixed(2 / mp.pi, 64)))
+pio2_188 = fixed(mp.pi / 2, 188)
+emit("inline constexpr Word128 kPio2Fixed188Top = %s;" % word128(pio2_188 >> 64))
+emit("inline constexpr std::uint64_t kPio2Fixed188Bottom = %s;" % word64(pio2_188 & (2**64 - 1)))
+emit("// round(2^127 * sin(j/256)) and round(2^127 * cos(j/256)), j = 0..202.")
+emit("inline constexpr Word128 kSinOfStepFixed[203] = {")
+for j in range(203):
+    emit("    %s," % word128(fixed(mp.sin(mpf(j) / 256), 127)))
+emit("};")
+emit("inline constexpr Word128 kCosOfStepFixed[203] = {")
+for j in range(203):
+    emit("    %s," % word128(fixed(mp.cos(mpf(j) / 256), 127)))
+emit("};")
 emit("")
 emit("// clang-format on")
 emit("")
