@@ -160,6 +160,20 @@ constexpr int kAtanErrorBits = 94;
 
 constexpr std::uint64_t kTop = std::uint64_t(1) << 63;
 constexpr U128 kOneThird = Reciprocal(3);
+
+// The steps i/256 as Extended, for the division's denominator: a load in place of a conversion.
+struct Steps {
+    Extended value[257];
+};
+constexpr Steps MakeSteps() {
+    Steps s{};
+    for (int i = 0; i <= 256; ++i) {
+        s.value[i] = Extended(i) / 256;
+    }
+    return s;
+}
+constexpr Steps kSteps = MakeSteps();
+constexpr const Extended* kStep = kSteps.value;
 // 4·(1/5 − z/7 + z²/9 − z³/11) in fractions of 2^64 of powers of a scaled z, rounded down: for the
 // small arguments z = x², scaled by 2^18; for the reduced ones z = d², scaled by 2^16.
 constexpr std::uint64_t kFourFifths = static_cast<std::uint64_t>((U128(1) << 66) / 5);
@@ -218,15 +232,18 @@ constexpr std::uint64_t kReduced11 = (std::uint64_t(1) << 18) / 11;
 }
 
 // Elsewhere: a = |x| at most 1, or a = 1/|x| (atan |x| = π/2 − atan a), and atan a = atan c +
-// atan d with c = i/256 next to a (the step nearest to a in Extended, so |a − c| <= 2^-9 to
-// 2^-56 of it) and d = (a − c)/(1 + a·c). a − c and (1 + a·c)·2^126 are exact but for a unit;
+// atan d with c = i/256 next to a (the step nearest to a, |a − c| <= 2^-9, or for |x| > 1 the
+// step that a table on the top bits of |x| gives, |a − c| <= 2^-8.4) and d = (a − c)/(1 + a·c).
+// a − c and (1 + a·c)·2^126 are exact but for a unit;
 // d = (a − c)·R·(1 + ε) with R ≈ 1/(1 + a·c) from an Extended division of its own, formed beside
 // the integer steps, and ε = 1 − (1 + a·c)·R from the exact product (|ε| < 2^-62), the ε² term
 // (below 2^-133) dropped: d within three units of 2^-127. atan d = d − d³/3 +
-// d⁵·(1/5 − d²/7 + d⁴/9 − d⁶/11) within |d|¹³/13 < 2^-120.7: d³/3 with its cross term to a few
-// units, the tail from v = |d|·2^8 to four units of 2^-64 of its fraction, below 2^-104 in all,
-// and the table to half a unit. Against a result of at least 2^-9.01 (the small arguments go
-// before), within 2^-94.9; for |x| > 1, against π/4, within 2^-103.
+// d⁵·(1/5 − d²/7 + d⁴/9 − d⁶/11) within |d|¹³/13 (below 2^-120.7 for |x| <= 1, 2^-112.9
+// beyond): d³/3 with its cross term to a few units, the tail from v = |d|·2^8 to four units of
+// 2^-64 of its fraction, below 2^-104 in all, and the table to half a unit. Against a result of at
+// least 2^-9.01 (the small arguments go before), within 2^-94.9; for |x| > 1, against π/4, within
+// 2^-103.
+
 // The fast path's domain: finite |x| >= 2^-33.
 [[gnu::always_inline]] inline bool InFastAtanDomain(const Fields& f) {
     constexpr int kLargestFiniteExponent = 0x7FFE - kExponentBias - 63;
@@ -239,25 +256,35 @@ constexpr std::uint64_t kReduced11 = (std::uint64_t(1) << 18) / 11;
         return FastAtanSmall(f);
     }
     const bool large = E > 0 || (E == 0 && f.significand != kTop);
-    // The Extended side: a rounded, the step and R.
+    // The step i and R·2^-64 ≈ 1/(1 + a·c) in [1/2, 1] (1 itself, Y = 2^63, taken as 2^64 − 1; 1/2
+    // only where a = c = 1, where N = 0), from the bits of |x| and one Extended division each, the
+    // two divisions of |x| > 1 side by side.
     const Extended ax = std::fabs(x);
-    const Extended a0 = large ? 1 / ax : ax;
-    const Extended step = NearestInteger(a0 * 256);
-    // R·2^-64 = 1/(1 + a·c) in [1/2, 1]: 1 itself (Y = 2^63) is taken as 2^64 − 1; 1/2 only where
-    // a = c = 1, where N = 0.
-    const std::uint64_t Y = SignificandOf(1 / (1 + a0 * (step * 0x1p-8L)));
+    U128 a;
+    std::uint64_t i;
+    Extended R0;
+    if (large) {
+        i = E >= 9 ? 0
+                   : tables::kAtanReciprocalStep[E == 0 ? (f.significand >> 54) & 511
+                                                        : 512 + ((E - 1) << 8) +
+                                                              ((f.significand >> 55) & 255)];
+        R0 = ax / (ax + kStep[i]);  // 1/(1 + c/|x|)
+        a = ReciprocalTimes2To127(1 / ax, f);
+    } else {
+        a = U128(f.significand) << (f.exponent + 127);
+        i = Low(((a >> 118) + 1) >> 1);  // 1..256
+        R0 = 1 / (1 + ax * kStep[i]);
+    }
+    const std::uint64_t Y = SignificandOf(R0);
     const std::uint64_t R = Y == kTop ? ~std::uint64_t(0) : Y;
-    const auto i = static_cast<std::uint64_t>(ToInteger(step));  // 0..256
-    // The integer side.
-    const U128 a = large ? ReciprocalTimes2To127(a0, f) : U128(f.significand) << (f.exponent + 127);
     const I128 N = I128(a) - (I128(i) << 119);              // (a − c)·2^127
     const U128 D = (U128(1) << 126) + MulHigh(a, i << 55);  // (1 + a·c)·2^126, in [2^126, 2^127]
     const auto e124 = static_cast<std::int64_t>(
         static_cast<I128>((U128(1) << 126) - MulHigh(D, R)) >> 2);  // ε·2^124
     const U128 NRMagnitude = MulHigh(Magnitude(N), R);
     const I128 NR = N < 0 ? -I128(NRMagnitude) : I128(NRMagnitude);
-    const I128 d = NR + (((NR >> 64) * e124) >> 60);  // d·2^127, |d| <= 2^-9
-    // The series in δ = |d|: δ = δ₁·2^55 + δ₀ with δ₁ = δ·2^72 rounded, |δ₀| <= 2^54.
+    const I128 d = NR + (((NR >> 64) * e124) >> 60);  // d·2^127, |d| <= 2^-8.4
+    // The series in δ = |d|: δ = δ₁·2^55 + δ₀ with δ₁ = δ·2^72 rounded (below 2^63.6), |δ₀| <= 2^54.
     const U128 delta = Magnitude(d);
     const std::uint64_t d1 = Low((delta + (U128(1) << 54)) >> 55);
     const auto d0 = static_cast<std::int64_t>(I128(delta) - (I128(d1) << 55));

@@ -123,20 +123,25 @@ inline constexpr int kMinLastBitExponent = 1 - kExponentBias - 63;
 }
 
 // ±significand · 2^exponent for a significand with its top bit set: the normal Extended, or ±∞
-// beyond the largest (the same as rounding gives: the significand is already rounded).
-// (significand − 2^63)·2^-63 converts and scales exactly, adding 1 is exact
-// and so is the scaling by 2^(exponent + 63) (PowerOfTwo, Reduction.h), formed apart, where the
-// result is normal; beyond the largest it rounds to ±∞. Stores and loads of whole words only, so
-// that the value never waits on a store that a wider load straddles.
+// beyond the largest (as rounding gives it: the significand is already rounded). significand −
+// 2^63 converts exactly as a signed integer, adding 2^63 back is exact, and so is the scaling by
+// 2^exponent (PowerOfTwo, Reduction.h), formed apart, where the result is normal; beyond the
+// largest it rounds to ±∞. The smallest normal results, whose 2^exponent itself is subnormal,
+// scale in two steps. Stores and loads of whole words only, so that the value never waits on a
+// store that a wider load straddles.
 [[gnu::always_inline]] inline Extended FromFields(bool negative, std::uint64_t significand,
                                                   int exponent) {
     constexpr std::uint64_t kTop = std::uint64_t(1) << 63;
-    if (exponent + 63 > kMaxPowerOfTwo) {
+    if (exponent > kMaxPowerOfTwo - 63) {
         return negative ? -kInfinity : kInfinity;
     }
     const Extended m =
-        static_cast<Extended>(static_cast<std::int64_t>(significand ^ kTop)) * 0x1p-63L + 1;
-    const Extended scale = PowerOfTwo(exponent + 63);
+        static_cast<Extended>(static_cast<std::int64_t>(significand ^ kTop)) + 0x1p63L;
+    if (exponent < kMinPowerOfTwo) {
+        const Extended scale = PowerOfTwo(exponent + 63);
+        return m * 0x1p-63L * (negative ? -scale : scale);
+    }
+    const Extended scale = PowerOfTwo(exponent);
     return m * (negative ? -scale : scale);
 }
 

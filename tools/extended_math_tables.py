@@ -196,6 +196,25 @@ for i in range(257):
     emit("    %s," % word128(fixed(mp.atan(mpf(i) / 256), 127)))
 emit("};")
 emit("inline constexpr Word128 kPio2Fixed = %s;" % word128(fixed(mp.pi / 2, 127)))
+emit("// For |x| in (1, 512): the step i of i/256 nearest to the middle of the range of 1/|x| over")
+emit("// its cell, which keeps |1/|x| - i/256| <= 2^-8.4 there: for |x| in [1 + k/512, 1 + (k + 1)/512)")
+emit("// at index k = 0..511, and for |x| in [2^e (1 + k/256), 2^e (1 + (k + 1)/256)), e = 1..8, at")
+emit("// index 512 + 256(e - 1) + k.")
+emit("inline constexpr std::uint16_t kAtanReciprocalStep[512 + 8 * 256] = {")
+worst = mpf(0)
+row = []
+cells = [(mpf(1) + mpf(k) / 512, mpf(1) + mpf(k + 1) / 512) for k in range(512)]
+cells += [(mp.ldexp(1 + mpf(k) / 256, e), mp.ldexp(1 + mpf(k + 1) / 256, e))
+          for e in range(1, 9) for k in range(256)]
+for lo, hi in cells:
+    i = int(mp.nint(128 * (1 / lo + 1 / hi)))
+    worst = max(worst, abs(1 / lo - mpf(i) / 256), abs(1 / hi - mpf(i) / 256))
+    row.append("%d," % i)
+    if len(row) == 16:
+        emit("    " + " ".join(row))
+        row = []
+assert worst <= mp.power(2, mpf("-8.4")), worst
+emit("};")
 emit("")
 emit("// round(2^64 * 2/pi); round(2^188 * pi/2) as its top 128 bits and its last 64.")
 emit("inline constexpr std::uint64_t kTwoOverPiFixed = %s;" % word64(fixed(2 / mp.pi, 64)))
