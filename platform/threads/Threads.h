@@ -53,7 +53,8 @@ struct PlatformThread {
     ~PlatformThread();
     PlatformThread(PlatformThread&&) noexcept;
     PlatformThread& operator=(PlatformThread&&) noexcept;
-    // Starts run(context) on a new thread; false when the system gives none.
+    // Starts run(context) on a new thread; false when the system gives none, or not the memory
+    // for one. Throws nothing.
     bool Start(void (*run)(void*), void* context);
     // Waits for the end of a thread that was started.
     void Join();

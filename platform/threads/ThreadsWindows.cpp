@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 
 #include "platform/threads/Threads.h"
 
@@ -68,7 +69,9 @@ PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
 bool PlatformThread::Start(void (*run)(void*), void* context) {
-    state = std::make_unique<State>();
+    state.reset(new (std::nothrow) State);
+    if (state == nullptr)
+        return false;
     __asm__ __volatile__("fnstcw %0" : "=m"(state->controlWord));
     state->run = run;
     state->context = context;
