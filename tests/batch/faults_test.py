@@ -32,7 +32,8 @@ WRITE_FAILED = b"prunik: writing to standard output failed: %s\n"
 
 def skip(name, reason):
     """Skips the test named name (as CTest names it), saying why on a line of its own."""
-    print("SKIPPED: %s: %s" % (name, reason), flush=True)
+    # On a line of its own, after what unittest has written of the test's own line.
+    print("\nSKIPPED: %s: %s" % (name, reason), flush=True)
     raise unittest.SkipTest("SKIPPED: %s: %s" % (name, reason))
 
 
@@ -271,8 +272,9 @@ class Limits(unittest.TestCase):
         # whole (status 1, for the input's bad lines) or with the message, never by a crash.
         starts = self.run_limited(["--version"], [(resource.RLIMIT_AS, 400 << 20)])
         if starts.returncode != 0:
-            skip("batch_faults_out_of_memory", "the program can't start under ulimit -v "
-                 "(a sanitizer's shadow memory?): %s" % starts.stderr[-200:])
+            last = (starts.stderr.decode(errors="replace").strip().split("\n") or [""])[-1]
+            skip("batch_faults_out_of_memory", "the program can't start under ulimit -v of "
+                 "400 MiB (a sanitizer's shadow memory is larger): %s" % last.strip())
         seen = set()
         for megabytes in (7, 8, 9, 10, 12, 16, 24, 32, 48, 64, 100, 200):
             limit = [(resource.RLIMIT_AS, megabytes << 20)]
