@@ -198,8 +198,10 @@ int Run(const std::string& path, const BatchOptions& options) {
     const bool showProgress = PlatformIsTerminal(StandardStream::Error);
     // The output is CSV from its first byte, however the run then ends: the header goes out
     // before the first read, which may wait for a pipe or a terminal, or be stopped.
-    if (options.header && !WriteOutput(&output, kBatchHeader.data(), kBatchHeader.size()))
+    if (options.header && !WriteOutput(&output, kBatchHeader.data(), kBatchHeader.size())) {
+        PlatformCloseFile(input.file);
         return WriteFailed(output);
+    }
     BatchOptions rest = options;
     rest.header = false;
     Progress = &progress;
