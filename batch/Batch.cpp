@@ -56,14 +56,8 @@ std::uint64_t OpenAfter(std::string_view data, std::uint64_t open) {
     return end == std::string_view::npos ? open + data.size() : data.size() - end - 1;
 }
 
-// Held while the output or the progress line is written, so that a run that ends for want of
-// memory ends between two writes (EndOutOfMemory). Nothing is allocated while it is held.
-PlatformLock* Writing = nullptr;
-
-bool WriteOutput(void* context, const char* data, std::size_t size) {
-    OutputState& state = *static_cast<OutputState*>(context);
-    PlatformHeld held(*Writing);
-    // Each block goes out at once: the pipeline hands one over before it may wait for input.
+// Writes a block of rows to standard output; allocates nothing.
+bool WriteRows(OutputState& state, const char* data, std::size_t size) {
     std::size_t written = 0;
     const bool whole = PlatformWriteOutput(data, size, written, state.error);
     state.open = OpenAfter(std::string_view(data, written), state.open);
@@ -74,6 +68,17 @@ bool WriteOutput(void* context, const char* data, std::size_t size) {
     if (state.open > 0 && PlatformTakeBackOutput(state.open))
         state.open = 0;
     return false;
+}
+
+// Held while the output or the progress line is written, so that a run that ends for want of
+// memory ends between two writes (EndOutOfMemory). Nothing is allocated while it is held.
+PlatformLock* Writing = nullptr;
+
+// The pipeline's sink. Each block goes out at once: the pipeline hands one over before it may
+// wait for input.
+bool WriteOutput(void* context, const char* data, std::size_t size) {
+    PlatformHeld held(*Writing);
+    return WriteRows(*static_cast<OutputState*>(context), data, size);
 }
 
 // Text on standard error, best effort: a message that can't be written has nowhere else to go.
@@ -173,7 +178,6 @@ int WriteFailed(const OutputState& output) {
     return kBatchWriteError;
 }
 
-// The run, once Writing is in place.
 int Run(const std::string& path, const BatchOptions& options) {
     PlatformSetBinaryStreams();
     const bool fromStandardInput = path.empty() || path == "-";
@@ -188,20 +192,23 @@ int Run(const std::string& path, const BatchOptions& options) {
     // Before the pipeline starts its threads, which must not take the stops.
     PlatformCatchStops();
     PlatformFileSizeLimitAsWriteError();
+    // The output is CSV from its first byte, however the run then ends: the header goes out
+    // before the first read, which may wait for a pipe or a terminal, or be stopped, and before
+    // anything is allocated, which may find no memory.
+    OutputState output{};
+    if (options.header && !WriteRows(output, kBatchHeader.data(), kBatchHeader.size())) {
+        PlatformCloseFile(input.file);
+        return WriteFailed(output);
+    }
+    PlatformLock writing;
+    Writing = &writing;
     // A user at a terminal is told what it waits for, and how to end.
     if (fromStandardInput && PlatformIsTerminal(StandardStream::Input))
         Complain(std::string("reading cases from the terminal, one a line; end with ") +
                  PlatformEndOfInputKeys());
 
-    OutputState output{};
     ProgressState progress{PlatformClock::now(), {}, 0, &input};
     const bool showProgress = PlatformIsTerminal(StandardStream::Error);
-    // The output is CSV from its first byte, however the run then ends: the header goes out
-    // before the first read, which may wait for a pipe or a terminal, or be stopped.
-    if (options.header && !WriteOutput(&output, kBatchHeader.data(), kBatchHeader.size())) {
-        PlatformCloseFile(input.file);
-        return WriteFailed(output);
-    }
     BatchOptions rest = options;
     rest.header = false;
     Progress = &progress;
@@ -209,9 +216,10 @@ int Run(const std::string& path, const BatchOptions& options) {
         ReadInput, &input, WriteOutput, &output, showProgress ? ShowProgress : nullptr, &progress,
         rest);
     {
-        PlatformHeld held(*Writing);
+        PlatformHeld held(writing);
         ClearProgress(progress);
         Progress = nullptr;
+        Writing = nullptr;
     }
     PlatformCloseFile(input.file);
 
@@ -239,10 +247,7 @@ int Run(const std::string& path, const BatchOptions& options) {
 
 int RunBatch(const std::string& path, const BatchOptions& options) {
     const std::new_handler before = std::set_new_handler(EndOutOfMemory);
-    PlatformLock writing;
-    Writing = &writing;
     const int status = Run(path, options);
-    Writing = nullptr;
     std::set_new_handler(before);
     return status;
 }

@@ -267,35 +267,49 @@ class Limits(unittest.TestCase):
         return subprocess.run([PROGRAM, *args], input=self.input, stdout=stdout,
                               stderr=subprocess.PIPE, preexec_fn=child, timeout=TIMEOUT)
 
+    def check_ended_whole(self, result, what):
+        """A run under a memory limit: whole (status 1, for the input's bad lines) or ended with
+        the message, its header and whole rows; never a crash. Returns its status."""
+        if result.returncode == 1:
+            self.assertEqual((result.stdout, result.stderr), (self.full, b""), what)
+        else:
+            self.assertEqual((result.returncode, result.stderr), (3, OUT_OF_MEMORY), what)
+            self.assertTrue(result.stdout.startswith(HEADER), what)
+            whole_prefix(result.stdout, self.full, what)
+        return result.returncode
+
     def test_out_of_memory_is_status_3_with_its_message(self):
-        # The address space from below what the asked jobs need to well above it: each run ends
-        # whole (status 1, for the input's bad lines) or with the message, never by a crash.
-        starts = self.run_limited(["--version"], [(resource.RLIMIT_AS, 400 << 20)])
-        if starts.returncode != 0:
-            last = (starts.stderr.decode(errors="replace").strip().split("\n") or [""])[-1]
+        def starts(limit):
+            return self.run_limited(["--version"], [(resource.RLIMIT_AS, limit)]).returncode == 0
+        if not starts(400 << 20):
+            last = self.run_limited(["--version"], [(resource.RLIMIT_AS, 400 << 20)]).stderr
+            last = (last.decode(errors="replace").strip().split("\n") or [""])[-1]
             skip("batch_faults_out_of_memory", "the program can't start under ulimit -v of "
                  "400 MiB (a sanitizer's shadow memory is larger): %s" % last.strip())
+        # The least address space in which the C library and the C++ runtime start the program
+        # at all, to 64 KiB: below it nothing of the program runs.
+        low, high = 1 << 20, 400 << 20
+        while high - low > 64 << 10:
+            middle = (low + high) // 2
+            low, high = (low, middle) if starts(middle) else (middle, high)
+        # From there, where the batch's buffers can't be had, up to where its jobs all fit.
+        limits = [high + k * (256 << 10) for k in range(16)] + [
+            megabytes << 20 for megabytes in (12, 16, 24, 32, 48, 64, 100, 200)]
         seen = set()
-        for megabytes in (7, 8, 9, 10, 12, 16, 24, 32, 48, 64, 100, 200):
-            limit = [(resource.RLIMIT_AS, megabytes << 20)]
-            # Below what the C library and the C++ runtime need, nothing of the program runs.
-            if self.run_limited(["--version"], limit).returncode != 0:
-                continue
+        for limit in limits:
             for jobs in ("1", "2", "8", "64", "256"):
-                what = "ulimit -v %d MiB, %s jobs" % (megabytes, jobs)
-                result = self.run_limited(["--batch", "--jobs", jobs], limit)
-                if result.returncode == 1:
-                    self.assertEqual((result.stdout, result.stderr), (self.full, b""), what)
-                else:
-                    self.assertEqual((result.returncode, result.stderr), (3, OUT_OF_MEMORY), what)
-                    self.assertTrue(result.stdout.startswith(HEADER), what)
-                    whole_prefix(result.stdout, self.full, what)
-                seen.add(result.returncode)
+                what = "ulimit -v %d KiB, %s jobs" % (limit >> 10, jobs)
+                seen.add(self.check_ended_whole(
+                    self.run_limited(["--batch", "--jobs", jobs], [(resource.RLIMIT_AS, limit)]),
+                    what))
         # Both ends were met: runs that had the memory, and runs that did not.
         self.assertEqual(seen, {1, 3})
-        # The memory of 256 jobs is more than 100 MiB.
-        result = self.run_limited(["--batch", "--jobs", "256"], [(resource.RLIMIT_AS, 100 << 20)])
-        self.assertEqual((result.returncode, result.stderr), (3, OUT_OF_MEMORY))
+        # As a user runs it: ulimit -v counts KiB.
+        for kibibytes, jobs in ((30000, "64"), (100000, "256")):
+            script = 'ulimit -v %d && exec "$0" --batch --jobs %s' % (kibibytes, jobs)
+            result = subprocess.run(["sh", "-c", script, PROGRAM], input=self.input,
+                                    capture_output=True, timeout=TIMEOUT)
+            self.check_ended_whole(result, "ulimit -v %d, --jobs %s" % (kibibytes, jobs))
 
     def test_the_file_size_limit_is_a_write_error_and_the_file_ends_with_a_whole_row(self):
         with tempfile.TemporaryDirectory() as directory:
