@@ -212,9 +212,9 @@ int Run(const std::string& path, const BatchOptions& options) {
     BatchOptions rest = options;
     rest.header = false;
     Progress = &progress;
-    const BatchTotals totals = RunBatchPipeline(
-        ReadInput, &input, WriteOutput, &output, showProgress ? ShowProgress : nullptr, &progress,
-        rest);
+    const BatchTotals totals =
+        RunBatchPipeline(ReadInput, &input, WriteOutput, &output,
+                         showProgress ? ShowProgress : nullptr, &progress, rest);
     {
         PlatformHeld held(writing);
         ClearProgress(progress);

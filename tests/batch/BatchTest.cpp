@@ -1045,13 +1045,15 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
         {"\"" + longest,
          "9,bad_input,,,,,,,,,,,,,radek i nazev pripadu jsou delsi nez 65536 bajtu\n"},
         {"\"" + longest.substr(1) + " ",
-         "\"\"\"" + longest.substr(1) + "\",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"},
+         "\"\"\"" + longest.substr(1) +
+             "\",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"},
     };
     for (const NameCase& row : names) {
         ASSERT_EQ(row.head.size(), kBatchLongLineHead);
         std::string out;
         AppendTooLongRow(9, row.head, true, out);
-        EXPECT_TRUE(out == row.row) << &row - names << ": " << out.substr(0, 80) << " ... " << out.substr(out.size() - 80);
+        EXPECT_TRUE(out == row.row)
+            << &row - names << ": " << out.substr(0, 80) << " ... " << out.substr(out.size() - 80);
     }
 }
 
