@@ -53,8 +53,7 @@ struct PlatformThread {
     ~PlatformThread();
     PlatformThread(PlatformThread&&) noexcept;
     PlatformThread& operator=(PlatformThread&&) noexcept;
-    // Starts run(context) on a new thread; false when the system gives none, or not the memory
-    // for one. Throws nothing.
+    // Starts run(context) on a new thread; false when the system gives none.
     bool Start(void (*run)(void*), void* context);
     // Waits for the end of a thread that was started.
     void Join();

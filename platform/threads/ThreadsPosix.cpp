@@ -2,7 +2,6 @@
 // the program does.
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -57,14 +56,11 @@ PlatformThread::~PlatformThread() = default;
 PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
-// The system's refusal (no thread to be had) and the memory for the thread's own state alike.
 bool PlatformThread::Start(void (*run)(void*), void* context) {
+    state = std::make_unique<State>();
     try {
-        state = std::make_unique<State>();
         state->thread = std::thread([run, context] { run(context); });
     } catch (const std::system_error&) {
-        return false;
-    } catch (const std::bad_alloc&) {
         return false;
     }
     return true;

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <new>
 
 #include "platform/threads/Threads.h"
 
@@ -69,9 +68,7 @@ PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
 bool PlatformThread::Start(void (*run)(void*), void* context) {
-    state.reset(new (std::nothrow) State);
-    if (state == nullptr)
-        return false;
+    state = std::make_unique<State>();
     __asm__ __volatile__("fnstcw %0" : "=m"(state->controlWord));
     state->run = run;
     state->context = context;
