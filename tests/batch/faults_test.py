@@ -342,6 +342,14 @@ class Limits(unittest.TestCase):
                         self.assertEqual(written, self.full[:self.full.rfind(b"\n", 0, room) + 1],
                                          what)
 
+    def test_help_and_version_past_the_file_size_limit_are_a_write_error(self):
+        with tempfile.TemporaryDirectory() as directory:
+            for option in ("--help", "--version"):
+                with open(os.path.join(directory, "out.txt"), "wb") as file:
+                    result = self.run_limited([option], [(resource.RLIMIT_FSIZE, 10)], stdout=file)
+                self.assertEqual(result.returncode, 3, option)
+                self.assertIn(b"File too large", result.stderr, option)
+
     def test_a_full_disk_leaves_whole_rows(self):
         name = "batch_faults_full_disk"
         if shutil.which("unshare") is None:
