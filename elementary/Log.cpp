@@ -3,14 +3,11 @@
 //
 // Special cases: NaN and x < 0 give a NaN, ln 0 = −∞, ln ∞ = ∞ and ln 1 = 0, the one exact case.
 //
-// The first pair stage, the fast path, within kFirstPairErrorBound = 2^-74 (estimate 2^-79):
-// the reduction is the second stage's, r² an exact product, and r³/3 − r⁴/4 + …, below 2^-18.5
-// of the result, is left to plain Extended. Its rounding test is first_pair::Rounds.
-//
-// The accurate path: the second pair stage, within kSecondPairErrorBound = 2^-86 (estimate
-// 2^-90): the reduction is exact, the truncated series errs below 2^-115, and what is left to
-// plain Extended stays below 2^-90.5 of the result next to 1, where the result is as small as r;
-// its rounding test is second_pair::Rounds. Then the interval stage, which decides every case.
+// The fast path, for every other x: ln x from a reduction by two tables, or next to 1 as
+// r·f(r), in 128-bit integer arithmetic within 2^-kLogErrorBits = 2^-100 of itself (the bound is
+// derived beside the constant), and its rounding test (RoundIfDecided, Wide.h). About 2^-36 of
+// the arguments are left to the accurate path: the interval stage, which decides every case.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -24,85 +21,6 @@
 namespace prunik::elementary {
 
 namespace {
-
-// x = 2^e · m with m in [0.75, 1.5), so that e ln2 and ln m do not cancel near x = 1, and
-// m·inverse = 1 + r, |r| <= 2^-8.5, with inverse ≈ 1/c_i, c_i = 0.75 + i/256; both pair stages
-// share it, and the sum ln x = e ln2 + ln(1/inverse) + ln(1 + r) of FinishLog.
-struct LogReduced {
-    int e;
-    int i;
-    Ext2 r;
-};
-
-[[gnu::always_inline]] inline LogReduced ReduceLog(Extended x) {
-    LogReduced reduced;
-    Extended m = std::frexp(x, &reduced.e);
-    if (m < 0.75L) {
-        m *= 2;
-        --reduced.e;
-    }
-    reduced.i = static_cast<int>(ToInteger(NearestInteger((m - 0.75L) * 256)));
-    const Ext2 p = TwoProduct(m, tables::kLogInverse[reduced.i]);
-    reduced.r = TwoSum(p.hi - 1, p.lo);  // p.hi − 1 is exact: p.hi is near 1
-    return reduced;
-}
-
-// e ln2 + ln(1/inverse) + (lnHi + lnLo), lnHi + lnLo = ln(1 + r): e·A is exact (48-bit part,
-// |e| < 2^15).
-[[gnu::always_inline]] inline Ext2 FinishLog(const LogReduced& reduced, Extended lnHi,
-                                             Extended lnLo) {
-    const Ext2& L = tables::kMinusLogOfInverse[reduced.i];
-    const Ext2 big = TwoSum(reduced.e * tables::kLn2A, L.hi);
-    const Ext2 y = TwoSum(big.hi, lnHi);
-    return FastTwoSum(y.hi, y.lo + ((big.lo + (reduced.e * tables::kLn2B + L.lo)) + lnLo));
-}
-
-// The first pair stage, the fast path: the reduction of ReduceLog, with r² as an exact product
-// (next to x = 1 the result is about r, and r²/2 is 2^-9.5 of it); r³/3 − r⁴/4 + …, below 2^-18.5
-// of the result, is left to Extended, and its roundings stay below 2^-79 of the result. The
-// series runs to r^9/9: the remainder is below 2^-79.5 of the result.
-[[gnu::always_inline]] inline Ext2 FirstPairLog(Extended x) {
-    const LogReduced reduced = ReduceLog(x);
-    const Ext2& r = reduced.r;
-    const Extended h = r.hi;
-    const Ext2 h2 = TwoProduct(h, h);
-    const Extended tail =
-        h * h2.hi *
-        (1.0L / 3 +
-         h * (-0.25L +
-              h * (1.0L / 5 + h * (-1.0 / 6 + h * (1.0 / 7 + h * (-1.0 / 8 + h * (1.0 / 9)))))));
-    // r.lo enters through the derivative 1 − r of the first two terms.
-    const Ext2 s = FastTwoSum(h, -0.5L * h2.hi);
-    return FinishLog(reduced, s.hi, s.lo + (((r.lo - h * r.lo) - 0.5L * h2.lo) + tail));
-}
-
-// The accurate path, the second pair stage.
-[[gnu::always_inline]] inline Ext2 SecondPairLog(Extended x) {
-    const LogReduced reduced = ReduceLog(x);
-    const Ext2& r = reduced.r;
-    // ln(1 + r) = r − r²/2 + r³/3 + tail, the tail −r⁴/4 + … + r^13/13 (below 2^-36) in Extended;
-    // the remainder is below 2^-115.
-    const Extended h = r.hi;
-    const Ext2 h2 = TwoProduct(h, h);
-    const Ext2 cube = TwoProduct(h2.hi, h);
-    const Ext2 third = Multiply(Ext2{cube.hi, cube.lo + h2.lo * h}, tables::kOneThird);
-    const Extended tail =
-        h2.hi * h2.hi *
-        (-0.25L +
-         h * (1.0L / 5 +
-              h * (-1.0 / 6 +
-                   h * (1.0 / 7 +
-                        h * (-1.0 / 8 +
-                             h * (1.0 / 9 +
-                                  h * (-1.0 / 10 +
-                                       h * (1.0 / 11 + h * (-1.0 / 12 + h * (1.0 / 13))))))))));
-    // r.lo enters through the derivative 1 − r + r² of the first three terms.
-    const Ext2 s = FastTwoSum(h, -0.5L * h2.hi);
-    const Ext2 u = TwoSum(s.hi, third.hi);
-    const Extended lo =
-        (s.lo + u.lo) + (((r.lo - h * r.lo + h2.hi * r.lo) - 0.5L * h2.lo) + (third.lo + tail));
-    return FinishLog(reduced, u.hi, lo);
-}
 
 #if PRUNIK_ELEMENTARY_WIDE
 
@@ -138,8 +56,8 @@ constexpr std::uint64_t kOddTail7 = (std::uint64_t(1) << 38) / 7;
     const std::uint64_t oddPart = MulHigh(t, kNearOne5) + MulHigh(t3, kNearOne7);
     const std::uint64_t h = negative ? kOneQuarter + oddPart + MulHigh(t2, kNearOne6)
                                      : kOneQuarter - oddPart + MulHigh(t2, kNearOne6);
-    const U128 cubeTerm = Mul(t3, h) >> 49;       // |r|³·h·2^127
-    const U128 halfTerm = U128(k) << 62;          // |r|/2·2^127
+    const U128 cubeTerm = Mul(t3, h) >> 49;                // |r|³·h·2^127
+    const U128 halfTerm = U128(k) << 62;                   // |r|/2·2^127
     const U128 thirdTerm = MulHigh(Mul(k, k), kOneSixth);  // r²/3·2^127 = k²/6, to 4 units
     // f = 1 ∓ |r|/2 + r²/3 ∓ |r|³·h: the odd terms with the sign of −r.
     const U128 oddTerms = halfTerm + cubeTerm;
@@ -186,9 +104,9 @@ constexpr std::uint64_t kOddTail7 = (std::uint64_t(1) << 38) / 7;
     const I128 R2 = R1 - (I128(j) << 113) - ((R1 * j) >> 14);  // r₂·2^127
     const bool negative = R2 < 0;
     const U128 A = Magnitude(R2);
-    const std::uint64_t a1 = Low((A + (U128(1) << 48)) >> 49);  // |r₂|·2^78 rounded
+    const std::uint64_t a1 = Low((A + (U128(1) << 48)) >> 49);              // |r₂|·2^78 rounded
     const auto a0 = static_cast<std::int64_t>(I128(A) - (I128(a1) << 49));  // |a₀| <= 2^48
-    const U128 square = Mul(a1, a1);  // a₁² at 2^-156
+    const U128 square = Mul(a1, a1);                                        // a₁² at 2^-156
     const std::uint64_t v2 = High(square);
     const std::uint64_t v4 = MulHigh(v2, v2);
     const std::uint64_t v5 = MulHigh(v4, a1);
@@ -211,20 +129,12 @@ constexpr std::uint64_t kOddTail7 = (std::uint64_t(1) << 38) / 7;
 
 }  // namespace
 
-// The stages apart, for the tests: the same inlined code as ExtendedLog's.
-Ext2 first_pair::Log(Extended x) {
-    return FirstPairLog(x);
-}
-
 #if PRUNIK_ELEMENTARY_WIDE
+// The fast path apart, for the tests: the same inlined code as ExtendedLog's.
 fast::Value fast::Log(Extended x) {
     return ValueOf(FastLog(FieldsOf(x)));
 }
 #endif
-
-Ext2 second_pair::Log(Extended x) {
-    return SecondPairLog(x);
-}
 
 // The interval stage.
 Extended interval::Log(Extended x) {
@@ -252,10 +162,9 @@ Extended interval::Log(Extended x) {
 
 namespace {
 
-// Kept out of line so that the fast path stays small.
-[[gnu::noinline]] Extended LogBeyondFirstPair(Extended x) {
-    const Ext2 y = SecondPairLog(x);
-    return second_pair::Rounds(y) ? y.hi : interval::Log(x);
+// The accurate path, kept out of line so that the fast path stays small.
+[[gnu::noinline]] Extended AccurateLog(Extended x) {
+    return interval::Log(x);
 }
 
 }  // namespace
@@ -266,7 +175,7 @@ Extended ExtendedLog(Extended x) {
         const Fields f = FieldsOf(x);
         if (InFastLogDomain(f)) {
             Extended result;
-            return RoundIfDecided(FastLog(f), result) ? result : LogBeyondFirstPair(x);
+            return RoundIfDecided(FastLog(f), result) ? result : AccurateLog(x);
         }
     }
 #endif
@@ -279,8 +188,7 @@ Extended ExtendedLog(Extended x) {
     if (x == kInfinity || x == 1) {
         return x == 1 ? 0 : x;  // ln 1 = 0 is the one exact case
     }
-    const Ext2 y = FirstPairLog(x);
-    return first_pair::Rounds(y) ? y.hi : LogBeyondFirstPair(x);
+    return AccurateLog(x);
 }
 
 }  // namespace prunik::elementary

@@ -7,8 +7,7 @@
 // number is the exact product shifted right and rounded down; MulHigh of two 128-bit numbers is
 // within three units below its exact value. RoundIfDecided returns true only when the value it
 // returns is the exact value rounded to nearest (ties to even). Needs the x87 80-bit format and a
-// compiler with a 128-bit integer type (GCC and Clang on x86-64, mingw-w64 included):
-// kFastPaths says whether this build has both.
+// compiler with a 128-bit integer type (kFastPaths, Stages.h).
 #pragma once
 
 #include <bit>
@@ -21,19 +20,7 @@
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
 
-#if defined(__SIZEOF_INT128__)
-#define PRUNIK_ELEMENTARY_WIDE 1
-#else
-#define PRUNIK_ELEMENTARY_WIDE 0
-#endif
-
 namespace prunik::elementary {
-
-// The fast paths read and write the x87 format's fields; elsewhere every function takes its
-// accurate path alone, which gives the same correctly rounded values.
-inline constexpr bool kFastPaths = PRUNIK_ELEMENTARY_WIDE && std::numeric_limits<Extended>::digits == 64 &&
-                                   std::numeric_limits<Extended>::max_exponent == 16384 &&
-                                   sizeof(Extended) >= 10;
 
 #if PRUNIK_ELEMENTARY_WIDE
 
@@ -112,7 +99,7 @@ inline constexpr int kMinLastBitExponent = 1 - kExponentBias - 63;
         std::uint16_t signAndExponent;
     };
     Layout layout;
-    std::memcpy(&layout, &x, 10);
+    std::memcpy(&layout, &x, sizeof(Extended) < 10 ? sizeof(Extended) : 10);
     Fields f;
     f.significand = layout.significand;
     const std::uint16_t signAndExponent = layout.signAndExponent;
