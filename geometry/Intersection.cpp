@@ -2,6 +2,8 @@
 #include "geometry/Intersection.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "elementary/Extended.h"
@@ -25,6 +27,40 @@ constexpr Extended kRootResidualFactor = 16;
 // unit in the last place of a root of size 1, and one more per binade of a smaller root; Newton
 // steps take over well before.
 constexpr int kBracketIterationCap = 128;
+
+// Exact steps on the bits of a double, in place of the C library's calls of the same values.
+std::uint64_t BitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+double DoubleOfBits(std::uint64_t bits) {
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// nextafter(m, ∞) − m for m >= 0: the next double above m is the next bit pattern (∞ above the
+// largest), and the difference of neighbours is exact.
+double GapAbove(double m) {
+    return DoubleOfBits(BitsOf(m) + 1) - m;
+}
+
+// The larger of two numbers neither of which is a NaN.
+double Larger(double a, double b) {
+    return a > b ? a : b;
+}
+
+// x·2^k rounded once, as ldexp gives it, for −1074 <= k <= 1023, where 2^k is a double: the
+// product by an exact power of two is correctly rounded too.
+double ScaleByPowerOfTwo(double x, int k) {
+    constexpr int kMinNormalExponent = -1022;
+    const double power = k >= kMinNormalExponent
+                             ? DoubleOfBits(static_cast<std::uint64_t>(k + 1023) << 52)
+                             : DoubleOfBits(std::uint64_t(1) << (k + 1074));
+    return x * power;
+}
 
 // The cubic at λ by Horner's rule.
 Extended CubicValue(const PencilCubic& c, double lambda) {
@@ -73,8 +109,8 @@ Extended PencilDeterminant(const Mat3& G, double lambda, Extended& slope) {
 // the last place no longer lowers the residual (λ is then at the floor its rounding sets), or when
 // the bracket holds no double between its ends.
 double BracketedRoot(const Mat3& G, const PencilCubic& c, double lambda) {
-    const double bound =
-        1 + std::fmax(std::fabs(c.c2), std::fmax(std::fabs(c.c1), std::fabs(c.c0)));
+    // The coefficients are finite here (ChoosePencilMember returns before otherwise).
+    const double bound = 1 + Larger(std::fabs(c.c2), Larger(std::fabs(c.c1), std::fabs(c.c0)));
     Extended slope;
     Extended value = -PencilDeterminant(G, lambda, slope);
     slope = -slope;
@@ -95,9 +131,7 @@ double BracketedRoot(const Mat3& G, const PencilCubic& c, double lambda) {
             if (trial > below && trial < above) {
                 trialValue = -PencilDeterminant(G, trial, trialSlope);
                 newton = std::fabs(trialValue) < std::fabs(value);
-                const double ulp =
-                    std::nextafter(std::fabs(lambda), std::numeric_limits<double>::infinity()) -
-                    std::fabs(lambda);
+                const double ulp = GapAbove(std::fabs(lambda));
                 if (!newton && std::fabs(Extended(trial) - lambda) <= 2 * Extended(ulp)) {
                     break;
                 }
@@ -159,10 +193,19 @@ void ChoosePencilMember(const Mat3& G, PencilMember& member) {
         }
     }
     int exponent;
-    std::frexp(gmax, &exponent);  // gmax = f·2^exponent with f in [0.5, 1)
     Mat3 scaledG;
-    for (int n = 0; n < 9; ++n) {
-        scaledG.e[n] = std::ldexp(g.e[n], 1 - exponent);
+    if (gmax >= std::numeric_limits<double>::min() && gmax <= std::numeric_limits<double>::max()) {
+        // gmax = f·2^exponent with f in [0.5, 1), as frexp gives it, from its bits; the scale
+        // 2^(1 − exponent) is a double, and each product by it is ldexp's.
+        exponent = static_cast<int>((BitsOf(gmax) >> 52) & 0x7FF) - 1022;
+        for (int n = 0; n < 9; ++n) {
+            scaledG.e[n] = ScaleByPowerOfTwo(g.e[n], 1 - exponent);
+        }
+    } else {
+        std::frexp(gmax, &exponent);  // gmax = f·2^exponent with f in [0.5, 1)
+        for (int n = 0; n < 9; ++n) {
+            scaledG.e[n] = std::ldexp(g.e[n], 1 - exponent);
+        }
     }
     PencilCubic scaled;
     PencilCubicOf(scaledG, scaled);
