@@ -10,12 +10,14 @@
 // path: the interval stage, which decides every case.
 //
 // The estimate, for the values rounded to double at once: atan x in plain Extended within
-// kEstimateErrorBound = 2^-61, from the fast path's steps; where its interval rounds to one
-// double, that is the result, and the argument goes to ExtendedAtan otherwise.
+// kEstimateErrorBound = 2^-61, from the fast path's steps (AtanEstimate.h, inline for the geometry
+// that rounds it on); where its interval rounds to one double, that is the result, and the
+// argument goes to ExtendedAtan otherwise.
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "elementary/AtanEstimate.h"
 #include "elementary/ExtendedMath.h"
 #include "elementary/Interval.h"
 #include "elementary/Reduction.h"
@@ -26,22 +28,6 @@
 namespace prunik::elementary {
 
 namespace {
-
-// For |x| < 2^-33, x^2/3 < 2^-66 < the half-gap below |x| relative: atan x rounds to x.
-constexpr Extended kAtanTinyArgument = 0x1p-33L;
-
-// The steps i/256 as Extended, for the divisions' denominators: a load in place of a conversion.
-struct ExtendedSteps {
-    Extended value[257];
-};
-constexpr ExtendedSteps MakeExtendedSteps() {
-    ExtendedSteps s{};
-    for (int i = 0; i <= 256; ++i) {
-        s.value[i] = Extended(i) / 256;
-    }
-    return s;
-}
-constexpr ExtendedSteps kExtendedSteps = MakeExtendedSteps();
 
 #if PRUNIK_ELEMENTARY_WIDE
 
@@ -186,60 +172,6 @@ constexpr std::uint64_t kReduced11 = (std::uint64_t(1) << 18) / 11;
 
 #endif
 
-// The estimate: the reduction of the fast path (c = i/256 nearest to |x|, or for |x| > 1 from the
-// table on its top bits, |d| <= 2^-8.4) and atan d = d − d³/3 + … + d⁹/9 (the remainder below
-// 2^-96 of d), every step in plain Extended, each rounding at most 2^-64 of its result. None of
-// them is magnified much, so the error stays within a few of them, below kEstimateErrorBound =
-// 2^-61: for |x| <= 1, a − c is exact, a·c, 1 + a·c and the quotient round, 3·2^-64 of |d| <= 2^-9,
-// and the sums add two roundings, against a result of at least 2^-9 (for a < 2^-9, c = 0 and d = a
-// exactly): below 2^-61.6 of it. For |x| > 1, c·|x| rounds by at most 2^-63, divided by
-// |x| + c >= 1, and the sums with π/2 add three roundings, against a result of at least π/4:
-// below 2^-61.2 of it.
-[[gnu::always_inline]] inline Extended EstimateAtan(Extended x, std::uint64_t significand,
-                                                    int exponent) {
-    const Extended ax = std::fabs(x);
-    const int E = exponent + 63;  // |x| in [2^E, 2^(E + 1))
-    const bool large = E > 0 || (E == 0 && significand != (std::uint64_t(1) << 63));
-    std::uint64_t i;
-    Extended d;
-    if (large) {
-        i = E >= 9 ? 0
-                   : tables::kAtanReciprocalStep[E == 0 ? (significand >> 54) & 511
-                                                        : 512 + ((E - 1) << 8) +
-                                                              ((significand >> 55) & 255)];
-        const Extended c = kExtendedSteps.value[i];
-        d = (1 - c * ax) / (ax + c);
-    } else {
-        i = E < -9 ? 0 : ((significand >> (-exponent - 9)) + 1) >> 1;  // |x|·256 rounded
-        const Extended c = kExtendedSteps.value[i];
-        d = (ax - c) / (1 + ax * c);
-    }
-    const Extended z = d * d;
-    const Extended z2 = z * z;
-    const Extended series =
-        d * z * ((-1.0L / 3 + z * (1.0L / 5)) + z2 * (-1.0 / 7 + z * (1.0 / 9)));
-    const tables::ExtendedPair& T = tables::kAtanOfStepPair[i];
-    Extended y = T.hi + (d + (series + T.lo));
-    if (large) {
-        y = tables::kPio2Pair.hi - (y - tables::kPio2Pair.lo);
-    }
-    return x < 0 ? -y : y;
-}
-
-// The estimate of x, finite |x| >= 2^-33, with its fields read as the fast path reads them (in a
-// build without fast paths, as frexp gives them).
-Extended EstimateAtanOf(Extended x) {
-    if constexpr (kFastPaths) {
-#if PRUNIK_ELEMENTARY_WIDE
-        const Fields f = FieldsOf(x);
-        return EstimateAtan(x, f.significand, f.exponent);
-#endif
-    }
-    int e = 0;
-    const Extended m = std::frexp(std::fabs(x), &e);  // |x| = m·2^e, m in [1/2, 1)
-    return EstimateAtan(x, static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 64);
-}
-
 }  // namespace
 
 Extended estimate::Atan(Extended x) {
@@ -342,13 +274,5 @@ double ExtendedAtanToDouble(Extended x, Extended offset) {
     return static_cast<double>(ExtendedAtan(x) + offset);
 }
 
-bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin) {
-    if (!(std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity)) {
-        return false;
-    }
-    y = EstimateAtanOf(x);
-    margin = std::fabs(y) * kEstimateMargin;
-    return true;
-}
 
 }  // namespace prunik::elementary

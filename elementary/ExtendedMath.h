@@ -31,16 +31,15 @@ Extended ExtendedSin(Extended x);
 Extended ExtendedCos(Extended x);
 // Both at once, as ExtendedSin(x) and ExtendedCos(x) give them, sharing the work on x.
 void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine);
+// Both rounded on to double: (double)ExtendedSin(x) and (double)ExtendedCos(x), the same bits.
+void ExtendedSinCosToDouble(Extended x, double& sine, double& cosine);
 
 // The values that the geometry rounds on to double at once: (double)(ExtendedAtan(x) + offset),
 // (double)(factor * ExtendedCos(x)) and, for sign = ±1, (double)((exp(x) + sign * exp(−x)) / 2)
 // with both exponentials as ExtendedExpPair gives them (CosH and SinH). Domain: theirs; any
 // offset and factor.
 double ExtendedAtanToDouble(Extended x, Extended offset);
-// The arc tangent's cheaper stage alone, for a caller whose own rounding to double is monotonic
-// in the arc tangent: true, with ExtendedAtan(x) within [y − margin, y + margin], when x is in the
-// stage's domain; false otherwise.
-bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin);
+// (ExtendedAtanBracket, the arc tangent's cheaper stage alone, is in AtanEstimate.h.)
 double ExtendedCosToDouble(Extended x, Extended factor);
 double ExtendedExpHalfSumToDouble(Extended x, Extended sign);
 

@@ -289,6 +289,30 @@ void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
     cosine = ExtendedCos(x);
 }
 
+void ExtendedSinCosToDouble(Extended x, double& sine, double& cosine) {
+#if PRUNIK_ELEMENTARY_WIDE
+    // The fast path's values rounded to 64 bits and on to double in integers, without forming
+    // the Extended values between.
+    if constexpr (kFastPaths) {
+        const Fields f = FieldsOf(x);
+        if (InFastTrigDomain(f)) {
+            const FastTrigReduced t = FastReduceTrig(f);
+            Fields s;
+            Fields c;
+            if (!(RoundToFields(FastSinOf(t), s) && DoubleOfFields(s, sine))) {
+                sine = static_cast<double>(ExtendedSin(x));
+            }
+            if (!(RoundToFields(FastCosOf(t), c) && DoubleOfFields(c, cosine))) {
+                cosine = static_cast<double>(ExtendedCos(x));
+            }
+            return;
+        }
+    }
+#endif
+    sine = static_cast<double>(ExtendedSin(x));
+    cosine = static_cast<double>(ExtendedCos(x));
+}
+
 // From the correctly rounded cosine, as the function's declaration says.
 double ExtendedCosToDouble(Extended x, Extended factor) {
     return static_cast<double>(factor * ExtendedCos(x));

@@ -146,7 +146,7 @@ struct Approximation {
 // 2^63 units above the top 64 bits of v, lies within that margin, and then the argument goes to
 // the accurate path. Across a power of two the test holds too: just below 2^127 the nearest
 // 64-bit values are as far as they are above it.
-[[gnu::always_inline]] inline bool RoundIfDecided(const Approximation& a, Extended& result) {
+[[gnu::always_inline]] inline bool RoundToFields(const Approximation& a, Fields& rounded) {
     U128 v = a.v;
     const int shift = std::countl_zero(High(v)) + (High(v) == 0 ? std::countl_zero(Low(v)) : 0);
     v <<= shift;
@@ -157,13 +157,47 @@ struct Approximation {
     if (distance <= margin) {
         return false;
     }
-    std::uint64_t significand = High(v) + (low > half ? 1 : 0);
-    int exponent = a.exponent - shift + 64;
-    if (significand == 0) {  // carried out of the top bit: 2^64 is 2^63 · 2
-        significand = half;
+    rounded.negative = a.negative;
+    rounded.significand = High(v) + (low > half ? 1 : 0);
+    rounded.exponent = a.exponent - shift + 64;
+    if (rounded.significand == 0) {  // carried out of the top bit: 2^64 is 2^63 · 2
+        rounded.significand = half;
+        ++rounded.exponent;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool RoundIfDecided(const Approximation& a, Extended& result) {
+    Fields rounded;
+    if (!RoundToFields(a, rounded)) {
+        return false;
+    }
+    result = FromFields(rounded.negative, rounded.significand, rounded.exponent);
+    return true;
+}
+
+// A 64-bit value (its significand's top bit set) rounded on to double, ties to even, as the
+// conversion of the Extended it stands for gives it; true where the double is normal, with its
+// bits built in `result`, false otherwise (the caller converts the Extended itself).
+[[gnu::always_inline]] inline bool DoubleOfFields(const Fields& f, double& result) {
+    constexpr std::uint64_t kDropped = (std::uint64_t(1) << 11) - 1;  // the 11 bits below 53
+    constexpr std::uint64_t kHalf = std::uint64_t(1) << 10;
+    std::uint64_t m = f.significand >> 11;
+    const std::uint64_t rest = f.significand & kDropped;
+    int exponent = f.exponent + 11;  // |value| = m·2^exponent, m in [2^52, 2^53)
+    m += (rest > kHalf || (rest == kHalf && (m & 1) != 0)) ? 1 : 0;
+    if (m >> 53 != 0) {  // rounded up to 2^53
+        m >>= 1;
         ++exponent;
     }
-    result = FromFields(a.negative, significand, exponent);
+    const int biased = exponent + 52 + 1023;
+    if (biased < 1 || biased > 2046) {
+        return false;
+    }
+    const std::uint64_t bits = (f.negative ? std::uint64_t(1) << 63 : 0) |
+                               (static_cast<std::uint64_t>(biased) << 52) |
+                               (m & ((std::uint64_t(1) << 52) - 1));
+    std::memcpy(&result, &bits, sizeof result);
     return true;
 }
 

@@ -335,16 +335,33 @@ TEST(ExtendedMath, MatchesMpfrOnTheConeAnglesOfTheSection) {
     }
     ExpectAllMatch(kCos, phis, "phi of fi = -360..360 step 0.0001");
     ExpectAllMatch(kSin, phis, "phi of fi = -360..360 step 0.0001");
-    // The section takes both from ExtendedSinCos: the same bits as the two functions apart.
+    // The section takes both from ExtendedSinCosToDouble, MPFR's 64-bit results rounded on to
+    // double (on every fourth angle); and ExtendedSinCos gives the same bits as the two functions
+    // apart.
     long differences = 0;
+    long toDoubleDifferences = 0;
+    std::size_t index = 0;
     for (Extended phi : phis) {
         Extended sine = 0;
         Extended cosine = 0;
         ExtendedSinCos(phi, sine, cosine);
         differences +=
             SameBits(sine, ExtendedSin(phi)) && SameBits(cosine, ExtendedCos(phi)) ? 0 : 1;
+        if (index++ % 4 != 0) {
+            continue;
+        }
+        double sineToDouble = 0;
+        double cosineToDouble = 0;
+        ExtendedSinCosToDouble(phi, sineToDouble, cosineToDouble);
+        const double wantSine = static_cast<double>(Mpfr().Rounded(mpfr_sin, phi));
+        const double wantCosine = static_cast<double>(Mpfr().Rounded(mpfr_cos, phi));
+        if (!(SameBits(sineToDouble, wantSine) && SameBits(cosineToDouble, wantCosine)) &&
+            ++toDoubleDifferences <= 5) {
+            ADD_FAILURE() << "sin and cos to double of " << Hex(phi);
+        }
     }
     EXPECT_EQ(differences, 0);
+    EXPECT_EQ(toDoubleDifferences, 0);
 }
 
 // The arguments that SolveCubic passes on, formed as Scalar.cpp forms them, for ρ over many
@@ -477,6 +494,17 @@ double AtanPlusOffset(Extended x, Extended offset) {
 }
 double FactorTimesCos(Extended x, Extended factor) {
     return static_cast<double>(factor * Mpfr().Rounded(mpfr_cos, x));
+}
+// The sine (which = 0) or the cosine (which = 1) as ExtendedSinCosToDouble gives it, and as MPFR's
+// 64-bit result rounded on to double gives it.
+double SinCosToDouble(Extended x, Extended which) {
+    double sine = 0;
+    double cosine = 0;
+    ExtendedSinCosToDouble(x, sine, cosine);
+    return which == 0 ? sine : cosine;
+}
+double SinOrCosRoundedOn(Extended x, Extended which) {
+    return static_cast<double>(Mpfr().Rounded(which == 0 ? mpfr_sin : mpfr_cos, x));
 }
 double ExpHalfSum(Extended x, Extended sign) {
     return static_cast<double>((Mpfr().Rounded(mpfr_exp, x) + sign * Mpfr().Rounded(mpfr_exp, -x)) /
@@ -788,7 +816,23 @@ TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
         hardHalfSum.cases.push_back({Mpfr().Rounded(mpfr_acosh, midpointAbove(1 + e)), 1});
     }
 
-    for (const Row* row : {&atan, &cos, &halfSum, &hardAtan, &hardCos, &hardHalfSum}) {
+    Row sinCos{"sin and cos to double, random", SinCosToDouble, SinOrCosRoundedOn, {}};
+    Row hardSinCos{"sin and cos to double, next to midpoints", SinCosToDouble, SinOrCosRoundedOn,
+                   {}};
+    for (Extended x : Uniform(-kTrigMaxArgument, kTrigMaxArgument, 2 * n)) {
+        sinCos.cases.push_back({x, static_cast<Extended>(Generator()() & 1)});
+    }
+    for (Extended x : LogUniform(-32, 2, n / 2, true)) {
+        sinCos.cases.push_back({x, static_cast<Extended>(Generator()() & 1)});
+    }
+    for (long i = 0; i < n; ++i) {
+        // x = asin m and acos m for m next to a midpoint between doubles.
+        const Extended m = midpointAbove(unit(Generator()));
+        hardSinCos.cases.push_back({Mpfr().Rounded(mpfr_asin, m), 0});
+        hardSinCos.cases.push_back({Mpfr().Rounded(mpfr_acos, m), 1});
+    }
+    for (const Row* row :
+         {&atan, &cos, &halfSum, &hardAtan, &hardCos, &hardHalfSum, &sinCos, &hardSinCos}) {
         ExpectAllToDoubleMatch(row->name, row->ours, row->expected, row->cases);
     }
 }

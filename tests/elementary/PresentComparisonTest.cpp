@@ -141,6 +141,14 @@ TEST(ExtendedMathAgainstThePresent, PairsAndValuesRoundedToDouble) {
                    present::ExtendedSinCos(x, presentSine, presentCosine);
                    return SameBits(sine, presentSine) && SameBits(cosine, presentCosine);
                });
+    ExpectSame("sin and cos at once, rounded on to double",
+               Uniform(-kTrigMaxArgument, kTrigMaxArgument, n), [](Extended x) {
+                   double sine = 0;
+                   double cosine = 0;
+                   ExtendedSinCosToDouble(x, sine, cosine);
+                   return SameBits(sine, static_cast<double>(present::ExtendedSin(x))) &&
+                          SameBits(cosine, static_cast<double>(present::ExtendedCos(x)));
+               });
     ExpectSame("atan to double, plus pi for a negative argument", LogUniform(-36, 70, n, true),
                [](Extended x) {
                    const Extended offset = x < 0 ? kPi : 0;
