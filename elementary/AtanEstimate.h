@@ -41,14 +41,28 @@ inline constexpr ExtendedSteps kExtendedSteps = MakeExtendedSteps();
 // exactly): below 2^-61.6 of it. For |x| > 1, c·|x| rounds by at most 2^-63, divided by
 // |x| + c >= 1, and the sums with π/2 add three roundings, against a result of at least π/4:
 // below 2^-61.2 of it.
-[[gnu::always_inline]] inline Extended EstimateAtan(Extended x, std::uint64_t significand,
-                                                    int exponent) {
+[[gnu::always_inline]] inline Extended EstimateAtan(Extended x) {
     const Extended ax = std::fabs(x);
-    const int E = exponent + 63;  // |x| in [2^E, 2^(E + 1))
-    const bool large = E > 0 || (E == 0 && significand != (std::uint64_t(1) << 63));
-    std::uint64_t i;
+    std::int64_t i;
     Extended d;
-    if (large) {
+    if (ax > 1) {
+        // The step from the top bits of |x|, read from its fields only here: for |x| <= 1 the
+        // step comes from Extended arithmetic, so that a caller's value need not go through
+        // memory first.
+        int exponent = 0;
+        std::uint64_t significand = 0;
+        if constexpr (kFastPaths) {
+#if PRUNIK_ELEMENTARY_WIDE
+            const wide::Fields f = wide::FieldsOf(ax);
+            exponent = f.exponent;
+            significand = f.significand;
+#endif
+        } else {
+            const Extended m = std::frexp(ax, &exponent);  // |x| = m·2^e, m in [1/2, 1)
+            significand = static_cast<std::uint64_t>(std::ldexp(m, 64));
+            exponent -= 64;
+        }
+        const int E = exponent + 63;  // |x| in [2^E, 2^(E + 1)), E >= 0
         i = E >= 9 ? 0
                    : tables::kAtanReciprocalStep[E == 0 ? (significand >> 54) & 511
                                                         : 512 + ((E - 1) << 8) +
@@ -56,8 +70,9 @@ inline constexpr ExtendedSteps kExtendedSteps = MakeExtendedSteps();
         const Extended c = kExtendedSteps.value[i];
         d = (1 - c * ax) / (ax + c);
     } else {
-        i = E < -9 ? 0 : ((significand >> (-exponent - 9)) + 1) >> 1;  // |x|·256 rounded
-        const Extended c = kExtendedSteps.value[i];
+        const Extended step = NearestInteger(ax * 256);  // 0 below 2^-9, where d = |x|
+        i = ToInteger(step);
+        const Extended c = step * 0x1p-8L;
         d = (ax - c) / (1 + ax * c);
     }
     const Extended z = d * d;
@@ -66,24 +81,15 @@ inline constexpr ExtendedSteps kExtendedSteps = MakeExtendedSteps();
         d * z * ((-1.0L / 3 + z * (1.0L / 5)) + z2 * (-1.0 / 7 + z * (1.0 / 9)));
     const tables::ExtendedPair& T = tables::kAtanOfStepPair[i];
     Extended y = T.hi + (d + (series + T.lo));
-    if (large) {
+    if (ax > 1) {
         y = tables::kPio2Pair.hi - (y - tables::kPio2Pair.lo);
     }
     return x < 0 ? -y : y;
 }
 
-// The estimate of x, finite |x| >= 2^-33, with its fields read as the fast path reads them (in a
-// build without fast paths, as frexp gives them).
+// The estimate of x, finite |x| >= 2^-33.
 [[gnu::always_inline]] inline Extended EstimateAtanOf(Extended x) {
-    if constexpr (kFastPaths) {
-#if PRUNIK_ELEMENTARY_WIDE
-        const wide::Fields f = wide::FieldsOf(x);
-        return EstimateAtan(x, f.significand, f.exponent);
-#endif
-    }
-    int e = 0;
-    const Extended m = std::frexp(std::fabs(x), &e);  // |x| = m·2^e, m in [1/2, 1)
-    return EstimateAtan(x, static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 64);
+    return EstimateAtan(x);
 }
 
 // The estimate's bracket, for a caller whose own rounding to double is monotonic in the arc

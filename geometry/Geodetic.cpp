@@ -18,12 +18,6 @@ namespace {
 // half, both exact). The degrees, 180·angle/π, are rounded on to double from the arc tangent's
 // cheaper stage when its bracket decides: every step after the arc tangent is monotonic in it,
 // so both ends of the bracket rounding alike give the bits of the full arc tangent.
-//
-// The bracket's ends are found from its middle alone, with one division: for any t′ within the
-// margin m of t, the angle, its product by 180 and the quotient by π each round once (by at most
-// 2^-64 of themselves), so the Extended degrees of t′ lie within 180/π·m + 3·2^-63·|D| of D, the
-// degrees of t; W = 57.296·m + 2^-60·|D| covers that and the roundings of D ± W. Where D − W and
-// D + W round to one double, so do the ends, and every degrees value between them.
 double DegreesOfArcTan2(Extended y, Extended x) {
     if (x == 0 && y == 0) {
         const Extended angle = std::signbit(x) ? std::copysign(kPi, y) : y;
@@ -32,7 +26,7 @@ double DegreesOfArcTan2(Extended y, Extended x) {
     const bool overX = std::fabs(y) <= std::fabs(x);
     const Extended q = overX ? y / x : x / y;
     const Extended halfTurn = std::copysign(kPi / 2, y);
-    auto extendedDegrees = [&](Extended t) {
+    auto degrees = [&](Extended t) {
         Extended angle;
         if (!overX)
             angle = halfTurn - t;
@@ -40,18 +34,15 @@ double DegreesOfArcTan2(Extended y, Extended x) {
             angle = t;
         else
             angle = std::signbit(y) ? t - kPi : t + kPi;
-        return (180 * angle) / kPi;
+        return static_cast<double>((180 * angle) / kPi);
     };
     Extended t = 0, margin = 0;
     if (ExtendedAtanBracket(q, t, margin)) {
-        constexpr Extended kDegreesPerRadianAbove = 57.296L;  // above 180/π = 57.29578...
-        const Extended D = extendedDegrees(t);
-        const Extended W = kDegreesPerRadianAbove * margin + 0x1p-60L * std::fabs(D);
-        const double lo = static_cast<double>(D - W);
-        if (lo == static_cast<double>(D + W))
+        const double lo = degrees(t - margin);
+        if (lo == degrees(t + margin))
             return lo;
     }
-    return static_cast<double>(extendedDegrees(ExtendedAtan(q)));
+    return degrees(ExtendedAtan(q));
 }
 
 }  // namespace
