@@ -46,14 +46,14 @@ inline constexpr ExtendedSteps kExtendedSteps = MakeExtendedSteps();
     std::int64_t i;
     Extended d;
     if (ax > 1) {
-        // The step from the top bits of |x|, read from its fields only here: for |x| <= 1 the
-        // step comes from Extended arithmetic, so that a caller's value need not go through
-        // memory first.
+        // The step from the top bits of |x|, read from the fields of x only here: for |x| <= 1
+        // the step comes from Extended arithmetic, so that a value just formed (an inlined
+        // caller's) need not go through memory first.
         int exponent = 0;
         std::uint64_t significand = 0;
         if constexpr (kFastPaths) {
 #if PRUNIK_ELEMENTARY_WIDE
-            const wide::Fields f = wide::FieldsOf(ax);
+            const wide::Fields f = wide::FieldsOf(x);
             exponent = f.exponent;
             significand = f.significand;
 #endif

@@ -91,16 +91,19 @@ inline constexpr int kMinLastBitExponent = 1 - kExponentBias - 63;
 
 // The x87 format: the 64-bit significand, then 15 bits of biased exponent and the sign
 // (little-endian). Finite x only.
-// The ten bytes of the format are read as a word and two bytes, each within the store that wrote
-// x: a wider load, straddling its end (which the compiler would make of the last two bytes read
-// as one), waits until that store completes. The bytes are read as volatile so that they stay
-// two loads of one byte.
+// The ten bytes of the format are read as a word and a half-word, each within the store that
+// wrote x: a wider load, straddling its end, would wait until that store completes. Read so from
+// a function's argument, which its caller stored; a value just formed is better not read as bits.
 [[gnu::always_inline]] inline Fields FieldsOf(const Extended& x) {
+    struct Layout {
+        std::uint64_t significand;
+        std::uint16_t signAndExponent;
+    };
+    Layout layout;
+    std::memcpy(&layout, &x, sizeof(Extended) < 10 ? sizeof(Extended) : 10);
     Fields f;
-    std::memcpy(&f.significand, &x, sizeof f.significand);
-    const volatile unsigned char* bytes = reinterpret_cast<const volatile unsigned char*>(&x);
-    const auto signAndExponent =
-        static_cast<std::uint16_t>(bytes[8] | (static_cast<unsigned>(bytes[9]) << 8));
+    f.significand = layout.significand;
+    const std::uint16_t signAndExponent = layout.signAndExponent;
     const int biased = signAndExponent & 0x7FFF;
     f.negative = (signAndExponent >> 15) != 0;
     f.exponent = (biased == 0 ? 1 : biased) - kExponentBias - 63;
