@@ -160,8 +160,8 @@ void PencilToGslQuartic(benchmark::State& state) {
         pencil += TimeOverCases(PencilMethod);
         gsl += TimeOverCases(GenericQuarticMethod);
     }
-    const double cases = static_cast<double>(state.iterations()) *
-                         static_cast<double>(BenchCases().size());
+    const double cases =
+        static_cast<double>(state.iterations()) * static_cast<double>(BenchCases().size());
     state.counters["pencil_ns"] = pencil / cases;
     state.counters["gsl_ns"] = gsl / cases;
     state.counters["pencil_to_gsl"] = pencil / gsl;

@@ -88,8 +88,8 @@ bool IsRootToRounding(const PencilCubic& c, double lambda) {
 // in Extended (each cube within 2^-62 of itself, far inside the 3·2^-44 margins) puts cbrt|m|
 // within 2^-44 of s. CubeRoot's own value errs from cbrt|m| by less than 2^-52.7: its logarithm
 // and third round to 64 bits (ln|m| below 710 in magnitude, so the exponent errs by 2^-55.1), and
-// so do its exponential and then the result, to double. So with λ̃ = ±s − c2/3 (c2/3 as SolveCubic forms it),
-// λ* lies within Δ = 2^-42·(|s| + |λ̃|) of λ̃, the roundings of the difference included.
+// so do its exponential and then the result, to double. So with λ̃ = ±s − c2/3 (c2/3 as SolveCubic
+// forms it), λ* lies within Δ = 2^-42·(|s| + |λ̃|) of λ̃, the roundings of the difference included.
 //
 // On that interval |P'| <= 3ξ² + 2|c2|ξ + |c1| for ξ = |λ̃| + Δ, so P(λ*) differs from P at λ̃ (as
 // a double, within the same Δ) by at most B = (3ξ² + 2|c2|ξ + |c1|)·Δ; CubicValue evaluates P
