@@ -73,61 +73,6 @@ Extended CubicTermSize(const PencilCubic& c, double lambda) {
     return ((Extended(m) + std::fabs(c.c2)) * m + std::fabs(c.c1)) * m + std::fabs(c.c0);
 }
 
-bool IsRootToRounding(const PencilCubic& c, double lambda) {
-    return std::fabs(CubicValue(c, lambda)) <=
-           kRootResidualFactor * kDoubleRoundoff * CubicTermSize(c, lambda);
-}
-
-// Whether SolveCubic's root of c would certainly fail IsRootToRounding, told without forming it;
-// false where it cannot be told so. Only the cube-root branch is tried (|p| <= kSolverTolerance,
-// ReduceCubic), where the solver drops the reduced cubic's term 3p·t: for an ellipse small against
-// the geoid its root misses by far more than a rounding, and forming it (a logarithm and an
-// exponential) would be wasted. The root is λ* = CubeRoot(m) − c2/3 with m = −2q.
-//
-// s = cbrt|m| from the C library is only a guess, checked: (s(1 − 2^-44))³ < |m| < (s(1 + 2^-44))³
-// in Extended (each cube within 2^-62 of itself, far inside the 3·2^-44 margins) puts cbrt|m|
-// within 2^-44 of s. CubeRoot's own value errs from cbrt|m| by less than 2^-52.7: its logarithm
-// and third round to 64 bits (ln|m| below 710 in magnitude, so the exponent errs by 2^-55.1), and
-// so do its exponential and then the result, to double. So with λ̃ = ±s − c2/3 (c2/3 as SolveCubic
-// forms it), λ* lies within Δ = 2^-42·(|s| + |λ̃|) of λ̃, the roundings of the difference included.
-//
-// On that interval |P'| <= 3ξ² + 2|c2|ξ + |c1| for ξ = |λ̃| + Δ, so P(λ*) differs from P at λ̃ (as
-// a double, within the same Δ) by at most B = (3ξ² + 2|c2|ξ + |c1|)·Δ; CubicValue evaluates P
-// within γ·S of it, γ < 2^-60 (Horner's six roundings, each below 2^-64 of a partial sum no
-// larger than S), and the term size S is increasing in |λ|, so S(λ*) <= S_ξ, the term size at ξ.
-// If |CubicValue(λ̃)| > 2B + 2^-45·S_ξ, then at λ* the computed residual exceeds
-// 2^-45·S_ξ + B − 2γ·S_ξ > kRootResidualFactor·2^-53·S(λ*), the test's threshold: the root fails.
-bool SolverRootIsCertainlyCrude(const PencilCubic& c) {
-    if (!(std::isfinite(c.c2) && std::isfinite(c.c1) && std::isfinite(c.c0))) {
-        return false;
-    }
-    const ReducedCubic reduced = ReduceCubic(c.c2, c.c1, c.c0);
-    if (!(std::fabs(Extended(reduced.p)) <= kSolverTolerance)) {
-        return false;
-    }
-    const double m = -2 * Extended(reduced.q);  // as SolveCubic forms CubeRoot's argument
-    const double am = std::fabs(m);
-    if (!(am >= kCubeRootCutoff) || !std::isfinite(am)) {
-        return false;  // CubeRoot gives 0 there, cheaply
-    }
-    constexpr Extended kGuessWidth = 0x1p-44L;
-    const double s = std::cbrt(am);
-    const Extended below = s * (1 - kGuessWidth);
-    const Extended above = s * (1 + kGuessWidth);
-    if (!(below * below * below < am && am < above * above * above)) {
-        return false;
-    }
-    const Extended lambda = (m < 0 ? -Extended(s) : Extended(s)) - Extended(c.c2) / 3;
-    const Extended delta = 0x1p-42L * (Extended(s) + std::fabs(lambda));
-    const Extended xi = std::fabs(lambda) + delta;
-    const Extended a2 = std::fabs(c.c2);
-    const Extended a1 = std::fabs(c.c1);
-    const Extended a0 = std::fabs(c.c0);
-    const Extended slopeBound = (3 * xi * xi + 2 * a2 * xi + a1) * delta;
-    const Extended sizeBound = ((xi + a2) * xi + a1) * xi + a0;
-    return std::fabs(CubicValue(c, static_cast<double>(lambda))) >
-           2 * slopeBound + 0x1p-45L * sizeBound;
-}
 
 // det(G + λ·C) and its derivative tr(adj(G + λ·C)·C), from the matrix rather than from the
 // cubic's rounded coefficients: where the roots cluster (the ellipse nearly on the geoid's trace,
@@ -212,6 +157,62 @@ double BracketedRoot(const Mat3& G, const PencilCubic& c, double lambda) {
 }
 
 }  // namespace
+
+bool IsRootToRounding(const PencilCubic& c, double lambda) {
+    return std::fabs(CubicValue(c, lambda)) <=
+           kRootResidualFactor * kDoubleRoundoff * CubicTermSize(c, lambda);
+}
+
+// Whether SolveCubic's root of c would certainly fail IsRootToRounding, told without forming it;
+// false where it cannot be told so. Only the cube-root branch is tried (|p| <= kSolverTolerance,
+// ReduceCubic), where the solver drops the reduced cubic's term 3p·t: for an ellipse small against
+// the geoid its root misses by far more than a rounding, and forming it (a logarithm and an
+// exponential) would be wasted. The root is λ* = CubeRoot(m) − c2/3 with m = −2q.
+//
+// s = cbrt|m| from the C library is only a guess, checked: (s(1 − 2^-44))³ < |m| < (s(1 + 2^-44))³
+// in Extended (each cube within 2^-62 of itself, far inside the 3·2^-44 margins) puts cbrt|m|
+// within 2^-44 of s. CubeRoot's own value errs from cbrt|m| by less than 2^-52.7: its logarithm
+// and third round to 64 bits (ln|m| below 710 in magnitude, so the exponent errs by 2^-55.1), and
+// so do its exponential and then the result, to double. So with λ̃ = ±s − c2/3 (c2/3 as SolveCubic
+// forms it), λ* lies within Δ = 2^-42·(|s| + |λ̃|) of λ̃, the roundings of the difference included.
+//
+// On that interval |P'| <= 3ξ² + 2|c2|ξ + |c1| for ξ = |λ̃| + Δ, so P(λ*) differs from P at λ̃ (as
+// a double, within the same Δ) by at most B = (3ξ² + 2|c2|ξ + |c1|)·Δ; CubicValue evaluates P
+// within γ·S of it, γ < 2^-60 (Horner's six roundings, each below 2^-64 of a partial sum no
+// larger than S), and the term size S is increasing in |λ|, so S(λ*) <= S_ξ, the term size at ξ.
+// If |CubicValue(λ̃)| > 2B + 2^-45·S_ξ, then at λ* the computed residual exceeds
+// 2^-45·S_ξ + B − 2γ·S_ξ > kRootResidualFactor·2^-53·S(λ*), the test's threshold: the root fails.
+bool SolverRootIsCertainlyCrude(const PencilCubic& c) {
+    if (!(std::isfinite(c.c2) && std::isfinite(c.c1) && std::isfinite(c.c0))) {
+        return false;
+    }
+    const ReducedCubic reduced = ReduceCubic(c.c2, c.c1, c.c0);
+    if (!(std::fabs(Extended(reduced.p)) <= kSolverTolerance)) {
+        return false;
+    }
+    const double m = -2 * Extended(reduced.q);  // as SolveCubic forms CubeRoot's argument
+    const double am = std::fabs(m);
+    if (!(am >= kCubeRootCutoff) || !std::isfinite(am)) {
+        return false;  // CubeRoot gives 0 there, cheaply
+    }
+    constexpr Extended kGuessWidth = 0x1p-44L;
+    const double s = std::cbrt(am);
+    const Extended below = s * (1 - kGuessWidth);
+    const Extended above = s * (1 + kGuessWidth);
+    if (!(below * below * below < am && am < above * above * above)) {
+        return false;
+    }
+    const Extended lambda = (m < 0 ? -Extended(s) : Extended(s)) - Extended(c.c2) / 3;
+    const Extended delta = 0x1p-42L * (Extended(s) + std::fabs(lambda));
+    const Extended xi = std::fabs(lambda) + delta;
+    const Extended a2 = std::fabs(c.c2);
+    const Extended a1 = std::fabs(c.c1);
+    const Extended a0 = std::fabs(c.c0);
+    const Extended slopeBound = (3 * xi * xi + 2 * a2 * xi + a1) * delta;
+    const Extended sizeBound = ((xi + a2) * xi + a1) * xi + a0;
+    return std::fabs(CubicValue(c, static_cast<double>(lambda))) >
+           2 * slopeBound + 0x1p-45L * sizeBound;
+}
 
 void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     const Mat3 g = G;
