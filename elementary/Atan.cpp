@@ -274,5 +274,4 @@ double ExtendedAtanToDouble(Extended x, Extended offset) {
     return static_cast<double>(ExtendedAtan(x) + offset);
 }
 
-
 }  // namespace prunik::elementary

@@ -73,7 +73,6 @@ Extended CubicTermSize(const PencilCubic& c, double lambda) {
     return ((Extended(m) + std::fabs(c.c2)) * m + std::fabs(c.c1)) * m + std::fabs(c.c0);
 }
 
-
 // det(G + λ·C) and its derivative tr(adj(G + λ·C)·C), from the matrix rather than from the
 // cubic's rounded coefficients: where the roots cluster (the ellipse nearly on the geoid's trace,
 // G nearly a multiple of C) the coefficients' rounding moves them by about the cube root of a

@@ -817,8 +817,8 @@ TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
     }
 
     Row sinCos{"sin and cos to double, random", SinCosToDouble, SinOrCosRoundedOn, {}};
-    Row hardSinCos{"sin and cos to double, next to midpoints", SinCosToDouble, SinOrCosRoundedOn,
-                   {}};
+    Row hardSinCos{
+        "sin and cos to double, next to midpoints", SinCosToDouble, SinOrCosRoundedOn, {}};
     for (Extended x : Uniform(-kTrigMaxArgument, kTrigMaxArgument, 2 * n)) {
         sinCos.cases.push_back({x, static_cast<Extended>(Generator()() & 1)});
     }
