@@ -222,10 +222,13 @@ Extended ExtendedExp(Extended x) {
 
 void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
 #if PRUNIK_ELEMENTARY_WIDE
-    // Both signs share the fast path's reduction.
+    // Both signs share the fast path's reduction where both lie in its domain (for x of one sign
+    // only up to 11355 in magnitude: beyond it one of the two results is subnormal).
     if constexpr (kFastPaths) {
         const Fields f = FieldsOf(x);
-        if (InFastExpDomain(f)) {
+        Fields negated = f;
+        negated.negative = !f.negative;
+        if (InFastExpDomain(f) && InFastExpDomain(negated)) {
             const FastExpReduced r = FastReduceExp(f);
             if (!RoundIfDecided(FastExpOfReduced(r, false), plus)) {
                 plus = AccurateExp(x);

@@ -258,6 +258,12 @@ std::vector<Extended> Around(const std::vector<Extended>& centres, int steps) {
     return v;
 }
 
+// a followed by b.
+std::vector<Extended> Joined(std::vector<Extended> a, const std::vector<Extended>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(ExtendedMath, SpecialArgumentsGiveTheirExactResults) {
     constexpr Extended inf = std::numeric_limits<Extended>::infinity();
     constexpr Extended nan = std::numeric_limits<Extended>::quiet_NaN();
@@ -393,9 +399,10 @@ TEST(ExtendedMath, MatchesMpfrOnTheArgumentsOfTheCubicSolver) {
     ExpectAllMatch(kCos, coss, "SolveCubic: ArcCos(rho)/3");
     ExpectAllMatch(kLog, logs, "ArSinH, ArCosH, CubeRoot");
     ExpectAllMatch(kExp, exps, "SinH, CosH, CubeRoot");
-    // SinH and CosH take both signs from ExtendedExpPair: the same bits as ExtendedExp apart.
+    // SinH and CosH take both signs from ExtendedExpPair: the same bits as ExtendedExp apart, also
+    // where one of the two results is subnormal or infinite.
     long differences = 0;
-    for (Extended x : exps) {
+    for (Extended x : Joined(exps, Around({11355.0L, -11355.0L, 11356.6L, -11356.6L}, 500))) {
         Extended plus = 0;
         Extended minus = 0;
         ExtendedExpPair(x, plus, minus);

@@ -121,7 +121,9 @@ TEST(ExtendedMathAgainstThePresent, EachFunctionOnAMillionArguments) {
 // factors and signs that the geometry gives them.
 TEST(ExtendedMathAgainstThePresent, PairsAndValuesRoundedToDouble) {
     const long n = kArguments / 4;
-    ExpectSame("exp pair", Joined(Uniform(-711, 711, n), LogUniform(-70, 13, n / 4, true)),
+    ExpectSame("exp pair",
+               Joined(Uniform(-711, 711, n),
+                      Joined(LogUniform(-70, 13, n / 4, true), Uniform(-11400, 11400, n / 4))),
                [](Extended x) {
                    Extended plus = 0;
                    Extended minus = 0;
