@@ -84,15 +84,15 @@ constexpr std::uint64_t kReduced11 = (std::uint64_t(1) << 18) / 11;
         return U128(Y >> -shift);
     }
     const U128 y127 = U128(Y) << shift;
-    if (E >= 64) {
-        return y127;
+    if (E >= 64 || f.significand == kTop) {
+        return y127;  // beyond 2^64, or exact: the reciprocal of a power of two
     }
-    // |x|·y₀ = M·Y·2^-k with M·Y in [2^126, 2^128): ε·2^k = 2^k − M·Y, small.
-    const int k = -(f.exponent + ey);
-    const auto e = static_cast<I128>((U128(k < 128 ? 1 : 0) << (k & 127)) - Mul(f.significand, Y));
-    // y₀·ε·2^127 = (e·Y/2^64)·2^(2·ey + q + 191), the exponent in [-63, 0].
+    // |x|·y₀ = M·Y·2^-127 with M·Y next to 2^127 (ey = −E − 64, q = E − 63): ε·2^127 = 2^127 − M·Y,
+    // small.
+    const auto e = static_cast<I128>((U128(1) << 127) - Mul(f.significand, Y));
+    // y₀·ε·2^127 = (e·Y/2^64)·2^(2·ey + q + 191) = (e·Y/2^64)·2^-E, E in [0, 63].
     const I128 eY = (e >> 64) * I128(Y) + I128(MulHigh(Low(U128(e)), Y));
-    return y127 + U128(eY >> -(2 * ey + f.exponent + 191));
+    return y127 + U128(eY >> E);
 }
 
 // Elsewhere: a = |x| at most 1, or a = 1/|x| (atan |x| = π/2 − atan a), and atan a = atan c +
@@ -140,8 +140,8 @@ constexpr std::uint64_t kReduced11 = (std::uint64_t(1) << 18) / 11;
         R0 = 1 / (1 + ax * kExtendedSteps.value[i]);
     }
     const std::uint64_t R = i == 0 ? ~std::uint64_t(0) : SignificandOf(R0);
-    const I128 N = I128(a) - (I128(i) << 119);              // (a − c)·2^127
-    const U128 D = (U128(1) << 126) + MulHigh(a, i << 55);  // (1 + a·c)·2^126, in [2^126, 2^127]
+    const auto N = static_cast<I128>(a - (U128(i) << 119));  // (a − c)·2^127, small
+    const U128 D = (U128(1) << 126) + MulHigh(a, i << 55);   // (1 + a·c)·2^126, in [2^126, 2^127]
     const auto e124 = static_cast<std::int64_t>(
         static_cast<I128>((U128(1) << 126) - MulHigh(D, R)) >> 2);  // ε·2^124
     const U128 NRMagnitude = MulHigh(Magnitude(N), R);

@@ -72,17 +72,19 @@ struct FastTrigReduced {
 // unit of 2^-127. cos δ − 1 = −δ²/2 + δ⁴/24 − δ⁶/720 + δ⁸/8! within δ^10/10! < 2^-111.8 and
 // sin δ = δ − δ³/6 + δ⁵/120 − δ⁷/5040 + δ⁹/9! within δ^11/11! < 2^-124: δ²/2 and δ³/6 with their
 // cross terms from δ = δ₁·2^56 + δ₀ (δ₁ = |δ|·2^72 rounded) to a few units of 2^-128, the tails
-// from v = |δ|·2^8 to 2^-61.5 of themselves, below 2^-102 for cos δ's (2^-40.6) and 2^-109 for
-// sin δ's (2^-47.2); the four products lose three units each. Where S is small, so is its
-// product with cos δ − 1: sin |r| >= 2^-9 errs by below 2^-100 of itself and cos |r| >= 0.7 by
-// below 2^-101.
+// from v = |δ|·2^8, whose powers err by a few units of 2^-64 of their fractions (v⁴ below 2^-4,
+// v⁵ below 2^-5), below 2^-99.6 for cos δ's (2^-40.6) and 2^-107.5 for sin δ's (2^-47.2); the four
+// products lose three units each. Where S is small, so is its product with cos δ − 1: sin |r| >=
+// 2^-9 errs by below 2^-98.5 of itself and cos |r| >= 0.7 by below 2^-99.
 //
 // For |r| < 2^-9: sin r = r·(1 − z/6 + z²/120 − z³/5040 + z⁴/9!) within z⁵/11! < 2^-115 and
 // cos r = 1 − z/2 + z²/24 − z³/720 + z⁴/8! within z⁵/10! < 2^-111.8, z = r² from the top 128
 // bits of |r| to 2^-126 of itself, z/6 and z/2 to a few units of 2^-127, the rest from
 // w = z·2^18 to 2^-105: sin |r| within 2^-104 of itself, cos |r| within 2^-104.
 //
-// Within 2^-99 in all: kTrigErrorBits = 96 holds with a factor of eight to spare.
+// Within 2^-98.5 in all (MPFR finds 2^-99.2 at worst): kTrigErrorBits = 96 holds with a factor of
+// five to spare.
+
 // The fast path's domain: 2^-32 <= |x| <= 8, where |x| = M·2^q with q in [-95, -60].
 [[gnu::always_inline]] inline bool InFastTrigDomain(const Fields& f) {
     const int E = f.exponent + 63;  // |x| in [2^E, 2^(E + 1))
@@ -111,10 +113,10 @@ struct FastTrigReduced {
         bottom = 0 - bottom;
         top = ~top + (bottom == 0 ? 1 : 0);
     }
-    if (top >= (U128(1) << 115)) {                           // |r| >= 2^-9: the steps
-        const U128 a = (top << 4) | (bottom >> 60);          // |r|·2^128
-        const std::uint64_t j = Low(((a >> 119) + 1) >> 1);  // |r|·256 rounded, 1..201
-        const I128 delta = I128(a) - (I128(j) << 120);
+    if (top >= (U128(1) << 115)) {                                   // |r| >= 2^-9: the steps
+        const U128 a = (top << 4) | (bottom >> 60);                  // |r|·2^128
+        const std::uint64_t j = Low(((a >> 119) + 1) >> 1);          // |r|·256 rounded, 1..201
+        const auto delta = static_cast<I128>(a - (U128(j) << 120));  // small: in unsigned
         const U128 e = Magnitude(delta);
         const std::uint64_t e1 = Low((e + (U128(1) << 55)) >> 56);  // |δ|·2^72 rounded
         const auto e0 = static_cast<std::int64_t>(I128(e) - (I128(e1) << 56));
