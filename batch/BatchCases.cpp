@@ -1,0 +1,42 @@
+#include "batch/BatchCases.h"
+
+namespace prunik::batch {
+
+void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& out,
+                  std::string& message) {
+    out.named = false;
+    out.name = {};
+    if (read == LineRead::TooLong) {
+        // Even a comment that long is a row: the line can't be told from its head.
+        message = "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+        out.content = LineContent::Bad;
+        std::string ignored;
+        std::string_view head = line;
+        out.named = named && !IsSkippedLine(head) && SplitCaseName(head, out.name, ignored);
+        return;
+    }
+    if (!named) {
+        out.content = ParseBatchLine(line, out.values, message);
+        return;
+    }
+    if (IsSkippedLine(line)) {
+        out.content = LineContent::Skipped;
+        return;
+    }
+    std::string_view rest = line;
+    if (!SplitCaseName(rest, out.name, message)) {
+        out.content = LineContent::Bad;
+        return;
+    }
+    out.named = true;
+    out.content = ParseBatchValues(rest, out.values, message, true);
+}
+
+bool HeaderRule::IsHeader(LineRead read, std::string_view line) {
+    if (seen || (read == LineRead::Line && IsSkippedLine(line)))
+        return false;
+    seen = true;
+    return read == LineRead::Line && IsHeaderLine(line);
+}
+
+}  // namespace prunik::batch

@@ -1,0 +1,144 @@
+// The module's reader of batch files: a file of cases read as `prunik --batch` reads it (its
+// lines, their values, names and faults, the header line), by the batch's own reader, with the
+// GIL released, into numpy arrays. Its Python face is prunik.read_cases in prunik/__init__.py.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "batch/BatchCases.h"
+#include "platform/streams/Streams.h"
+
+namespace py = pybind11;
+
+namespace prunik::python {
+
+namespace {
+
+using batch::LineContent;
+using batch::LineRead;
+
+// The cases of a file as they are read: a case a line that holds one.
+struct CaseFile {
+    std::vector<double> values;        // kVariableCount a case; NaN for a bad line's
+    std::vector<std::int64_t> lines;   // each case's line number, from 1
+    std::string names;                 // with named: the names, one after another
+    std::vector<std::int64_t> ends;    // with named: where each case's name ends in names; a
+                                       // name of no bytes is a case numbered by its line
+    std::vector<std::int64_t> faulty;  // the cases of the bad lines, in order
+    std::vector<std::string> faults;   // the batch's message of each
+    std::int64_t header = 0;           // the line taken as the columns' names, 0 for none
+    std::uint32_t error = 0;           // the error code of a read that failed, else 0
+    bool failed = false;               // the file can't be read to its end
+};
+
+struct FileSource {
+    platform::PlatformFile file;
+    std::uint32_t error;
+};
+
+std::ptrdiff_t ReadFile(void* context, char* buffer, std::size_t size) {
+    FileSource& source = *static_cast<FileSource*>(context);
+    return platform::PlatformReadSome(source.file, buffer, size, source.error);
+}
+
+void ReadCases(FileSource& source, bool named, CaseFile& out) {
+    batch::BatchLineReader reader;
+    batch::OpenLineReader(reader, ReadFile, &source);
+    batch::HeaderRule header;
+    batch::LineCase lineCase;
+    std::string message;
+    for (std::int64_t number = 1;; ++number) {
+        std::string_view line;
+        const LineRead read = batch::NextBatchLine(reader, line);
+        if (read == LineRead::End)
+            return;
+        if (read == LineRead::ReadError) {
+            out.failed = true;
+            out.error = source.error;
+            return;
+        }
+        if (header.IsHeader(read, line)) {
+            out.header = number;
+            continue;
+        }
+        batch::ReadLineCase(read, line, named, lineCase, message);
+        if (lineCase.content == LineContent::Skipped)
+            continue;
+        const auto row = static_cast<std::int64_t>(out.lines.size());
+        out.lines.push_back(number);
+        if (named) {
+            out.names.append(lineCase.name);
+            out.ends.push_back(static_cast<std::int64_t>(out.names.size()));
+        }
+        if (lineCase.content == LineContent::Values) {
+            out.values.insert(out.values.end(), std::begin(lineCase.values),
+                              std::end(lineCase.values));
+        } else {
+            // Not finite, as the library takes a case that is no case: its fault says why.
+            out.values.insert(out.values.end(), cases::kVariableCount,
+                              std::numeric_limits<double>::quiet_NaN());
+            out.faulty.push_back(row);
+            out.faults.push_back(message);
+        }
+    }
+}
+
+// A vector as a numpy array that owns it, of the given shape.
+template <typename T>
+py::array_t<T> Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape) {
+    auto* owned = new std::vector<T>(std::move(data));
+    py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>(shape, owned->data(), owner);
+}
+
+// (values, lines, names, ends, faulty, faults, header) of the file at path; names and ends are
+// None without named. Raises OSError where the file can't be opened or read.
+py::tuple ReadCaseFile(const std::string& path, bool named) {
+    FileSource source{};
+    std::uint32_t error = 0;
+    if (!platform::PlatformOpenFile(path, source.file, error)) {
+        errno = static_cast<int>(error);
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    CaseFile file;
+    {
+        py::gil_scoped_release released;
+        ReadCases(source, named, file);
+        platform::PlatformCloseFile(source.file);
+    }
+    if (file.failed) {
+        errno = static_cast<int>(file.error);
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    const auto count = static_cast<py::ssize_t>(file.lines.size());
+    py::list faults;
+    for (const std::string& fault : file.faults)
+        faults.append(py::str(fault));
+    py::object names = py::none(), ends = py::none();
+    if (named) {
+        names = py::bytes(file.names);
+        ends = Owned(std::move(file.ends), {count});
+    }
+    return py::make_tuple(
+        Owned(std::move(file.values), {count, static_cast<py::ssize_t>(cases::kVariableCount)}),
+        Owned(std::move(file.lines), {count}), names, ends,
+        Owned(std::move(file.faulty), {static_cast<py::ssize_t>(file.faults.size())}), faults,
+        file.header);
+}
+
+}  // namespace
+
+void BindFiles(py::module_& module) {
+    module.def("read_case_file", &ReadCaseFile, py::arg("path"), py::arg("named"),
+               "(values, lines, names, ends, faulty, faults, header) of a batch file, read as "
+               "prunik --batch (--id with named) reads it.");
+}
+
+}  // namespace prunik::python
