@@ -1,6 +1,8 @@
-// The module's reader of batch files: a file of cases read as `prunik --batch` reads it (its
-// lines, their values, names and faults, the header line), by the batch's own reader, with the
-// GIL released, into numpy arrays. Its Python face is prunik.read_cases in prunik/__init__.py.
+// What the module shares with the batch and the library beside the computing: the names of a
+// case's values, the bound of the jobs, the named ellipsoids, and the reader of batch files, which
+// reads a file of cases as `prunik --batch` reads it (its lines, their values, names and faults,
+// the header line), by the batch's own reader, with the GIL released, into numpy arrays. Its
+// Python face is prunik/__init__.py (read_cases, VARIABLES, MAX_JOBS, WGS84, GRS80).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -11,7 +13,10 @@
 #include <vector>
 
 #include "batch/BatchCases.h"
+#include "batch/BatchPipeline.h"
+#include "case/Variables.h"
 #include "platform/streams/Streams.h"
+#include "prunik/prunik.h"
 
 namespace py = pybind11;
 
@@ -72,7 +77,8 @@ void ReadCases(FileSource& source, bool named, CaseFile& out) {
         const auto row = static_cast<std::int64_t>(out.lines.size());
         out.lines.push_back(number);
         if (named) {
-            out.names.append(lineCase.name);
+            // A line whose name was refused is known by its number.
+            out.names.append(lineCase.named ? lineCase.name : std::string_view());
             out.ends.push_back(static_cast<std::int64_t>(out.names.size()));
         }
         if (lineCase.content == LineContent::Values) {
@@ -136,6 +142,24 @@ py::tuple ReadCaseFile(const std::string& path, bool named) {
 }  // namespace
 
 void BindFiles(py::module_& module) {
+    module.def(
+        "variables",
+        [] {
+            py::list names;
+            for (const cases::VariableInfo& v : cases::kVariables)
+                names.append(py::str(v.name.data(), v.name.size()));
+            return names;
+        },
+        "The names of a case's thirteen values, as a batch file's columns have them.");
+    module.def(
+        "ellipsoids",
+        [] {
+            return py::make_tuple(py::make_tuple("WGS84", prunik::wgs84.ag, prunik::wgs84.bg),
+                                  py::make_tuple("GRS80", prunik::grs80.ag, prunik::grs80.bg));
+        },
+        "(name, ag, bg) of each named ellipsoid.");
+    module.def(
+        "max_jobs", [] { return batch::kMaxBatchJobs; }, "The most jobs, as --jobs takes them.");
     module.def("read_case_file", &ReadCaseFile, py::arg("path"), py::arg("named"),
                "(values, lines, names, ends, faulty, faults, header) of a batch file, read as "
                "prunik --batch (--id with named) reads it.");
