@@ -479,19 +479,22 @@ def _from_objects(array):
 
 def _from_frame(frame):
     """A DataFrame's cases: by the names of VARIABLES where it has them all, in any order (its
-    other columns left out), else its 13 columns in their order; each column converted once,
-    into its place."""
+    other columns left out), else its 13 columns in their order where none of them is named as
+    another value; each column converted once, into its place."""
     names = [str(name) for name in frame.columns]
     present = [name for name in VARIABLES if name in names]
+    # By position only where no column named as a value stands in another value's place.
+    in_place = len(names) == _VALUES and all(
+        name not in VARIABLES or VARIABLES[k] == name for k, name in enumerate(names))
     if len(present) == _VALUES:
         columns = [frame[name] for name in VARIABLES]
+    elif in_place:
+        columns = [frame.iloc[:, k] for k in range(_VALUES)]
     elif present:
         missing = [name for name in VARIABLES if name not in names]
         raise ValueError("cases: the DataFrame has the columns %s but not %s: give it all 13 of "
                          "them by name, or 13 columns in their order" % (
                              ", ".join(present), ", ".join(missing)))
-    elif len(names) == _VALUES:
-        columns = [frame.iloc[:, k] for k in range(_VALUES)]
     else:
         raise ValueError("cases: the DataFrame has %d columns and none named as VARIABLES: give "
                          "it the 13 columns %s, by name or in their order" % (
