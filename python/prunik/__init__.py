@@ -328,6 +328,25 @@ class Results(collections.abc.Mapping):
         return pandas.DataFrame(columns)
 
 
+    def to_geojson(self):
+        """The points as GeoJSON (RFC 7946), the text of a FeatureCollection that GIS tools read
+        (GDAL, QGIS, geopandas.read_file), as `prunik --batch --format geojson` writes it: a
+        Point feature a point, at [longitude, latitude] in degrees, its properties the columns
+        of COLUMNS (case, its label i, j, and its control data), every number the same double.
+        case is the row of the cases (from 0), or for the Cases of a file the line's number or,
+        with named, its name. A case without a point has no feature. The latitude is geodetic on
+        the case's own geoid: WGS84's coordinates where the cases' ag, bg are prunik.WGS84.
+        """
+        cases = self._cases
+        lines = names = ends = None
+        if cases is not None and cases.named:
+            names, ends = cases._name_bytes, cases._name_ends
+        elif cases is not None:
+            lines = cases.lines
+        return _prunik.geojson(self["case"], self["i"], self["j"],
+                               [self[name] for name in COLUMNS[3:]], lines, names, ends)
+
+
 def _messages(messages):
     if messages not in ("cs", "en"):
         raise ValueError("messages must be 'cs' (the program's own) or 'en' (English), got %r" % (

@@ -5,6 +5,7 @@
 // Python face is prunik/__init__.py (read_cases, VARIABLES, MAX_JOBS, WGS84, GRS80).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "batch/BatchCases.h"
+#include "batch/BatchGeoJson.h"
 #include "batch/BatchPipeline.h"
 #include "case/Variables.h"
 #include "platform/streams/Streams.h"
@@ -139,9 +141,71 @@ py::tuple ReadCaseFile(const std::string& path, bool named) {
         file.header);
 }
 
+template <typename T>
+using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
+
+// The points of a result as a GeoJSON FeatureCollection: their case's row, labels and numbers
+// (x y z PF1 PF2 sum angle residual latitude longitude), each case known by its row, or by its
+// line's number in lines, or by its name in names (one after another, ending at ends).
+std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int8_t>& i,
+                    const Column<std::int8_t>& j, const std::vector<Column<double>>& numbers,
+                    const py::object& lines, const py::object& names, const py::object& ends) {
+    const auto count = static_cast<std::size_t>(pointCase.size());
+    if (numbers.size() != batch::kPointNumbers)
+        throw py::value_error("a point has ten numbers");
+    for (const auto* column : {&i, &j})
+        if (static_cast<std::size_t>(column->size()) != count)
+            throw py::value_error("the columns differ in length");
+    for (const Column<double>& column : numbers)
+        if (static_cast<std::size_t>(column.size()) != count)
+            throw py::value_error("the columns differ in length");
+    // An array_t is never empty of an array: whether there are lines or names is told apart.
+    const bool numbered = !lines.is_none(), named = !names.is_none();
+    Column<std::int64_t> lineNumbers, nameEnds;
+    std::string_view nameBytes;
+    if (numbered)
+        lineNumbers = lines.cast<Column<std::int64_t>>();
+    if (named) {
+        nameBytes = names.cast<std::string_view>();
+        nameEnds = ends.cast<Column<std::int64_t>>();
+    }
+    const std::int64_t* rows = pointCase.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        // The cases a point's row may name: any without lines or names.
+        const py::ssize_t cases = numbered ? lineNumbers.size() : named ? nameEnds.size() : -1;
+        if (rows[k] < 0 || (cases >= 0 && rows[k] >= cases))
+            throw py::value_error("a point's case is none of the cases");
+    }
+    std::string out(batch::kGeoJsonOpening);
+    {
+        py::gil_scoped_release released;
+        double point[batch::kPointNumbers];
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto row = static_cast<std::size_t>(rows[k]);
+            batch::FeatureCase c{{}, static_cast<unsigned long long>(row)};
+            if (numbered)
+                c.number = static_cast<unsigned long long>(lineNumbers.data()[row]);
+            if (named) {
+                const auto end = static_cast<std::size_t>(nameEnds.data()[row]);
+                const auto start =
+                    row == 0 ? 0 : static_cast<std::size_t>(nameEnds.data()[row - 1]);
+                c.name = nameBytes.substr(start, end - start);
+            }
+            for (int n = 0; n < batch::kPointNumbers; ++n)
+                point[n] = numbers[static_cast<std::size_t>(n)].data()[k];
+            batch::AppendGeoJsonFeature(c, i.data()[k], j.data()[k], point, k == 0, out);
+        }
+        out += batch::kGeoJsonClosing;
+    }
+    return out;
+}
+
 }  // namespace
 
 void BindFiles(py::module_& module) {
+    module.def("geojson", &GeoJson, py::arg("case"), py::arg("i"), py::arg("j"), py::arg("numbers"),
+               py::arg("lines"), py::arg("names"), py::arg("ends"),
+               "The points as a GeoJSON FeatureCollection, the batch's --format geojson.");
     module.def(
         "variables",
         [] {
