@@ -41,41 +41,11 @@ struct CaseNumberText {
     }
 };
 
-// A row without a point: the case, its status, twelve empty fields and the message.
-void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
-                           std::string_view message, std::string& out) {
-    out += caseField;
-    out += ',';
-    out += status;
-    out += ",,,,,,,,,,,,,";
-    AppendField(message, out);
-    out += '\n';
-}
-
 void AppendPointRow(std::string_view caseField, const ReportedPoint& point, std::string& out) {
-    const double numbers[] = {point.x,        point.y,        point.z,     point.PF1,
-                              point.PF2,      point.sum,      point.angle, point.residual,
-                              point.latitude, point.longitude};
-    // The row after its case is put together in place and appended once: "ok", two indices and
-    // its numbers of at most 24 characters each, with their commas.
-    char row[4 + 4 + std::size(numbers) * 25 + 2];
-    char* end = row + sizeof row;
-    const char indices[] = {',',
-                            'o',
-                            'k',
-                            ',',
-                            static_cast<char>('0' + point.i),
-                            ',',
-                            static_cast<char>('0' + point.j)};
-    char* at = std::copy(std::begin(indices), std::end(indices), row);
-    for (double v : numbers) {
-        *at++ = ',';
-        at = ShortestDigits(v, at, end);  // the shortest text that reads back as v
-    }
-    *at++ = ',';
-    *at++ = '\n';
-    out += caseField;
-    out.append(row, at);
+    const double numbers[kRowNumbers] = {
+        point.x,   point.y,     point.z,        point.PF1,      point.PF2,
+        point.sum, point.angle, point.residual, point.latitude, point.longitude};
+    batch::AppendPointRow(caseField, point.i, point.j, numbers, out);
 }
 
 // The rows of a line's values, once its case field is known.
@@ -123,6 +93,39 @@ CaseRows AppendRowsOfName(std::string_view name, LineContent content,
 }
 
 }  // namespace
+
+void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
+                           std::string_view message, std::string& out) {
+    out += caseField;
+    out += ',';
+    out += status;
+    out += ",,,,,,,,,,,,,";
+    AppendField(message, out);
+    out += '\n';
+}
+
+void AppendPointRow(std::string_view caseField, int i, int j, const double (&numbers)[kRowNumbers],
+                    std::string& out) {
+    // The row after its case is put together in place and appended once: "ok", two indices and
+    // its numbers of at most 24 characters each, with their commas.
+    char row[4 + 4 + kRowNumbers * 25 + 2];
+    char* end = row + sizeof row;
+    const char indices[] = {
+        ',', 'o', 'k', ',', static_cast<char>('0' + i), ',', static_cast<char>('0' + j)};
+    char* at = std::copy(std::begin(indices), std::end(indices), row);
+    for (double v : numbers) {
+        *at++ = ',';
+        at = ShortestDigits(v, at, end);  // the shortest text that reads back as v
+    }
+    *at++ = ',';
+    *at++ = '\n';
+    out += caseField;
+    out.append(row, at);
+}
+
+void AppendCaseField(std::string_view name, std::string& out) {
+    AppendField(name, out);
+}
 
 CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
                         std::string& message) {

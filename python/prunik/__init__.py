@@ -28,6 +28,7 @@ The numbers are the doubles that `prunik --batch` writes, to the bit.
 import array
 import collections.abc
 import enum
+import io
 import math
 import numbers
 import os
@@ -327,6 +328,41 @@ class Results(collections.abc.Mapping):
         columns["message"] = table["message"]
         return pandas.DataFrame(columns)
 
+
+    def to_csv(self, file=None, header=True, messages="cs"):
+        """The batch's CSV of the result, byte for byte what `prunik --batch` writes for the
+        same cases (with named, --id; with messages="en", --messages en): the header line
+        (unless header is False, as --no-header), then a row a point and one row for each case
+        without a point, every number in its shortest text. case is the row of the cases (from
+        0), or for the Cases of a file the line's number or, with named, its name.
+
+        file: None gives the text as a str; a path (str or path object) or a binary file is
+        written the bytes, a text file the text. So the parts of a file split by lines, each
+        read with read_cases(named=True) and written with header=False, join into the one CSV
+        of the whole.
+        """
+        english = _messages(messages)
+        cases = self._cases
+        lines = names = ends = None
+        faulty, faults = [], []
+        if cases is not None:
+            lines = cases.lines
+            if cases.named:
+                names, ends = cases._name_bytes, cases._name_ends
+            faulty, faults = list(cases._faults), list(cases._faults.values())
+        data = _prunik.csv_rows(self._status, self._refusal, self["case"], self["i"], self["j"],
+                                [self[name] for name in COLUMNS[3:]], lines, names, ends,
+                                faulty, faults, bool(header), english)
+        if file is None:
+            return data.decode("utf-8", "surrogateescape")
+        if isinstance(file, (str, bytes, os.PathLike)):
+            with open(file, "wb") as out:
+                out.write(data)
+        elif isinstance(file, io.TextIOBase):
+            file.write(data.decode("utf-8", "surrogateescape"))
+        else:
+            file.write(data)
+        return None
 
     def to_geojson(self):
         """The points as GeoJSON (RFC 7946), the text of a FeatureCollection that GIS tools read

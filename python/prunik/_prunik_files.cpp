@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -16,6 +17,7 @@
 #include "batch/BatchCases.h"
 #include "batch/BatchGeoJson.h"
 #include "batch/BatchPipeline.h"
+#include "batch/BatchRows.h"
 #include "case/Variables.h"
 #include "platform/streams/Streams.h"
 #include "prunik/prunik.h"
@@ -144,9 +146,43 @@ py::tuple ReadCaseFile(const std::string& path, bool named) {
 template <typename T>
 using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
 
+// How a case is known in the case field or a feature: by its row, by its line's number, or by
+// its name (a refused one, "", by its line's number).
+struct CaseLabels {
+    bool numbered = false, named = false;
+    Column<std::int64_t> lines, ends;
+    std::string_view names;
+
+    CaseLabels(const py::object& lineNumbers, const py::object& nameBytes,
+               const py::object& nameEnds) {
+        numbered = !lineNumbers.is_none();
+        named = !nameBytes.is_none();
+        if (numbered)
+            lines = lineNumbers.cast<Column<std::int64_t>>();
+        if (named) {
+            names = nameBytes.cast<std::string_view>();
+            ends = nameEnds.cast<Column<std::int64_t>>();
+        }
+    }
+    // The cases there are labels for; any count without.
+    bool Covers(std::size_t count) const {
+        return (!numbered || static_cast<std::size_t>(lines.size()) >= count) &&
+               (!named || static_cast<std::size_t>(ends.size()) >= count);
+    }
+    std::string_view Name(std::size_t row) const {
+        if (!named)
+            return {};
+        const auto end = static_cast<std::size_t>(ends.data()[row]);
+        const auto start = row == 0 ? 0 : static_cast<std::size_t>(ends.data()[row - 1]);
+        return names.substr(start, end - start);
+    }
+    unsigned long long Number(std::size_t row) const {
+        return static_cast<unsigned long long>(numbered ? lines.data()[row] : row);
+    }
+};
+
 // The points of a result as a GeoJSON FeatureCollection: their case's row, labels and numbers
-// (x y z PF1 PF2 sum angle residual latitude longitude), each case known by its row, or by its
-// line's number in lines, or by its name in names (one after another, ending at ends).
+// (x y z PF1 PF2 sum angle residual latitude longitude), each case known by its label.
 std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int8_t>& i,
                     const Column<std::int8_t>& j, const std::vector<Column<double>>& numbers,
                     const py::object& lines, const py::object& names, const py::object& ends) {
@@ -159,38 +195,18 @@ std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int
     for (const Column<double>& column : numbers)
         if (static_cast<std::size_t>(column.size()) != count)
             throw py::value_error("the columns differ in length");
-    // An array_t is never empty of an array: whether there are lines or names is told apart.
-    const bool numbered = !lines.is_none(), named = !names.is_none();
-    Column<std::int64_t> lineNumbers, nameEnds;
-    std::string_view nameBytes;
-    if (numbered)
-        lineNumbers = lines.cast<Column<std::int64_t>>();
-    if (named) {
-        nameBytes = names.cast<std::string_view>();
-        nameEnds = ends.cast<Column<std::int64_t>>();
-    }
+    const CaseLabels labels(lines, names, ends);
     const std::int64_t* rows = pointCase.data();
-    for (std::size_t k = 0; k < count; ++k) {
-        // The cases a point's row may name: any without lines or names.
-        const py::ssize_t cases = numbered ? lineNumbers.size() : named ? nameEnds.size() : -1;
-        if (rows[k] < 0 || (cases >= 0 && rows[k] >= cases))
+    for (std::size_t k = 0; k < count; ++k)
+        if (rows[k] < 0 || !labels.Covers(static_cast<std::size_t>(rows[k]) + 1))
             throw py::value_error("a point's case is none of the cases");
-    }
     std::string out(batch::kGeoJsonOpening);
     {
         py::gil_scoped_release released;
         double point[batch::kPointNumbers];
         for (std::size_t k = 0; k < count; ++k) {
             const auto row = static_cast<std::size_t>(rows[k]);
-            batch::FeatureCase c{{}, static_cast<unsigned long long>(row)};
-            if (numbered)
-                c.number = static_cast<unsigned long long>(lineNumbers.data()[row]);
-            if (named) {
-                const auto end = static_cast<std::size_t>(nameEnds.data()[row]);
-                const auto start =
-                    row == 0 ? 0 : static_cast<std::size_t>(nameEnds.data()[row - 1]);
-                c.name = nameBytes.substr(start, end - start);
-            }
+            const batch::FeatureCase c{labels.Name(row), labels.Number(row)};
             for (int n = 0; n < batch::kPointNumbers; ++n)
                 point[n] = numbers[static_cast<std::size_t>(n)].data()[k];
             batch::AppendGeoJsonFeature(c, i.data()[k], j.data()[k], point, k == 0, out);
@@ -200,9 +216,81 @@ std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int
     return out;
 }
 
+// The batch's CSV rows of a result, the header first where asked: a row a point, a row for each
+// case without one, its message the cause's text (english or the program's) or the line's fault.
+py::bytes CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& refusal,
+                  const Column<std::int64_t>& pointCase, const Column<std::int8_t>& i,
+                  const Column<std::int8_t>& j, const std::vector<Column<double>>& numbers,
+                  const py::object& lines, const py::object& names, const py::object& ends,
+                  const std::vector<std::int64_t>& faulty, const std::vector<std::string>& faults,
+                  bool header, bool english) {
+    const auto count = static_cast<std::size_t>(status.size());
+    const auto points = static_cast<std::size_t>(pointCase.size());
+    const CaseLabels labels(lines, names, ends);
+    if (numbers.size() != batch::kRowNumbers || faulty.size() != faults.size() ||
+        static_cast<std::size_t>(refusal.size()) != count || !labels.Covers(count))
+        throw py::value_error("the columns differ in length");
+    const std::int64_t* rows = pointCase.data();
+    for (std::size_t k = 0; k < points; ++k)
+        if (rows[k] < 0 || static_cast<std::size_t>(rows[k]) >= count ||
+            (k > 0 && rows[k] < rows[k - 1]))
+            throw py::value_error("the points' cases are none of the cases, or out of order");
+    std::string out;
+    {
+        py::gil_scoped_release released;
+        if (header)
+            out += batch::kBatchHeader;
+        std::size_t point = 0, fault = 0;
+        std::string field;
+        char digits[24];
+        double row[batch::kRowNumbers];
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::string_view name = labels.Name(c);
+            field.clear();
+            if (!name.empty())
+                batch::AppendCaseField(name, field);
+            else
+                field.append(digits,
+                             std::to_chars(digits, digits + sizeof digits, labels.Number(c)).ptr);
+            const std::size_t first = point;
+            for (; point < points && static_cast<std::size_t>(rows[point]) == c; ++point) {
+                for (int n = 0; n < batch::kRowNumbers; ++n)
+                    row[n] = numbers[static_cast<std::size_t>(n)].data()[point];
+                batch::AppendPointRow(field, i.data()[point], j.data()[point], row, out);
+            }
+            while (fault < faulty.size() && static_cast<std::size_t>(faulty[fault]) < c)
+                ++fault;
+            if (point > first)
+                continue;
+            const auto cause = static_cast<prunik::Refusal>(refusal.data()[c]);
+            std::string_view message = english ? prunik::english(cause) : prunik::message(cause);
+            std::string_view kind = "refused";
+            switch (static_cast<prunik::Status>(status.data()[c])) {
+                case prunik::Status::computed:
+                    kind = "none";
+                    break;
+                case prunik::Status::refused:
+                case prunik::Status::out_of_range:
+                    break;
+                case prunik::Status::bad_input:
+                    kind = "bad_input";
+                    if (fault < faulty.size() && static_cast<std::size_t>(faulty[fault]) == c)
+                        message = faults[fault];
+                    break;
+            }
+            batch::AppendRowWithoutPoint(field, kind, message, out);
+        }
+    }
+    return py::bytes(out);
+}
+
 }  // namespace
 
 void BindFiles(py::module_& module) {
+    module.def("csv_rows", &CsvRows, py::arg("status"), py::arg("refusal"), py::arg("case"),
+               py::arg("i"), py::arg("j"), py::arg("numbers"), py::arg("lines"), py::arg("names"),
+               py::arg("ends"), py::arg("faulty"), py::arg("faults"), py::arg("header"),
+               py::arg("english"), "The batch's CSV rows of a result, as bytes.");
     module.def("geojson", &GeoJson, py::arg("case"), py::arg("i"), py::arg("j"), py::arg("numbers"),
                py::arg("lines"), py::arg("names"), py::arg("ends"),
                "The points as a GeoJSON FeatureCollection, the batch's --format geojson.");

@@ -217,3 +217,49 @@ def test_an_empty_file_has_no_cases(tmp_path):
         read = prunik.read_cases(os.fsencode(path))
         assert len(read) == 0 and read.values.shape == (0, 13) and read.faults == {}
         assert len(prunik.compute_many(read).status) == 0
+
+
+def write_lines(path, lines, body):
+    path.write_bytes(("\r\n".join(lines + body) + "\n").encode("utf-8"))
+
+
+@pytest.mark.parametrize("named", [False, True], ids=["numbered", "named"])
+def test_to_csv_is_the_batchs_csv_of_the_same_file(cases, named, tmp_path):
+    body = batch_cases.batch_text(cases).splitlines()
+    if named:
+        body = ["case%d %s" % (k, line) for k, line in enumerate(body)]
+    path = tmp_path / "cases.txt"
+    write_lines(path, NAMED_LINES if named else KINDS_OF_LINES, body)
+    result = prunik.compute_many(prunik.read_cases(path, named=named), jobs=2)
+    program = os.environ["PRUNIK_PROGRAM"]
+    for options, header in (([], True), (["--no-header"], False)):
+        done = subprocess.run([program, "--batch", str(path)] + (["--id"] if named else []) +
+                              options, capture_output=True, check=False)
+        assert done.returncode == 1, done.stderr
+        out = io.BytesIO()
+        result.to_csv(out, header=header)
+        assert out.getvalue() == done.stdout, options
+        # The same as text, and into a file by its path.
+        assert result.to_csv(header=header).encode("utf-8", "surrogateescape") == done.stdout
+        result.to_csv(tmp_path / "out.csv", header=header)
+        assert (tmp_path / "out.csv").read_bytes() == done.stdout
+        text = io.StringIO()
+        result.to_csv(text, header=header)
+        assert text.getvalue().encode("utf-8", "surrogateescape") == done.stdout
+
+
+def test_to_csv_of_an_array_numbers_its_cases_from_0(cases):
+    result = prunik.compute_many(cases, jobs=2)
+    rows = list(csv.DictReader(io.StringIO(result.to_csv())))
+    point_rows = [row for row in rows if row["status"] == "ok"]
+    assert [int(row["case"]) for row in point_rows] == result["case"].tolist()
+    assert [float(row["latitude"]) for row in point_rows] == result["latitude"].tolist()
+    # A row for each case without a point: computed without one is none, out of range refused.
+    kinds = {int(row["case"]): row["status"] for row in rows if row["status"] != "ok"}
+    words = {prunik.Status.computed: "none", prunik.Status.refused: "refused",
+             prunik.Status.out_of_range: "refused", prunik.Status.bad_input: "bad_input"}
+    without = sorted(set(range(len(cases))) - set(result["case"].tolist()))
+    assert kinds == {k: words[prunik.Status(result.status[k])] for k in without}
+    english = list(csv.DictReader(io.StringIO(result.to_csv(messages="en"))))
+    assert [row["message"] for row in english if row["status"] != "ok"] == [
+        prunik.Refusal(result.refusal[k]).english for k in without]
