@@ -2,13 +2,17 @@
 
 namespace prunik::batch {
 
+std::string TooLongMessage() {
+    return "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+}
+
 void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& out,
                   std::string& message) {
     out.named = false;
     out.name = {};
     if (read == LineRead::TooLong) {
         // Even a comment that long is a row: the line can't be told from its head.
-        message = "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+        message = TooLongMessage();
         out.content = LineContent::Bad;
         std::string ignored;
         std::string_view head = line;

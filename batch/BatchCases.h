@@ -28,6 +28,9 @@ struct LineCase {
 void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& out,
                   std::string& message);
 
+// The message of a line longer than kMaxBatchLineLength.
+std::string TooLongMessage();
+
 // The rule for the first line that holds anything: when it is a header of column names it holds
 // no case, and the batch says so once.
 struct HeaderRule {

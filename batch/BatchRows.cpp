@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "batch/BatchCases.h"
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
 #include "digits/ShortestDigits.h"
@@ -149,8 +150,7 @@ CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, st
 
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
                       std::string& out) {
-    const std::string message =
-        "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+    const std::string message = TooLongMessage();
     const double v[kVariableCount] = {};
     std::string_view name;
     std::string ignored;

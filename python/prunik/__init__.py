@@ -59,7 +59,7 @@ __version__ = _prunik.version()
 
 __all__ = ["Status", "Refusal", "Point", "Result", "Results", "Cases", "Ellipsoid", "compute",
            "compute_many", "concatenate", "read_cases", "COLUMNS", "VARIABLES", "WGS84", "GRS80",
-           "MAX_JOBS", "__version__"]
+           "MAX_JOBS", "CSV_HEADER", "__version__"]
 
 Status = enum.IntEnum("Status", [(name, value) for value, name in enumerate(_prunik.statuses())],
                       module=__name__)
@@ -94,6 +94,8 @@ VARIABLES = tuple(_prunik.variables())
 _VALUES = len(VARIABLES)
 # The most threads a call takes, as prunik --batch --jobs.
 MAX_JOBS = _prunik.max_jobs()
+# The first line of the batch's CSV, its line end with it: the header of CSV parts joined.
+CSV_HEADER = _prunik.csv_header
 
 
 class Ellipsoid(typing.NamedTuple):

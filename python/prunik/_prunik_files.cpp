@@ -310,6 +310,7 @@ void BindFiles(py::module_& module) {
                                   py::make_tuple("GRS80", prunik::grs80.ag, prunik::grs80.bg));
         },
         "(name, ag, bg) of each named ellipsoid.");
+    module.attr("csv_header") = py::str(batch::kBatchHeader.data(), batch::kBatchHeader.size());
     module.def(
         "max_jobs", [] { return batch::kMaxBatchJobs; }, "The most jobs, as --jobs takes them.");
     module.def("read_case_file", &ReadCaseFile, py::arg("path"), py::arg("named"),

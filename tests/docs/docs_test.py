@@ -169,6 +169,24 @@ def shows(screen, expected):
                for top in range(len(screen) - len(expected) + 1))
 
 
+IMPORT = re.compile(r"^(?:import|from)\s+(\w+)", re.MULTILINE)
+_importable = {}
+
+
+def missing_modules(python, block, environment):
+    """The modules that the block imports and the interpreter lacks (pandas, say, which the
+    module does without)."""
+    missing = []
+    for name in sorted(set(IMPORT.findall("\n".join(block)))):
+        if name not in _importable:
+            _importable[name] = subprocess.run(
+                [python[0], "-c", "import " + name], env=dict(environment, **python[1]),
+                capture_output=True).returncode == 0
+        if not _importable[name]:
+            missing.append(name)
+    return missing
+
+
 def check_document(program, path, scratch, python):
     """The problems of the document's examples; python is (interpreter, its environment) or
     None, and then the Python examples and their outputs are left out."""
@@ -196,6 +214,12 @@ def check_document(program, path, scratch, python):
         if marker == "python":
             if python is None:
                 print("SKIPPED: %s: the Python module is not built" % where)
+                skipping = True
+                continue
+            missing = missing_modules(python, block, environment)
+            if missing:
+                print("SKIPPED: %s: %s is not installed for %s" % (where, ", ".join(missing),
+                                                                    python[0]))
                 skipping = True
                 continue
             run = subprocess.run([python[0], "-c", "\n".join(block)], cwd=folder,
@@ -291,7 +315,7 @@ COMMENT = re.compile(r"//[^\n]*")
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
 MESSAGE_FILES = [
-    "batch/Batch.cpp", "batch/BatchValues.cpp", "batch/BatchRows.cpp",
+    "batch/Batch.cpp", "batch/BatchValues.cpp", "batch/BatchRows.cpp", "batch/BatchCases.cpp",
     "console/StandardStreams.cpp"
 ]
 # Calls whose literals are messages, in files that also hold other texts.
