@@ -352,18 +352,22 @@ class Results(collections.abc.Mapping):
             if cases.named:
                 names, ends = cases._name_bytes, cases._name_ends
             faulty, faults = list(cases._faults), list(cases._faults.values())
-        data = _prunik.csv_rows(self._status, self._refusal, self["case"], self["i"], self["j"],
-                                [self[name] for name in COLUMNS[3:]], lines, names, ends,
-                                faulty, faults, bool(header), english)
+        def rows(write):
+            _prunik.csv_rows(self._status, self._refusal, self["case"], self["i"], self["j"],
+                             [self[name] for name in COLUMNS[3:]], lines, names, ends, faulty,
+                             faults, bool(header), english, write)
+
         if file is None:
-            return data.decode("utf-8", "surrogateescape")
+            blocks = []
+            rows(blocks.append)
+            return b"".join(blocks).decode("utf-8", "surrogateescape")
         if isinstance(file, (str, bytes, os.PathLike)):
             with open(file, "wb") as out:
-                out.write(data)
+                rows(out.write)
         elif isinstance(file, io.TextIOBase):
-            file.write(data.decode("utf-8", "surrogateescape"))
+            rows(lambda block: file.write(block.decode("utf-8", "surrogateescape")))
         else:
-            file.write(data)
+            rows(file.write)
         return None
 
     def to_geojson(self):

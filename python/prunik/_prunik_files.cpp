@@ -216,14 +216,19 @@ std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int
     return out;
 }
 
-// The batch's CSV rows of a result, the header first where asked: a row a point, a row for each
-// case without one, its message the cause's text (english or the program's) or the line's fault.
-py::bytes CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& refusal,
-                  const Column<std::int64_t>& pointCase, const Column<std::int8_t>& i,
-                  const Column<std::int8_t>& j, const std::vector<Column<double>>& numbers,
-                  const py::object& lines, const py::object& names, const py::object& ends,
-                  const std::vector<std::int64_t>& faulty, const std::vector<std::string>& faults,
-                  bool header, bool english) {
+// The bytes a call of CsvRows hands to write at a time: enough that the calls cost nothing
+// beside forming the rows, few enough that the rows of many cases never stand in memory whole.
+constexpr std::size_t kCsvBlock = 1 << 20;
+
+// The batch's CSV rows of a result, the header first where asked, to write in blocks of about
+// kCsvBlock bytes: a row a point, a row for each case without one, its message the cause's text
+// (english or the program's) or the line's fault.
+void CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& refusal,
+             const Column<std::int64_t>& pointCase, const Column<std::int8_t>& i,
+             const Column<std::int8_t>& j, const std::vector<Column<double>>& numbers,
+             const py::object& lines, const py::object& names, const py::object& ends,
+             const std::vector<std::int64_t>& faulty, const std::vector<std::string>& faults,
+             bool header, bool english, const py::function& write) {
     const auto count = static_cast<std::size_t>(status.size());
     const auto points = static_cast<std::size_t>(pointCase.size());
     const CaseLabels labels(lines, names, ends);
@@ -236,6 +241,13 @@ py::bytes CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& 
             (k > 0 && rows[k] < rows[k - 1]))
             throw py::value_error("the points' cases are none of the cases, or out of order");
     std::string out;
+    out.reserve(kCsvBlock + 4 * 1024);
+    // The rows so far to write, under the GIL; an exception of write's ends the rows.
+    const auto flush = [&out, &write] {
+        py::gil_scoped_acquire held;
+        write(py::bytes(out));
+        out.clear();
+    };
     {
         py::gil_scoped_release released;
         if (header)
@@ -252,6 +264,8 @@ py::bytes CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& 
             else
                 field.append(digits,
                              std::to_chars(digits, digits + sizeof digits, labels.Number(c)).ptr);
+            if (out.size() >= kCsvBlock)
+                flush();
             const std::size_t first = point;
             for (; point < points && static_cast<std::size_t>(rows[point]) == c; ++point) {
                 for (int n = 0; n < batch::kRowNumbers; ++n)
@@ -280,8 +294,9 @@ py::bytes CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& 
             }
             batch::AppendRowWithoutPoint(field, kind, message, out);
         }
+        if (!out.empty())
+            flush();
     }
-    return py::bytes(out);
 }
 
 }  // namespace
@@ -290,7 +305,8 @@ void BindFiles(py::module_& module) {
     module.def("csv_rows", &CsvRows, py::arg("status"), py::arg("refusal"), py::arg("case"),
                py::arg("i"), py::arg("j"), py::arg("numbers"), py::arg("lines"), py::arg("names"),
                py::arg("ends"), py::arg("faulty"), py::arg("faults"), py::arg("header"),
-               py::arg("english"), "The batch's CSV rows of a result, as bytes.");
+               py::arg("english"), py::arg("write"),
+               "The batch's CSV rows of a result, to write(bytes) in blocks.");
     module.def("geojson", &GeoJson, py::arg("case"), py::arg("i"), py::arg("j"), py::arg("numbers"),
                py::arg("lines"), py::arg("names"), py::arg("ends"),
                "The points as a GeoJSON FeatureCollection, the batch's --format geojson.");
