@@ -15,8 +15,17 @@ void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& ou
         message = TooLongMessage();
         out.content = LineContent::Bad;
         std::string ignored;
-        std::string_view head = line;
-        out.named = named && !IsSkippedLine(head) && SplitCaseName(head, out.name, ignored);
+        std::string_view rest = line;
+        if (!named || IsSkippedLine(line) || !SplitCaseName(rest, out.name, ignored))
+            return;
+        out.named = line.size() - rest.size() <= kMaxBatchNameLength;
+        if (out.named)
+            return;
+        // Not cut to a part that another case's name may share: the line's number, as for a
+        // name refused.
+        out.name = {};
+        message = "radek i nazev pripadu jsou delsi nez " + std::to_string(kMaxBatchNameLength) +
+                  " bajtu";
         return;
     }
     if (!named) {

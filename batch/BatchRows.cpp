@@ -150,12 +150,12 @@ CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, st
 
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
                       std::string& out) {
-    const std::string message = TooLongMessage();
+    LineCase lineCase;
+    std::string message;
+    ReadLineCase(LineRead::TooLong, head, named, lineCase, message);
     const double v[kVariableCount] = {};
-    std::string_view name;
-    std::string ignored;
-    if (named && !IsSkippedLine(head) && SplitCaseName(head, name, ignored))
-        AppendRowsOfName(name, LineContent::Bad, v, out, message);
+    if (lineCase.named)
+        AppendRowsOfName(lineCase.name, LineContent::Bad, v, out, message);
     else
         AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
 }

@@ -128,7 +128,8 @@ KINDS_OF_LINES = [
     "2 0 7 4 0 7 8 1 0 -1 60 6 5 " + "#" * 70000,
 ]
 # The same, named as --id has them: a name of any printable bytes, a quote among them, one
-# refused for its control character, a line that begins with a comma.
+# refused for its control character, a line that begins with a comma, a line too long whose name
+# ends within its head and one whose name goes on past it.
 NAMED_LINES = [
     "name F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg",
     "north 2 0 7 4 0 7 8 1 0 -1 60 6 5",
@@ -139,6 +140,7 @@ NAMED_LINES = [
     ",2,0,7,4,0,7,8,1,0,-1,60,6,5",
     "short 1 2 3",
     "long 2 0 7 4 0 7 8 1 0 -1 60 6 5 " + "#" * 70000,
+    "n" * 70000 + " 2 0 7 4 0 7 8 1 0 -1 60 6 5",
     "far\t2 0 7 4 0 7 8 1 0 -1 60 1000 1000",
 ]
 
