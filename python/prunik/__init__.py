@@ -11,8 +11,11 @@ ellipsoid of revolution x²/ag² + y²/ag² + z²/bg² = 1.
 
 compute() takes one case; compute_many() many, on many threads: any array-like of 13 columns in
 the order of a batch line, F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg (VARIABLES),
-a pandas DataFrame with those columns, or the cases of a batch file that read_cases() read.
-WGS84 and GRS80 are the named ellipsoids' ag and bg, in metres.
+a pandas DataFrame with those columns, or the cases of a batch file that read_cases() read with
+the batch's own reader. Its Results is a read-only mapping of the points' columns (COLUMNS) to
+numpy arrays, which gives the batch's table (to_pandas), its CSV byte for byte (to_csv) and the
+points as GeoJSON for a GIS (to_geojson). WGS84 and GRS80 are the named ellipsoids' ag and bg,
+in metres.
 
 Units: every length (F1, F2, a, ag, bg, the points, PF1, PF2, sum) is in one unit of your
 choice, metres on the Earth, say; u has any length but 0; fi, angle, latitude and longitude are
