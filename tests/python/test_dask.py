@@ -83,7 +83,9 @@ def test_the_file_recipe_joins_into_the_batchs_csv_of_the_whole(cluster, tmp_pat
     split = [block for marker, block in guide_blocks()
              if marker == "command" and any("parts/part." in line for line in block)]
     assert len(split) == 1
-    subprocess.run(["sh", "-e", "-c", "\n".join(split[0])], cwd=tmp_path, check=True,
+    # (Without a sanitizer's runtime, which the interpreter may be given: split is not ours.)
+    plain = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    subprocess.run(["sh", "-e", "-c", "\n".join(split[0])], cwd=tmp_path, env=plain, check=True,
                    capture_output=True)
     parts = sorted(os.listdir(tmp_path / "parts"))
     assert len(parts) == 16 and parts[0] == "part.00.txt", parts
