@@ -88,7 +88,10 @@ class CommandLine(unittest.TestCase):
 
     def test_usage_errors_in_the_programs_own_words_status_2_and_nothing_on_stdout(self):
         missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
-        options = ("the options are --batch, --jobs, --no-header, --id, --help and --version")
+        options = ("the options are --batch, --jobs, --no-header, --id, --format, --messages, "
+                   "--help and --version")
+        formats = "--format takes csv or geojson, not '%s'"
+        languages = "--messages takes cs (the program's own) or en (English), not '%s'"
         jobs = "--jobs takes a whole number from 1 to 1024, not '%s'"
         for args, message in (
             (["--jobs", "1.5", "--batch"], jobs % "1.5"),
@@ -125,6 +128,29 @@ class CommandLine(unittest.TestCase):
             (["--bach=cases.txt"], "there is no option --bach=cases.txt; did you mean --batch?"),
             (["--bogus"], "there is no option --bogus; " + options),
             (["-x"], "there is no option -x; " + options),
+            (["--batch", "--format", "json"], formats % "json"),
+            (["--batch", "--format=GeoJSON"], formats % "GeoJSON"),
+            (["--batch", "--format="], formats % ""),
+            (["--batch", "--format"], "--format needs csv or geojson after it"),
+            (["--batch", "--format=csv", "--format", "geojson"],
+             "--format is given twice; give it once"),
+            (["--batch", "--messages", "de"], languages % "de"),
+            (["--batch", "--messages=EN"], languages % "EN"),
+            (["--batch", "--messages"],
+             "--messages needs cs (the program's own) or en (English) after it"),
+            (["--batch", "--messages", "en", "--messages", "en"],
+             "--messages is given twice; give it once"),
+            (["--format", "geojson"],
+             "--format needs --batch, as in prunik --batch --format geojson FILE"),
+            (["--messages=en", CASES],
+             "--messages needs --batch, as in prunik --batch --messages=en FILE"),
+            (["--batch", "--no-header", "--format", "geojson"],
+             "--no-header leaves out the CSV's header; --format geojson writes one whole "
+             "collection"),
+            (["--batch", "--formt", "csv"], "there is no option --formt; did you mean --format?"),
+            (["--batch", "--message", "en"],
+             "there is no option --message; did you mean --messages?"),
+            (["--batch", "-f", "csv"], "there is no option -f; did you mean --format?"),
             (["--batch", "--id=yes"], "--id takes no value, not 'yes'"),
             (["--batch", "--no-header="], "--no-header takes no value, not ''"),
             (["cases.txt"], "'cases.txt' is no option; to compute the cases of a file, use "
