@@ -2,17 +2,18 @@
 
 namespace prunik::batch {
 
-std::string TooLongMessage() {
-    return "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+std::string TooLongMessage(bool english) {
+    return (english ? "the line is longer than " : "radek je delsi nez ") +
+           std::to_string(kMaxBatchLineLength) + (english ? " bytes" : " bajtu");
 }
 
 void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& out,
-                  std::string& message) {
+                  std::string& message, bool english) {
     out.named = false;
     out.name = {};
     if (read == LineRead::TooLong) {
         // Even a comment that long is a row: the line can't be told from its head.
-        message = TooLongMessage();
+        message = TooLongMessage(english);
         out.content = LineContent::Bad;
         std::string ignored;
         std::string_view rest = line;
@@ -24,12 +25,13 @@ void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& ou
         // Not cut to a part that another case's name may share: the line's number, as for a
         // name refused.
         out.name = {};
-        message = "radek i nazev pripadu jsou delsi nez " + std::to_string(kMaxBatchNameLength) +
-                  " bajtu";
+        message = (english ? "the line and the case's name are longer than "
+                           : "radek i nazev pripadu jsou delsi nez ") +
+                  std::to_string(kMaxBatchNameLength) + (english ? " bytes" : " bajtu");
         return;
     }
     if (!named) {
-        out.content = ParseBatchLine(line, out.values, message);
+        out.content = ParseBatchLine(line, out.values, message, english);
         return;
     }
     if (IsSkippedLine(line)) {
@@ -37,12 +39,12 @@ void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& ou
         return;
     }
     std::string_view rest = line;
-    if (!SplitCaseName(rest, out.name, message)) {
+    if (!SplitCaseName(rest, out.name, message, english)) {
         out.content = LineContent::Bad;
         return;
     }
     out.named = true;
-    out.content = ParseBatchValues(rest, out.values, message, true);
+    out.content = ParseBatchValues(rest, out.values, message, true, english);
 }
 
 bool HeaderRule::IsHeader(LineRead read, std::string_view line) {

@@ -23,13 +23,14 @@ struct LineCase {
 
 // The case of a line as the reader gave it (a line longer than kMaxBatchLineLength is Bad, with
 // the batch's message, and named by the name its head begins with); with named (--id) it begins
-// with its case's name, and one whose name is refused is Bad and numbered. message is the text
-// of a Bad line, as the batch's row writes it.
+// with its case's name, and one whose name is refused (or goes on past kMaxBatchNameLength) is
+// Bad and numbered. message is the text of a Bad line, as the batch's row writes it: the program's
+// own, or with english in English.
 void ReadLineCase(LineRead read, std::string_view line, bool named, LineCase& out,
-                  std::string& message);
+                  std::string& message, bool english = false);
 
-// The message of a line longer than kMaxBatchLineLength.
-std::string TooLongMessage();
+// The message of a line longer than kMaxBatchLineLength, in English with english.
+std::string TooLongMessage(bool english = false);
 
 // The rule for the first line that holds anything: when it is a header of column names it holds
 // no case, and the batch says so once.

@@ -152,22 +152,24 @@ class Cases:
     lines: each case's line number in the file, from 1, as the batch's case column has it.
     names: with named, each case's name (the first field of its line, --id's), else None; a
     bad line whose name was refused has the name "" and is known by its line.
-    faults: {row: message} of the bad lines, the batch's message of each, in its own words.
+    faults: {row: message} of the bad lines, the batch's message of each, in its own words;
+    english_faults the same in English, as --messages en has them.
     header: the number of the line taken for the names of the columns, or None.
 
     compute_many takes it as it is: its result writes the batch's rows (to_csv), named and with
     the bad lines' messages. numpy.asarray(cases) is the values; len(cases) their rows.
     """
     __slots__ = ("_values", "_lines", "_names", "_name_bytes", "_name_ends", "_faults",
-                 "_header")
+                 "_english_faults", "_header")
 
-    def __init__(self, values, lines, name_bytes, name_ends, faults, header):
+    def __init__(self, values, lines, name_bytes, name_ends, faults, english_faults, header):
         self._values = _read_only(values)
         self._lines = _read_only(lines)
         self._name_bytes = name_bytes
         self._name_ends = None if name_ends is None else _read_only(name_ends)
         self._names = None
         self._faults = faults
+        self._english_faults = english_faults
         self._header = header
 
     @property
@@ -199,6 +201,10 @@ class Cases:
         return dict(self._faults)
 
     @property
+    def english_faults(self):
+        return dict(self._english_faults)
+
+    @property
     def header(self):
         return self._header
 
@@ -219,7 +225,7 @@ class Cases:
 
     def __reduce__(self):
         return (Cases, (self._values, self._lines, self._name_bytes, self._name_ends,
-                        self._faults, self._header))
+                        self._faults, self._english_faults, self._header))
 
     def __repr__(self):
         return "<prunik.Cases: %d cases%s, %d bad lines>" % (
@@ -239,10 +245,11 @@ def read_cases(path, named=False):
     """
     if isinstance(named, bool) is False:
         raise TypeError("named must be True or False, got %r" % (named,))
-    values, lines, name_bytes, name_ends, faulty, faults, header = _prunik.read_case_file(
-        os.fsdecode(os.fspath(path)), named)
-    return Cases(values, lines, name_bytes, name_ends,
-                 dict(zip(faulty.tolist(), faults)), header or None)
+    values, lines, name_bytes, name_ends, faulty, faults, english, header = \
+        _prunik.read_case_file(os.fsdecode(os.fspath(path)), named)
+    rows = faulty.tolist()
+    return Cases(values, lines, name_bytes, name_ends, dict(zip(rows, faults)),
+                 dict(zip(rows, english)), header or None)
 
 
 class Results(collections.abc.Mapping):
@@ -354,7 +361,8 @@ class Results(collections.abc.Mapping):
             lines = cases.lines
             if cases.named:
                 names, ends = cases._name_bytes, cases._name_ends
-            faulty, faults = list(cases._faults), list(cases._faults.values())
+            chosen = cases._english_faults if english else cases._faults
+            faulty, faults = list(chosen), list(chosen.values())
         def rows(write):
             _prunik.csv_rows(self._status, self._refusal, self["case"], self["i"], self["j"],
                              [self[name] for name in COLUMNS[3:]], lines, names, ends, faulty,
@@ -442,7 +450,7 @@ def _table(results, english):
                         dtype=object)
     message = texts[results.refusal][row_case]
     if cases is not None:
-        for row, fault in cases.faults.items():
+        for row, fault in (cases._english_faults if english else cases._faults).items():
             message[first_row[row]] = fault
     table["message"] = message
     return table

@@ -39,7 +39,8 @@ struct CaseFile {
     std::vector<std::int64_t> ends;    // with named: where each case's name ends in names; a
                                        // name of no bytes is a case numbered by its line
     std::vector<std::int64_t> faulty;  // the cases of the bad lines, in order
-    std::vector<std::string> faults;   // the batch's message of each
+    std::vector<std::string> faults;   // the batch's message of each, the program's own
+    std::vector<std::string> english;  // and in English
     std::int64_t header = 0;           // the line taken as the columns' names, 0 for none
     std::uint32_t error = 0;           // the error code of a read that failed, else 0
     bool failed = false;               // the file can't be read to its end
@@ -94,6 +95,10 @@ void ReadCases(FileSource& source, bool named, CaseFile& out) {
                               std::numeric_limits<double>::quiet_NaN());
             out.faulty.push_back(row);
             out.faults.push_back(message);
+            // A bad line is rare: read again for its English.
+            batch::LineCase again;
+            batch::ReadLineCase(read, line, named, again, message, true);
+            out.english.push_back(message);
         }
     }
 }
@@ -106,8 +111,8 @@ py::array_t<T> Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape) {
     return py::array_t<T>(shape, owned->data(), owner);
 }
 
-// (values, lines, names, ends, faulty, faults, header) of the file at path; names and ends are
-// None without named. Raises OSError where the file can't be opened or read.
+// (values, lines, names, ends, faulty, faults, english faults, header) of the file at path;
+// names and ends are None without named. Raises OSError where the file can't be opened or read.
 py::tuple ReadCaseFile(const std::string& path, bool named) {
     FileSource source{};
     std::uint32_t error = 0;
@@ -128,9 +133,11 @@ py::tuple ReadCaseFile(const std::string& path, bool named) {
         throw py::error_already_set();
     }
     const auto count = static_cast<py::ssize_t>(file.lines.size());
-    py::list faults;
+    py::list faults, english;
     for (const std::string& fault : file.faults)
         faults.append(py::str(fault));
+    for (const std::string& fault : file.english)
+        english.append(py::str(fault));
     py::object names = py::none(), ends = py::none();
     if (named) {
         names = py::bytes(file.names);
@@ -140,7 +147,7 @@ py::tuple ReadCaseFile(const std::string& path, bool named) {
         Owned(std::move(file.values), {count, static_cast<py::ssize_t>(cases::kVariableCount)}),
         Owned(std::move(file.lines), {count}), names, ends,
         Owned(std::move(file.faulty), {static_cast<py::ssize_t>(file.faults.size())}), faults,
-        file.header);
+        english, file.header);
 }
 
 template <typename T>
@@ -329,9 +336,10 @@ void BindFiles(py::module_& module) {
     module.attr("csv_header") = py::str(batch::kBatchHeader.data(), batch::kBatchHeader.size());
     module.def(
         "max_jobs", [] { return batch::kMaxBatchJobs; }, "The most jobs, as --jobs takes them.");
-    module.def("read_case_file", &ReadCaseFile, py::arg("path"), py::arg("named"),
-               "(values, lines, names, ends, faulty, faults, header) of a batch file, read as "
-               "prunik --batch (--id with named) reads it.");
+    module.def(
+        "read_case_file", &ReadCaseFile, py::arg("path"), py::arg("named"),
+        "(values, lines, names, ends, faulty, faults, english, header) of a batch file, read as "
+        "prunik --batch (--id with named) reads it.");
 }
 
 }  // namespace prunik::python

@@ -265,3 +265,55 @@ def test_to_csv_of_an_array_numbers_its_cases_from_0(cases):
     english = list(csv.DictReader(io.StringIO(result.to_csv(messages="en"))))
     assert [row["message"] for row in english if row["status"] != "ok"] == [
         prunik.Refusal(result.refusal[k]).english for k in without]
+
+
+# Bad lines and their messages in English, as the user's guide's table of the batch's messages
+# words them, with K, NAME, TEXT and NUMBER filled in.
+ENGLISH_FAULTS = [
+    (False, "1 2 3", "the number of values is 3, it must be 13: fields 4 (F2[1]) to 13 (bg) are "
+     "missing, found '1 2 3'"),
+    (False, "1 2 3 4 5 6 7 8 9 10 11 12", "the number of values is 12, it must be 13: field 13 "
+     "(bg) is missing, found '1 2 3 4 5 6 7 8 9 10 11 12'"),
+    (False, "1 2 3 4 5 6 7 8 9 10 11 12 13 14", "the number of values is 14, it must be 13: "
+     "field 14 is extra: '14'"),
+    (False, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15", "the number of values is 15, it must be 13: "
+     "fields 14 to 15 are extra: '14 15'"),
+    (False, "1,2,,4,5,6,7,8,9,10,11,12,13", "field 3 (F1[3]) is empty: a value is missing before "
+     "or after a comma"),
+    (False, "1,2,3,4,5,6,7,8,9,10,11,12,", "field 13 (bg) is empty: there is no value after the "
+     "last comma"),
+    (False, "2 0 7 4 0 7 8 1 0 -1 60 6 0x5", "field 13 (bg) is not a finite real number: '0x5'"),
+    (False, "2 0 7 4 0 7 8 1 0 -1 60 6 5,5", "field 13 (bg) has a decimal comma: '5,5'; a comma "
+     "separates values, write 5.5"),
+    (False, "2;0;7;4;0;7;8;1;0;-1;60;6;5", "field 1 (F1[1]) holds a semicolon: "
+     "'2;0;7;4;0;7;8;1;0;-1;60;6;5'; values are separated by blanks, tabs or commas"),
+    (False, "2 0 7 4 0 7 8m 1 0 -1 60 6 5", "field 7 (a) has a unit after its number: '8m'; "
+     "write the number alone: 8"),
+    (False, "2 0 7 4 0 7 8 1 0 -1 60 6 " + "5" * 70, "field 13 (bg) is longer than 64 "
+     "characters: '" + "5" * 40 + "...'"),
+    (False, "1\x002 3", "the line holds zero bytes, the file is likely UTF-16: save it as UTF-8, "
+     "or as UTF-16 with a byte-order mark"),
+    (False, "2 0 7 4 0 7 8 1 0 -1 60 6 5 " + "#" * 70000, "the line is longer than 65536 bytes"),
+    (True, ",2,0,7,4,0,7,8,1,0,-1,60,6,5", "the case's name is missing: the line starts with a "
+     "comma"),
+    (True, "\x01bell 2 0 7 4 0 7 8 1 0 -1 60 6 5", "the case's name holds a control character: "
+     "'\\x01bell'"),
+    (True, "n" * 70000 + " 2 0 7 4 0 7 8 1 0 -1 60 6 5", "the line and the case's name are longer "
+     "than 65536 bytes"),
+    (True, "short 1 2 3", "the number of values is 3, it must be 13: fields 4 (F2[1]) to 13 (bg) "
+     "are missing, found '1 2 3'"),
+]
+
+
+@pytest.mark.parametrize("named, line, english", ENGLISH_FAULTS)
+def test_a_bad_lines_fault_in_english(named, line, english, tmp_path):
+    path = tmp_path / "bad.txt"
+    good = ("ok " if named else "") + "2 0 7 4 0 7 8 1 0 -1 60 6 5\n"
+    path.write_bytes(good.encode() + line.encode("utf-8") + b"\n")
+    read = prunik.read_cases(path, named=named)
+    assert read.english_faults == {1: english}
+    assert set(read.faults) == {1} and read.faults[1] != english
+    result = prunik.compute_many(read)
+    rows = list(csv.DictReader(io.StringIO(result.to_csv(messages="en"))))
+    assert rows[-1]["status"] == "bad_input" and rows[-1]["message"] == english
+    assert result.to_pandas(messages="en")["message"].iloc[-1] == english
