@@ -121,3 +121,33 @@ def test_a_gis_reads_the_points_as_they_are(files, kind, tmp_path):
                            "j": "Integer"}, **{name: "Real" for name in prunik.COLUMNS[3:]})
     assert math.isclose(float(re.search(r"Extent: \(([-0-9.e]+),", done.stdout).group(1)),
                         result["longitude"].min(), rel_tol=1e-6)
+
+
+@pytest.mark.parametrize("kind", ["numbered", "named"])
+def test_the_batchs_geojson_is_the_librarys(files, kind, tmp_path):
+    """prunik --batch --format geojson and to_geojson: one writer, the same bytes, on any number
+    of jobs, from a file and from a pipe; a bad line still makes the status 1."""
+    named = kind == "named"
+    expected = prunik.compute_many(prunik.read_cases(files[kind], named=named)).to_geojson()
+    program = os.environ["PRUNIK_PROGRAM"]
+    options = ["--format", "geojson"] + (["--id"] if named else [])
+    for jobs in ("1", "4"):
+        from_file = subprocess.run([program, "--batch", str(files[kind]), "--jobs", jobs] + options,
+                                   capture_output=True, check=False)
+        assert from_file.returncode == 1, from_file.stderr
+        assert from_file.stdout == expected.encode("utf-8"), jobs
+        with open(files[kind], "rb") as source:
+            from_pipe = subprocess.run([program, "--batch", "--jobs", jobs] + options,
+                                       stdin=source, capture_output=True, check=False)
+        assert from_pipe.stdout == from_file.stdout, jobs
+    path = tmp_path / "batch.geojson"
+    path.write_bytes(from_file.stdout)
+    assert len(geopandas.read_file(path)) == len(json.loads(expected)["features"])
+
+
+@pytest.mark.parametrize("text", [b"", b"# nothing\n\n", b"2 0 7 4 0 7 8 0 0 0 60 6 5\n"],
+                         ids=["empty", "comments", "no point"])
+def test_the_batchs_geojson_without_a_point_is_an_empty_collection(text):
+    done = subprocess.run([os.environ["PRUNIK_PROGRAM"], "--batch", "--format", "geojson"],
+                          input=text, capture_output=True, check=True)
+    assert json.loads(done.stdout) == {"type": "FeatureCollection", "features": []}

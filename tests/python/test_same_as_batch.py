@@ -317,3 +317,25 @@ def test_a_bad_lines_fault_in_english(named, line, english, tmp_path):
     rows = list(csv.DictReader(io.StringIO(result.to_csv(messages="en"))))
     assert rows[-1]["status"] == "bad_input" and rows[-1]["message"] == english
     assert result.to_pandas(messages="en")["message"].iloc[-1] == english
+
+
+@pytest.mark.parametrize("named", [False, True], ids=["numbered", "named"])
+def test_the_batchs_messages_in_english_are_the_librarys(cases, named, tmp_path):
+    body = batch_cases.batch_text(cases).splitlines()
+    if named:
+        body = ["case%d %s" % (k, line) for k, line in enumerate(body)]
+    path = tmp_path / "cases.txt"
+    write_lines(path, NAMED_LINES if named else KINDS_OF_LINES, body)
+    result = prunik.compute_many(prunik.read_cases(path, named=named), jobs=2)
+    program = os.environ["PRUNIK_PROGRAM"]
+    run = [program, "--batch", str(path)] + (["--id"] if named else [])
+    plain = subprocess.run(run, capture_output=True, check=False).stdout
+    english = subprocess.run(run + ["--messages", "en"], capture_output=True, check=False).stdout
+    assert english == result.to_csv(messages="en").encode("utf-8", "surrogateescape")
+    assert subprocess.run(run + ["--messages=cs"], capture_output=True).stdout == plain
+    # Only the messages differ: every other field is the same.
+    plain_rows = list(csv.reader(io.StringIO(plain.decode("utf-8", "surrogateescape"))))
+    english_rows = list(csv.reader(io.StringIO(english.decode("utf-8", "surrogateescape"))))
+    assert [row[:-1] for row in plain_rows] == [row[:-1] for row in english_rows]
+    changed = [k for k, (a, b) in enumerate(zip(plain_rows, english_rows)) if a[-1] != b[-1]]
+    assert len(changed) == sum(1 for row in plain_rows if row[-1]) > 100
