@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "batch/BatchCases.h"
+#include "batch/BatchGeoJson.h"
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
 #include "digits/ShortestDigits.h"
@@ -49,10 +50,11 @@ void AppendPointRow(std::string_view caseField, const ReportedPoint& point, std:
     batch::AppendPointRow(caseField, point.i, point.j, numbers, out);
 }
 
-// The rows of a line's values, once its case field is known.
+// The rows of a line's values, once its case field is known; a refusal's message in English with
+// english.
 CaseRows AppendValueRows(std::string_view caseField, LineContent content,
                          const double (&v)[kVariableCount], std::string& out,
-                         const std::string& message) {
+                         const std::string& message, bool english = false) {
     switch (content) {
         case LineContent::Skipped:
             return CaseRows::Skipped;
@@ -68,7 +70,9 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
     CaseResult result;
     ComputeCase(inputs, result);
     if (result.status != CaseStatus::Computed) {
-        AppendRowWithoutPoint(caseField, "refused", CauseMessage(result.refusal), out);
+        AppendRowWithoutPoint(caseField, "refused",
+                              english ? CauseEnglish(result.refusal) : CauseMessage(result.refusal),
+                              out);
         return CaseRows::Refused;
     }
     ReportedPoints list;
@@ -85,12 +89,34 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
 // A name as the case field: a name holds no comma or line end, but it may hold a quote.
 CaseRows AppendRowsOfName(std::string_view name, LineContent content,
                           const double (&v)[kVariableCount], std::string& out,
-                          const std::string& message) {
+                          const std::string& message, bool english = false) {
     if (name.find('"') == std::string_view::npos)
-        return AppendValueRows(name, content, v, out, message);
+        return AppendValueRows(name, content, v, out, message, english);
     std::string quoted;
     AppendField(name, quoted);
-    return AppendValueRows(quoted, content, v, out, message);
+    return AppendValueRows(quoted, content, v, out, message, english);
+}
+
+// The features of a line's case, its points; a line without a point has none.
+CaseRows AppendFeatures(const FeatureCase& c, const LineCase& lineCase, std::string& out) {
+    if (lineCase.content != LineContent::Values)
+        return lineCase.content == LineContent::Bad ? CaseRows::BadInput : CaseRows::Skipped;
+    RunInputsRecord inputs;
+    BindValues(lineCase.values, inputs);
+    CaseResult result;
+    ComputeCase(inputs, result);
+    if (result.status != CaseStatus::Computed)
+        return CaseRows::Refused;
+    ReportedPoints list;
+    ListReportedPoints(result, inputs.ag, inputs.bg, list);
+    for (int k = 0; k < list.count; ++k) {
+        const ReportedPoint& p = list.points[k];
+        const double numbers[kPointNumbers] = {p.x,   p.y,     p.z,        p.PF1,      p.PF2,
+                                               p.sum, p.angle, p.residual, p.latitude, p.longitude};
+        // Each after ",\n": the run drops the comma that the first would begin with.
+        AppendGeoJsonFeature(c, p.i, p.j, numbers, false, out);
+    }
+    return list.count > 0 ? CaseRows::Ok : CaseRows::None;
 }
 
 }  // namespace
@@ -160,14 +186,28 @@ void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool name
         AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
 }
 
-bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
-                    std::string& out, std::string& message) {
-    if (read == LineRead::TooLong) {
-        AppendTooLongRow(number, line, named, out);
-        return true;
-    }
-    const CaseRows rows = named ? AppendNamedCaseRows(number, line, out, message)
-                                : AppendCaseRows(number, line, out, message);
+std::string_view RowsOpening(const RowOptions& options) {
+    return options.format == BatchFormat::GeoJson ? kGeoJsonOpening : kBatchHeader;
+}
+
+std::string_view RowsClosing(const RowOptions& options) {
+    return options.format == BatchFormat::GeoJson ? kGeoJsonClosing : std::string_view();
+}
+
+bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line,
+                    const RowOptions& options, std::string& out, std::string& message) {
+    LineCase lineCase;
+    ReadLineCase(read, line, options.named, lineCase, message, options.english);
+    if (lineCase.content == LineContent::Skipped)
+        return false;
+    if (options.format == BatchFormat::GeoJson)
+        return AppendFeatures({lineCase.named ? lineCase.name : std::string_view(), number},
+                              lineCase, out) == CaseRows::BadInput;
+    const CaseRows rows = lineCase.named
+                              ? AppendRowsOfName(lineCase.name, lineCase.content, lineCase.values,
+                                                 out, message, options.english)
+                              : AppendValueRows(CaseNumberText(number).text, lineCase.content,
+                                                lineCase.values, out, message, options.english);
     return rows == CaseRows::BadInput;
 }
 

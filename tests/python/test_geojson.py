@@ -151,3 +151,29 @@ def test_the_batchs_geojson_without_a_point_is_an_empty_collection(text):
     done = subprocess.run([os.environ["PRUNIK_PROGRAM"], "--batch", "--format", "geojson"],
                           input=text, capture_output=True, check=True)
     assert json.loads(done.stdout) == {"type": "FeatureCollection", "features": []}
+
+
+def test_a_batch_stopped_by_a_signal_still_closes_its_collection():
+    """SIGTERM while the input stays open: the features of the lines read, whole, and the
+    collection closed, so that what was written is GeoJSON still."""
+    import signal
+    line = b"2 0 7 4 0 7 8 1 0 -1 60 6 5\n"
+    process = subprocess.Popen([os.environ["PRUNIK_PROGRAM"], "--batch", "--format", "geojson"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    process.stdin.write(line * 3)
+    process.stdin.flush()
+    # The features of the lines so far come before the program waits for more input.
+    out = b""
+    while out.count(b'"Feature"') < 6:
+        chunk = os.read(process.stdout.fileno(), 65536)
+        assert chunk, out
+        out += chunk
+    process.send_signal(signal.SIGTERM)
+    rest, errors = process.communicate(timeout=60)
+    process.stdin.close()
+    assert process.returncode == -signal.SIGTERM
+    assert b"stopped by SIGTERM after 3 lines" in errors
+    collection = json.loads(out + rest)
+    assert len(collection["features"]) == 6
+    assert [f["properties"]["case"] for f in collection["features"]] == [1, 1, 2, 2, 3, 3]

@@ -338,4 +338,4 @@ def test_the_batchs_messages_in_english_are_the_librarys(cases, named, tmp_path)
     english_rows = list(csv.reader(io.StringIO(english.decode("utf-8", "surrogateescape"))))
     assert [row[:-1] for row in plain_rows] == [row[:-1] for row in english_rows]
     changed = [k for k, (a, b) in enumerate(zip(plain_rows, english_rows)) if a[-1] != b[-1]]
-    assert len(changed) == sum(1 for row in plain_rows if row[-1]) > 100
+    assert len(changed) == sum(1 for row in plain_rows[1:] if row[-1]) > 100
