@@ -170,10 +170,18 @@ def test_a_batch_stopped_by_a_signal_still_closes_its_collection():
         assert chunk, out
         out += chunk
     process.send_signal(signal.SIGTERM)
-    rest, errors = process.communicate(timeout=60)
-    process.stdin.close()
+    # The input stays open until the program has ended by the signal.
+    while True:
+        chunk = os.read(process.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        out += chunk
+    process.wait(timeout=60)
+    errors = process.stderr.read()
+    for stream in (process.stdin, process.stdout, process.stderr):
+        stream.close()
     assert process.returncode == -signal.SIGTERM
     assert b"stopped by SIGTERM after 3 lines" in errors
-    collection = json.loads(out + rest)
+    collection = json.loads(out)
     assert len(collection["features"]) == 6
     assert [f["properties"]["case"] for f in collection["features"]] == [1, 1, 2, 2, 3, 3]
