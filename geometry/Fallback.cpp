@@ -156,6 +156,19 @@ void JoinCrossings(ResultPoints& R) {
     }
 }
 
+// Crossing j of the line at (cos θ, sin θ) = (c, s) of the scaled ellipse E, its point unscaled.
+void SetCrossing(const SectionEllipse& E, Extended c, Extended s, int exponent, ResultLine& line,
+                 int j) {
+    line.valid = true;
+    line.param[j][0] = static_cast<double>(c);
+    line.param[j][1] = static_cast<double>(s);
+    const Vec4 P{.w = 1,
+                 .x = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
+                 .y = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
+                 .z = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
+    line.point[j] = Unscaled(P, 1, exponent);
+}
+
 }  // namespace
 
 FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, const Vec4& u,
@@ -185,21 +198,27 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
                                                   std::fabs(std::ldexp(bg, -exponent)), roots);
     if (found == GeoidRootsStatus::Unresolved)
         return FallbackStatus::Unresolved;
-    const int count = roots.count;
-    for (int k = 0; k < count; ++k) {
-        ResultLine& line = R.line[k / 2];
-        const Extended c = roots.c[k], s = roots.s[k];
-        line.valid = true;
-        line.param[k % 2][0] = static_cast<double>(c);
-        line.param[k % 2][1] = static_cast<double>(s);
-        const Vec4 P{.w = 1,
-                     .x = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
-                     .y = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
-                     .z = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
-        line.point[k % 2] = Unscaled(P, 1, exponent);
+    // The crossings two to a line in the order of θ, a root that stands twice on a line of its
+    // own, and the lines in the order of their first crossings.
+    int lines = 0;
+    int single = -1;  // a crossing waiting for the next to share its line
+    for (int k = 0; k < roots.count; ++k) {
+        if (roots.twice[k]) {
+            const int line = single < 0 ? lines : lines + 1;
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[line], 0);
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[line], 1);
+            ++lines;
+        } else if (single < 0) {
+            single = lines;
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[single], 0);
+        } else {
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[single], 1);
+            single = -1;
+            ++lines;
+        }
     }
     JoinCrossings(R);
-    R.linesFound = count > 0;
+    R.linesFound = lines > 0;
     // A crossing through a layer thinner than the search resolves stands only where its point
     // meets the contract all the same; elsewhere the crossings on its two faces can't be told
     // apart.

@@ -88,11 +88,12 @@ constexpr int kRefinementSteps = 128;
 // A piece along which g stays within this of 0 lies within 2^-44 of the case's size of the geoid
 // (a point a distance d off it has |g| ≈ 2·d over the geoid's semi-axis, at most 1 here): well
 // within the contract's tolerance (1e-12, about 2^-40), where no crossing stands apart from the
-// others. A touching point spans such a piece; so does an ellipse that runs along the geoid,
-// whose piece is long: longer than this part of the case's size (the good crossings' separation,
-// 1e-9, is about 2^-30), and its crossings can't be told apart.
+// others. Consecutive such pieces make a stretch, which is one place of the ellipse: a touching
+// point spans one, and so do two crossings too near each other to be told apart.
 constexpr Extended kOnGeoid = 0x1p-43L;
-constexpr Extended kAlongGeoid = 0x1p-30L;
+// The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
+// as many as the places where the ellipse comes within a rounding of it, at most a few.
+constexpr int kMaxStretches = 16;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
@@ -108,8 +109,13 @@ constexpr Extended kThirdDerivativeBound = 12;
 // doubles, each a rounding (2^-53) of itself off the section, and X is formed from them in
 // Extended. A piece is cleared only where g keeps clear of this as well, so that an ellipse
 // within a rounding of the geoid along a stretch (one lying on it, or a great circle of a
-// sphere) is never cleared from its own rounding's sign.
+// sphere) is never cleared from its own rounding's sign, but is seen as on the geoid.
 constexpr Extended kEvaluationError = 0x1p-50L;
+// What X as evaluated in Extended from those doubles may be off by, relative to the same terms.
+// Where the section's own rounding can't place X within kOnGeoid of the geoid at all (a geoid far
+// thinner than the case), no piece can be on it, and a piece is cleared once g keeps clear of
+// kOnGeoid beyond this: its sign is that of the ellipse as stored.
+constexpr Extended kExtendedError = 0x1p-60L;
 // Where X may be off by more than this (in the geoid's unit-sphere frame), the geoid's parts are
 // asked too (GeoidPart).
 constexpr Extended kPartsHelp = 0x1p-30L;
@@ -121,17 +127,30 @@ struct Root {
     Extended key;  // orders the roots by θ from −π/2: the half, then t
     Extended c, s;
     Extended slope;  // |dg/dt| at the root: the smallest is the touching point of an odd count
+    bool twice;      // a touch: two crossings that meet
+};
+
+// Consecutive pieces of one half on the geoid (within kOnGeoid), in the order of t, and the sign
+// changes of g across them.
+struct Stretch {
+    int half;
+    Extended lo, hi;
+    int crossings;
+    Extended first, last;  // t of the first and the last sign change, when there is one
 };
 
 struct RootSearch {
     Root roots[kMaxRoots];
     int count = 0;
     int intervals = 0;
-    bool overflow = false;  // the budget or the room for roots ran out
+    bool overflow = false;  // the budget or the room for roots or stretches ran out
     bool jumped = false;    // a root lay in a layer of the geoid the search doesn't resolve
+    Stretch stretches[kMaxStretches];
+    int stretchCount = 0;
+    bool stretchOpen = false;  // the last piece was on the geoid: the next one may go on with it
 };
 
-void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
+void AddRoot(const Half& h, int half, Extended t, bool twice, RootSearch& search) {
     if (search.count == kMaxRoots) {
         search.overflow = true;
         return;
@@ -140,6 +159,7 @@ void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
     root.key = 3 * half + t;
     CosSinOf(h, t, root.c, root.s);
     root.slope = std::fabs(GeoidValue(h, t + kSlopeStep) - GeoidValue(h, t - kSlopeStep));
+    root.twice = twice;
 }
 
 // The root in [lo, hi], where g changes sign and is monotone, refined on the point itself down to
@@ -180,19 +200,52 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
     return t;
 }
 
-// Records the root of [lo, hi] when g changes sign between its ends (the lower end included).
-// A refined root where g is still far from 0 is a jump between neighbouring values of t, or
-// between points whose X errs by as much as the geoid is thick: the ellipse passes through a
-// layer of the geoid thinner than the search resolves.
-void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+// Whether g changes sign between the ends of [lo, hi] (the lower end included), and where: the
+// root, refined.
+bool SignChange(const Half& h, Extended lo, Extended hi, Extended& t) {
     const Extended valueLo = GeoidValue(h, lo);
     const Extended valueHi = GeoidValue(h, hi);
     if (valueLo == 0) {
-        AddRoot(h, half, lo, search);
-    } else if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
-        const Extended t = Refine(h, lo, hi, valueLo);
-        search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
-        AddRoot(h, half, t, search);
+        t = lo;
+        return true;
+    }
+    if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
+        t = Refine(h, lo, hi, valueLo);
+        return true;
+    }
+    return false;
+}
+
+// Records the root of [lo, hi] when g changes sign between its ends. A refined root where g is
+// still far from 0 is a jump between neighbouring values of t, or between points whose X errs by
+// as much as the geoid is thick: the ellipse passes through a layer of the geoid thinner than the
+// search resolves.
+void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+    Extended t;
+    if (!SignChange(h, lo, hi, t))
+        return;
+    search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
+    AddRoot(h, half, t, false, search);
+}
+
+// Takes [lo, hi], a piece on the geoid, into the stretch it goes on with, or begins one.
+void OnGeoid(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+    Stretch* stretch = search.stretchOpen ? &search.stretches[search.stretchCount - 1] : nullptr;
+    if (stretch == nullptr || stretch->half != half || stretch->hi != lo) {
+        if (search.stretchCount == kMaxStretches) {
+            search.overflow = true;
+            return;
+        }
+        stretch = &search.stretches[search.stretchCount++];
+        *stretch = Stretch{half, lo, hi, 0, 0, 0};
+    }
+    stretch->hi = hi;
+    search.stretchOpen = true;
+    Extended t;
+    if (SignChange(h, lo, hi, t)) {
+        if (stretch->crossings++ == 0)
+            stretch->first = t;
+        stretch->last = t;
     }
 }
 
@@ -270,14 +323,12 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
 // X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
 // g's own trigonometric coefficients, and g' is its Taylor line to within G3·w²/2. The interval is
 // dropped when the quadratic keeps clear of 0 by more than that; it is done when g' keeps its sign
-// over it, and then holds a root exactly when g changes sign between its ends; so is one that lies
-// on the geoid within kOnGeoid, a touch, unless it is long, where the ellipse runs along the geoid
-// and the search ends unresolved. The rest is halved, down to the width at which the point no
-// longer moves by a rounding of the case's size. The models follow the ellipse's own turning, so
-// that a stretch where it skims the geoid's surface is cleared in wide pieces, as is one far from
-// the geoid. speed bounds how far the point moves in the case's scaled units per unit of t.
-void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
-                RootSearch& search) {
+// over it, and then holds a root exactly when g changes sign between its ends; one that lies on
+// the geoid within kOnGeoid is done too, as a piece of a stretch (FindGeoidRoots says what a
+// stretch gives). The rest is halved, down to the width at which the point no longer moves by a
+// rounding of the case's size. The models follow the ellipse's own turning, so that a stretch
+// where it skims the geoid's surface is cleared in wide pieces, as is one far from the geoid.
+void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
     const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
     const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
     // Along the ellipse g is the trigonometric polynomial A0 + A1·cos θ + B1·sin θ + A2·cos 2θ +
@@ -333,29 +384,137 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
 
         Extended least, greatest;
         QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
-        const Extended valueReach =
-            gThird * w * w * w / 6 + gError + (dgError + ddgError * w / 2) * w;
-        if (least > valueReach || greatest < -valueReach ||
-            (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w))))
+        const Extended modelReach = gThird * w * w * w / 6;
+        const Extended errorReach = gError + (dgError + ddgError * w / 2) * w;
+        const Extended valueReach = modelReach + errorReach;
+        // Cleared where g keeps clear of the section's rounding; where that rounding can't place X
+        // within kOnGeoid of the geoid anyway, clear of kOnGeoid and of X's evaluation.
+        const Extended clearReach =
+            std::fmin(valueReach, kOnGeoid + modelReach +
+                                      errorReach * (kExtendedError / kEvaluationError));
+        if (least > clearReach || greatest < -clearReach ||
+            (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
+            search.stretchOpen = false;
             continue;
+        }
         if (greatest + valueReach <= kOnGeoid && least - valueReach >= -kOnGeoid) {
-            if (2 * w * speed > kAlongGeoid) {
-                search.overflow = true;
-                return;
-            }
-            RootBetween(h, half, piece.lo, piece.hi, search);
+            OnGeoid(h, half, piece.lo, piece.hi, search);
             continue;
         }
 
         const Extended slopeReach =
             std::fabs(j.ddg) * w + gThird * w * w / 2 + dgError + ddgError * w;
         if (std::fabs(j.dg) > slopeReach || w <= minimumWidth || top + 2 > kSubdivisionDepth) {
+            search.stretchOpen = false;
             RootBetween(h, half, piece.lo, piece.hi, search);
             continue;
         }
         stack[top++] = Interval{mid, piece.hi};
         stack[top++] = Interval{piece.lo, mid};
     }
+}
+
+// g' at t on the half.
+Extended SlopeAt(const Half& h, Extended t) {
+    Jet j;
+    JetAt(h, t, j);
+    return j.dg;
+}
+
+// Where g turns in [lo, hi], g' taking the sign opposite to slopeLo's at hi: g' bisected.
+Extended TurningPoint(const Half& h, Extended lo, Extended hi, Extended slopeLo) {
+    for (int step = 0; step < kRefinementSteps; ++step) {
+        const Extended mid = lo + (hi - lo) / 2;
+        if (mid == lo || mid == hi)
+            break;
+        const Extended slope = SlopeAt(h, mid);
+        if (slope == 0)
+            return mid;
+        if ((slope < 0) == (slopeLo < 0))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo + (hi - lo) / 2;
+}
+
+// The roots of one place where the ellipse runs within kOnGeoid of the geoid: the stretches first
+// to first + pieces − 1 (modulo count), each going on into the next across an end of its half.
+// Where g changes sign across the place an odd number of times, the ellipse passes through: one
+// crossing, at the first change. Where it changes sign an even number of times, none included, and
+// turns inside the place, g' changing sign between its ends, the ellipse touches the geoid there:
+// the touch stands twice, where g turns. A place where g keeps on one way runs beside the geoid
+// towards a crossing next to it, which its own piece holds: nothing.
+void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, int first,
+                int pieces, RootSearch& search) {
+    const auto at = [&](int k) -> const Stretch& { return stretches[(first + k) % count]; };
+    int crossings = 0;
+    int firstCrossing = -1, lastCrossing = -1;
+    for (int k = 0; k < pieces; ++k) {
+        if (at(k).crossings == 0)
+            continue;
+        crossings += at(k).crossings;
+        lastCrossing = k;
+        if (firstCrossing < 0)
+            firstCrossing = k;
+    }
+    if (crossings % 2 == 1) {
+        const Stretch& s = at(firstCrossing);
+        AddRoot(halves[s.half], s.half, s.first, false, search);
+        return;
+    }
+    const Stretch& begin = at(0);
+    const Stretch& end = at(pieces - 1);
+    const Extended slopeBegin = SlopeAt(halves[begin.half], begin.lo);
+    const Extended slopeEnd = SlopeAt(halves[end.half], end.hi);
+    if (slopeBegin != 0 && slopeEnd != 0 && (slopeBegin < 0) != (slopeEnd < 0)) {
+        for (int k = 0; k < pieces; ++k) {
+            const Stretch& s = at(k);
+            const Extended slopeHi = k == pieces - 1 ? slopeEnd : SlopeAt(halves[s.half], s.hi);
+            if (slopeHi != 0 && (slopeHi < 0) == (slopeBegin < 0))
+                continue;
+            const Extended slopeLo = SlopeAt(halves[s.half], s.lo);
+            const Extended t = (slopeLo < 0) != (slopeBegin < 0) || slopeLo == 0
+                                   ? s.lo
+                                   : TurningPoint(halves[s.half], s.lo, s.hi, slopeLo);
+            AddRoot(halves[s.half], s.half, t, true, search);
+            return;
+        }
+    }
+    if (crossings > 0) {
+        const Stretch& p = at(firstCrossing);
+        const Stretch& q = at(lastCrossing);
+        AddRoot(halves[p.half], p.half, p.first, false, search);
+        AddRoot(halves[q.half], q.half, q.last, false, search);
+    }
+}
+
+// The roots of the stretches, place by place. False where one place goes all the way round: the
+// ellipse lies along the geoid.
+bool StretchRoots(const Half (&halves)[2], RootSearch& search) {
+    const int count = search.stretchCount;
+    const Stretch* stretches = search.stretches;
+    // Stretch k goes on into the next one round the ellipse (half 0, then half 1) where it ends at
+    // its half's end and the next begins at the other half's start.
+    const auto goesOn = [&](int k) {
+        const Stretch& p = stretches[k];
+        const Stretch& q = stretches[(k + 1) % count];
+        return p.half != q.half && p.hi == 1 && q.lo == -1;
+    };
+    int start = -1;
+    for (int k = 0; k < count && start < 0; ++k)
+        if (!goesOn((k + count - 1) % count))
+            start = k;
+    if (count > 0 && start < 0)
+        return false;
+    for (int k = 0; k < count;) {
+        int pieces = 1;
+        while (goesOn((start + k + pieces - 1) % count))
+            ++pieces;
+        PlaceRoots(halves, stretches, count, (start + k) % count, pieces, search);
+        k += pieces;
+    }
+    return true;
 }
 
 // v in the geoid's unit-sphere frame: x and y divided by ag, z by bg.
@@ -383,40 +542,44 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
     const Extended speed = 2 * (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2));
     const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
     RootSearch search;
-    for (int half = 0; half < 2; ++half)
-        SearchHalf(halves[half], half, speed, minimumWidth, search);
-    if (search.overflow)
+    for (int half = 0; half < 2; ++half) {
+        SearchHalf(halves[half], half, minimumWidth, search);
+        search.stretchOpen = false;
+    }
+    if (search.overflow || !StretchRoots(halves, search) || search.overflow)
         return GeoidRootsStatus::Unresolved;
 
     // θ = ±π/2 ends both halves: a root there can be found twice.
     std::sort(search.roots, search.roots + search.count,
               [](const Root& p, const Root& q) { return p.key < q.key; });
-    int count = 0;
+    int count = 0, crossings = 0;
     for (int k = 0; k < search.count; ++k) {
         const Root& root = search.roots[k];
         bool repeated = false;
         for (int n = 0; n < count; ++n)
             repeated = repeated || (std::fabs(root.c - search.roots[n].c) <= kSameRootTolerance &&
                                     std::fabs(root.s - search.roots[n].s) <= kSameRootTolerance);
-        if (!repeated)
-            search.roots[count++] = root;
+        if (repeated)
+            continue;
+        search.roots[count++] = root;
+        crossings += root.twice ? 2 : 1;
     }
-    if (count > kMaxGeoidRoots)
+    if (crossings > kMaxGeoidRoots)
         return GeoidRootsStatus::Unresolved;
     // A root where g does not change sign is counted once but is two crossings that meet: the
     // one of least slope stands twice.
-    if (count % 2 == 1) {
-        int flattest = 0;
-        for (int k = 1; k < count; ++k)
-            if (search.roots[k].slope < search.roots[flattest].slope)
+    if (crossings % 2 == 1) {
+        int flattest = -1;
+        for (int k = 0; k < count; ++k)
+            if (!search.roots[k].twice &&
+                (flattest < 0 || search.roots[k].slope < search.roots[flattest].slope))
                 flattest = k;
-        for (int k = count; k > flattest; --k)
-            search.roots[k] = search.roots[k - 1];
-        ++count;
+        search.roots[flattest].twice = true;
     }
     for (int k = 0; k < count; ++k) {
         roots.c[k] = search.roots[k].c;
         roots.s[k] = search.roots[k].s;
+        roots.twice[k] = search.roots[k].twice;
     }
     roots.count = count;
     return search.jumped ? GeoidRootsStatus::ThroughALayer : GeoidRootsStatus::Found;
