@@ -163,6 +163,10 @@ Cause CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
     if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
         return Cause::ZeroSemiAxis;
+    // A geoid thinner than the shapes computed is refused on its semi-axes' ratio, however it lies.
+    const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
+    if (std::fmin(ag, bg) < std::ldexp(std::fmax(ag, bg), -kThinnestGeoidExponent))
+        return Cause::ZeroSemiAxis;
     const Extended thinnest = std::ldexp(Extended(size), -kThinnestSpheroidExponent);
     if (!(spheroid.b2 > thinnest * thinnest))
         return Cause::Span;
@@ -175,8 +179,6 @@ Cause RunFallback(const RunInputsRecord& inputs, SectionEllipse& section, Result
                             inputs.bg, section, points)) {
         case FallbackStatus::Computed:
             return Cause::None;
-        case FallbackStatus::DegenerateAngle:
-            return Cause::DegenerateAngle;
         case FallbackStatus::Unresolved:
             return Cause::Clinging;
     }
@@ -217,11 +219,28 @@ bool SamePoints(const ResultPoints& pencil, const ResultPoints& fallback, double
     return true;
 }
 
+// u scaled by the power of two that brings its largest component into [1/2, 1): u enters only by
+// its direction, and the scaling changes no rounding, so every u along it gives the same answer
+// to the bit, however short or long (the squares the pencil forms of a u of length 1e-170 would
+// leave the doubles). Left as it is when zero or not finite.
+Vec4 ScaledAxis(const Vec4& u) {
+    const double largest = std::fmax(std::fabs(u.x), std::fmax(std::fabs(u.y), std::fabs(u.z)));
+    if (!(largest > 0) || !std::isfinite(largest))
+        return u;
+    int exponent;
+    std::frexp(largest, &exponent);
+    return Vec4{.w = u.w,
+                .x = std::ldexp(u.x, -exponent),
+                .y = std::ldexp(u.y, -exponent),
+                .z = std::ldexp(u.z, -exponent)};
+}
+
 }  // namespace
 
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;
+    inputs.u = ScaledAxis(givenAxis);
     const CaseScale scale = ScaleOf(inputs);
 
     // The pencil first: its result stands where it holds and its count is trusted.

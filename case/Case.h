@@ -66,6 +66,11 @@ inline constexpr double kPencilSectionCurvature = 0x1p19;
 inline constexpr double kSamePointTolerance = 1e-9;
 // A geoid semi-axis below 2^-kSmallestSemiAxisExponent of the case's size is refused as too small.
 inline constexpr int kSmallestSemiAxisExponent = 900;
+// A geoid whose smaller semi-axis lies below 2^-kThinnestGeoidExponent (about 9.1e-13) of its
+// larger one is refused: a disc or a needle thinner than the shapes computed (bg/ag from 1e-12 to
+// 1e12), whose crossings lie closer together than the doubles place the ellipse, or whose faces a
+// tilt of a rounding of the cone's angle moves across the section.
+inline constexpr int kThinnestGeoidExponent = 40;
 // A spheroid whose minor semi-axis b lies below 2^-kThinnestSpheroidExponent of the case's size is
 // refused as spanning more than the doubles hold: its focal radii, as small as b²/(2a), would fall
 // below the normal doubles once the case is scaled to its size.

@@ -20,6 +20,12 @@ Vec4 Sum(double s, const Vec4& A, double t, const Vec4& B) {
     return R;
 }
 
+// A quarter turn, in the degrees of fi.
+constexpr double kQuarterTurn = 90;
+// A section within this of its centre, in the scaled frame (a size in [1/2, 1)), lies within 2^-44
+// of the case's size of its centre all round: the cone is the ray it is to within the contract
+// (1e-12, about 2^-40), and its crossings, if any, can't be told apart from one point.
+constexpr Extended kPointSection = 0x1p-44L;
 // Two unit directions whose dot product is below this are square to each other to within a few
 // roundings.
 constexpr Extended kSquareDirections = 0x1p-50L;
@@ -62,17 +68,31 @@ Extended FocalRadius(const SpheroidFrame& s, const Vec4& g) {
     return s.b2 / (aMinusC + s.c * onePlusCos) / length;
 }
 
+// The cone angle's cosine and sine as the section takes them (ConeAngleCosSin), but exact where fi
+// is a whole number of quarter turns: the cone of 90 degrees is the plane square to u, with no
+// tilt of a rounded π/2 (6e-17) that would lift it off the mid-plane of a disc it lies in, and one
+// of 0 or 180 the ray along ±u.
+void FallbackConeAngle(double fi, double& cosPhi, double& sinPhi) {
+    if (std::fmod(fi, kQuarterTurn) != 0) {
+        ConeAngleCosSin(fi, cosPhi, sinPhi);
+        return;
+    }
+    // fmod is exact: the quarter turns of fi within one turn, −3 to 3.
+    const int quarters = static_cast<int>(std::fmod(fi, 4 * kQuarterTurn) / kQuarterTurn);
+    constexpr double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+    cosPhi = kCos[(quarters + 4) % 4];
+    sinPhi = kSin[(quarters + 4) % 4];
+}
+
 // The section in the scaled frame. The meridian plane holds the spheroid's axis e1 and the cone's
 // axis; e2 is its direction across e1 on the side of u, and α the angle from e1 to u. Where no
 // such plane is defined (coincident foci, whose sphere has every plane through the cone's axis as
 // a meridian, or u along the foci line, where the section is a circle about it), any plane through
 // both axes serves.
-FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
-                            SectionEllipse& E) {
+void FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
+                  SectionEllipse& E) {
     double cosPhiStored, sinPhiStored;
-    ConeAngleCosSin(fi, cosPhiStored, sinPhiStored);
-    if (sinPhiStored == 0)
-        return FallbackStatus::DegenerateAngle;
+    FallbackConeAngle(fi, cosPhiStored, sinPhiStored);
     const Extended cosPhi = cosPhiStored, sinPhi = sinPhiStored;
 
     SpheroidFrame s;
@@ -132,7 +152,6 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
     // is |sin φ|·√(r1·r2): both radii are positive, so nothing cancels at small φ.
     const double t = static_cast<double>(std::fabs(sinPhi) * std::sqrt(Extended(r1) * r2));
     E.V2 = Sum(t, e3, 0, e3);
-    return FallbackStatus::Computed;
 }
 
 Vec4 Unscaled(const Vec4& v, double w, int exponent) {
@@ -154,6 +173,16 @@ void JoinCrossings(ResultPoints& R) {
         line.coeffs[1] = static_cast<double>(s1 - s2);
         line.coeffs[2] = static_cast<double>(c2 - c1);
     }
+}
+
+// The distance of P from the geoid of semi-axes ag, bg to first order, as the contract measures
+// it: |g|/|∇g|; infinite at the centre, where ∇g vanishes.
+Extended GeoidDistance(const Vec4& P, Extended ag, Extended bg) {
+    const Extended x = P.x / ag, y = P.y / ag, z = P.z / bg;
+    const Extended g = (x * x + y * y) + z * z - 1;
+    const Extended gradient = 2 * std::sqrt((x / ag) * (x / ag) + (y / ag) * (y / ag) +
+                                            (z / bg) * (z / bg));
+    return gradient > 0 ? std::fabs(g) / gradient : INFINITY;
 }
 
 // Crossing j of the line at (cos θ, sin θ) = (c, s) of the scaled ellipse E, its point unscaled.
@@ -186,16 +215,29 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     const Vec4 F1 = scaled(F1in), F2 = scaled(F2in);
 
     SectionEllipse E;
-    if (const FallbackStatus status = FocalSection(F1, F2, std::ldexp(a, -exponent), u, fi, E);
-        status != FallbackStatus::Computed)
-        return status;
+    FocalSection(F1, F2, std::ldexp(a, -exponent), u, fi, E);
     Eout.M = Unscaled(E.M, 1, exponent);
     Eout.V1 = Unscaled(E.V1, 0, exponent);
     Eout.V2 = Unscaled(E.V2, 0, exponent);
+    const Extended agScaled = std::fabs(std::ldexp(ag, -exponent));
+    const Extended bgScaled = std::fabs(std::ldexp(bg, -exponent));
+
+    // A section below a rounding of the contract is its centre: reported as a touch where that
+    // lies on the geoid within the contract less what the section and its rounding may add, and
+    // none elsewhere, for then no point of the section can meet the contract.
+    if (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2) <= kPointSection) {
+        const Extended size = std::ldexp(CaseSize(F1in, F2in, a, ag, bg), -exponent);
+        if (GeoidDistance(E.M, agScaled, bgScaled) <=
+            kContractCheckTolerance * size - kPointSection) {
+            for (int j = 0; j < 2; ++j)
+                SetCrossing(E, 0, 0, exponent, R.line[0], j);
+            R.linesFound = true;
+        }
+        return FallbackStatus::Computed;
+    }
 
     GeoidRoots roots;
-    const GeoidRootsStatus found = FindGeoidRoots(E, std::fabs(std::ldexp(ag, -exponent)),
-                                                  std::fabs(std::ldexp(bg, -exponent)), roots);
+    const GeoidRootsStatus found = FindGeoidRoots(E, agScaled, bgScaled, roots);
     if (found == GeoidRootsStatus::Unresolved)
         return FallbackStatus::Unresolved;
     // The crossings two to a line in the order of θ, a root that stands twice on a line of its

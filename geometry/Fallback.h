@@ -21,10 +21,10 @@ namespace prunik::geometry {
 
 // How the fallback came out.
 enum class FallbackStatus {
-    Computed,         // R holds every point found, in pairs on lines 1 and 2
-    DegenerateAngle,  // fi so near a multiple of 180 that φ rounds to one: the cone is a ray
-    Unresolved,       // the ellipse clings to the geoid along so much of its length that the
-                      // subdivision ran out of its steps; no point is claimed
+    Computed,    // R holds every point found, in pairs on lines 1 and 2
+    Unresolved,  // the ellipse lies along the geoid all the way round (or the search ran out
+                 // of its room, or a crossing through a layer of the geoid thinner than it
+                 // resolves misses the contract): no point is claimed
 };
 
 // The section of the spheroid (foci F1, F2, semi-axis a) by the cone (apex F1, axis u, angle fi),
