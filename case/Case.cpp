@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geometry/Contract.h"
 #include "elementary/Extended.h"
+#include "geometry/Contract.h"
 #include "geometry/Fallback.h"
 #include "geometry/Needs.h"
 #include "geometry/Spheroid.h"
@@ -55,8 +55,7 @@ void Refuse(Cause cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseRes
     result.points = ResultPoints{};
     result.control = ControlData{};
     result.refusal = cause;
-    result.status =
-        cause == Cause::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
+    result.status = cause == Cause::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
 }
 
 // What the whole computation shares: the case's size, the cone angle's cosine and sine as the
@@ -82,15 +81,15 @@ bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
 
 // How the pencil of conics came out.
 struct PencilOutcome {
-    bool computed;      // its needs were met, and it computed
-    bool holds;         // it computed, and its points and control values meet the contract
-    bool trusted;       // and the case lies where its count needs no second opinion
-    double sinAlpha2;   // its radicand 1 − cos²α
+    bool computed;     // its needs were met, and it computed
+    bool holds;        // it computed, and its points and control values meet the contract
+    bool trusted;      // and the case lies where its count needs no second opinion
+    double sinAlpha2;  // its radicand 1 − cos²α
 };
 
 // True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
 bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
-                          double sinAlpha2, double size) {
+                          const ResultPoints& points, double sinAlpha2, double size) {
     const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
     const double ratio = bg / ag;
     if (!(ratio <= kPencilShapeRatio && ratio >= 1 / kPencilShapeRatio))
@@ -110,7 +109,17 @@ bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& s
     const Extended major = std::fmax(v1, v2), minor = std::fmin(v1, v2);
     if (!(minor * size >= kPencilMinorAxisPart * (a * a)))
         return false;
-    return size * major <= kPencilSectionCurvature * (minor * minor);
+    if (!(size * major <= kPencilSectionCurvature * (minor * minor)))
+        return false;
+    for (const ResultLine& line : points.line) {
+        if (!points.linesFound)
+            break;
+        const Extended l0 = line.coeffs[0], l1 = line.coeffs[1], l2 = line.coeffs[2];
+        const Extended nu = l1 * l1 + l2 * l2;
+        if (std::fabs(nu - l0 * l0) <= kPencilTangentLine * nu)
+            return false;
+    }
+    return true;
 }
 
 // The pencil of conics, the program's own method, with its checks: its section, points and control
@@ -132,8 +141,8 @@ PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseRes
                        result.control);
     pencil.holds = ControlDataAreFinite(result.points, result.control) &&
                    MeetsContract(result.points, inputs, scale);
-    pencil.trusted =
-        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale.size);
+    pencil.trusted = pencil.holds && PencilCountIsTrusted(inputs, result.section, result.points,
+                                                          pencil.sinAlpha2, scale.size);
     return pencil;
 }
 

@@ -59,8 +59,12 @@ inline constexpr double kPencilAxisSine2 = 0x1p-18;
 // the minor semi-axis t is at least this part of a²/L: t² = (1 − m1²/a²)·b² − m2² errs by a few
 // roundings of a², so t by 2^-52·a²/t;
 inline constexpr double kPencilMinorAxisPart = 0x1p-7;
-// and L·|V1|/t², L times the section's greatest curvature, is at most this.
+// and L·|V1|/t², L times the section's greatest curvature, is at most this;
 inline constexpr double kPencilSectionCurvature = 0x1p19;
+// and no line of its pair comes within this of touching the unit circle, Δ = ν − ℓ0² within
+// this part of ν: there the ellipse touches the geoid, and the rounding of Δ decides whether the
+// pencil shows the touch as two equal points or as none.
+inline constexpr double kPencilTangentLine = 0x1p-30;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
 inline constexpr double kSamePointTolerance = 1e-9;

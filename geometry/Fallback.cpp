@@ -180,8 +180,8 @@ void JoinCrossings(ResultPoints& R) {
 Extended GeoidDistance(const Vec4& P, Extended ag, Extended bg) {
     const Extended x = P.x / ag, y = P.y / ag, z = P.z / bg;
     const Extended g = (x * x + y * y) + z * z - 1;
-    const Extended gradient = 2 * std::sqrt((x / ag) * (x / ag) + (y / ag) * (y / ag) +
-                                            (z / bg) * (z / bg));
+    const Extended gradient =
+        2 * std::sqrt((x / ag) * (x / ag) + (y / ag) * (y / ag) + (z / bg) * (z / bg));
     return gradient > 0 ? std::fabs(g) / gradient : INFINITY;
 }
 

@@ -18,6 +18,7 @@ namespace {
 struct Half {
     Vec4 m, v1, v2;  // M, V1, V2 in the sphere's frame
     Extended sigma;
+    Extended ag, bg;  // the geoid's semi-axes in the case's scaled frame
 };
 
 void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
@@ -85,11 +86,13 @@ constexpr int kSubdivisionDepth = 2 * 80;
 // that would not is a halving), and an Extended t in [−1, 1] reaches neighbouring values from any
 // bracket the subdivision hands on, of width at least 2^-64, in 128.
 constexpr int kRefinementSteps = 128;
-// A piece along which g stays within this of 0 lies within 2^-44 of the case's size of the geoid
-// (a point a distance d off it has |g| ≈ 2·d over the geoid's semi-axis, at most 1 here): well
-// within the contract's tolerance (1e-12, about 2^-40), where no crossing stands apart from the
-// others. Consecutive such pieces make a stretch, which is one place of the ellipse: a touching
-// point spans one, and so do two crossings too near each other to be told apart.
+// A piece along which g stays within this times |∇g| of 0 is on the geoid: its points lie within
+// 2^-43 of the case's scaled size of it, as the contract measures (|g|/|∇g|), below the contract
+// check's 0.5e-12 of that size (at least 2^-41.9 here) with room for |∇g| to vary across the piece
+// and for a point's rounding. Consecutive such pieces make a stretch, which is one place of the
+// ellipse: a touching point spans one, and so do two crossings too near each other to be told
+// apart. A piece is cleared only where g keeps clear of half as much as well, so that a touch
+// within the contract is seen, however near the geoid the ellipse only passes.
 constexpr Extended kOnGeoid = 0x1p-43L;
 // The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
 // as many as the places where the ellipse comes within a rounding of it, at most a few.
@@ -135,6 +138,7 @@ struct Root {
 struct Stretch {
     int half;
     Extended lo, hi;
+    bool certain;  // every point lies within the contract: a touch in it can be told
     int crossings;
     Extended first, last;  // t of the first and the last sign change, when there is one
 };
@@ -228,8 +232,9 @@ void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& 
     AddRoot(h, half, t, false, search);
 }
 
-// Takes [lo, hi], a piece on the geoid, into the stretch it goes on with, or begins one.
-void OnGeoid(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+// Takes [lo, hi], a piece on the geoid (certain: its points within the contract), into the
+// stretch it goes on with, or begins one.
+void OnGeoid(const Half& h, int half, Extended lo, Extended hi, bool certain, RootSearch& search) {
     Stretch* stretch = search.stretchOpen ? &search.stretches[search.stretchCount - 1] : nullptr;
     if (stretch == nullptr || stretch->half != half || stretch->hi != lo) {
         if (search.stretchCount == kMaxStretches) {
@@ -237,12 +242,14 @@ void OnGeoid(const Half& h, int half, Extended lo, Extended hi, RootSearch& sear
             return;
         }
         stretch = &search.stretches[search.stretchCount++];
-        *stretch = Stretch{half, lo, hi, 0, 0, 0};
+        *stretch = Stretch{half, lo, hi, true, 0, 0, 0};
     }
     stretch->hi = hi;
+    stretch->certain = stretch->certain && certain;
     search.stretchOpen = true;
     Extended t;
     if (SignChange(h, lo, hi, t)) {
+        search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
         if (stretch->crossings++ == 0)
             stretch->first = t;
         stretch->last = t;
@@ -318,6 +325,20 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
     return least > reach;
 }
 
+// g's band about 0 for kOnGeoid of distance from the geoid, by |∇g| at the point X of the half:
+// ∇g = 2·(x/ag², y/ag², z/bg²), with X = (x/ag, y/ag, z/bg).
+Extended OnGeoidBand(const Half& h, const Extended (&X)[3]) {
+    const Extended x = X[0] / h.ag, y = X[1] / h.ag, z = X[2] / h.bg;
+    return 2 * kOnGeoid * std::sqrt((x * x + y * y) + z * z);
+}
+
+// Whether the point at t lies on the geoid within kOnGeoid, as the contract measures.
+bool OnGeoidAt(const Half& h, Extended t) {
+    Jet j;
+    JetAt(h, t, j);
+    return std::fabs(j.g) <= OnGeoidBand(h, j.X);
+}
+
 // The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
 // degree 2 at m to within G3·w³/6, G3 a bound there on |g'''|, the lesser of 2·|3·X'·X'' +
 // X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
@@ -348,6 +369,14 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         8 * (once + 8 * twice) + 7.8L * (once + 4 * twice) + 4 * (once + 2 * twice);
     // What X, X' and X'' may be off by: a few roundings of the terms each adds.
     const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
+    // And each of its components: in the sphere's frame a thin geoid's terms along its thin axis
+    // are far larger than the others, and X is near the geoid where that component is small.
+    const double mk[3] = {h.m.x, h.m.y, h.m.z}, v1k[3] = {h.v1.x, h.v1.y, h.v1.z},
+                 v2k[3] = {h.v2.x, h.v2.y, h.v2.z};
+    Extended componentError[3];
+    for (int k = 0; k < 3; ++k)
+        componentError[k] = kEvaluationError *
+                            ((std::fabs(Extended(mk[k])) + std::fabs(v1k[k])) + std::fabs(v2k[k]));
     const GeoidPart equator = PartOf(h, {0, 1}), axis = PartOf(h, {2});
     // The parts help only where X can't be placed to within a small part of the geoid's own size,
     // a geoid far thinner along one axis than along the other; elsewhere g's own model decides.
@@ -378,7 +407,10 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended gThird =
             std::fmin(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
         // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
-        const Extended gError = 2 * (x + 1) * pointError;
+        // |X + δ|² − |X|² is at most Σ (2·|X_k| + δ_k)·δ_k.
+        Extended gError = 0;
+        for (int k = 0; k < 3; ++k)
+            gError += (2 * std::fabs(j.X[k]) + componentError[k]) * componentError[k];
         const Extended dgError = 2 * (dx + x) * pointError;
         const Extended ddgError = 2 * ((2 * dx + ddx) + x) * pointError;
 
@@ -387,18 +419,29 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended modelReach = gThird * w * w * w / 6;
         const Extended errorReach = gError + (dgError + ddgError * w / 2) * w;
         const Extended valueReach = modelReach + errorReach;
-        // Cleared where g keeps clear of the section's rounding; where that rounding can't place X
-        // within kOnGeoid of the geoid anyway, clear of kOnGeoid and of X's evaluation.
+        // g's own band about 0 for kOnGeoid of distance from the geoid, by |∇g| at the middle.
+        const Extended band = OnGeoidBand(h, j.X);
+        // Where the section's rounding keeps within an eighth of the band, a piece is on the
+        // geoid within the band and cleared beyond half of it, so that each small piece is one or
+        // the other. Where it does not (the ellipse near the geoid's centre, or a geoid far
+        // smaller than the case), no point near the geoid can be certain to meet the contract: a
+        // piece is on the geoid within the band and four times that rounding, and cleared where g
+        // keeps clear of the band by more than X's evaluation, the sign then that of the ellipse
+        // as stored.
+        const bool certain = 8 * errorReach <= band;
         const Extended clearReach =
-            std::fmin(valueReach, kOnGeoid + modelReach +
-                                      errorReach * (kExtendedError / kEvaluationError));
+            certain
+                ? band / 2 + valueReach
+                : std::fmin(band / 2 + valueReach,
+                            band + modelReach + errorReach * (kExtendedError / kEvaluationError));
         if (least > clearReach || greatest < -clearReach ||
             (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
             search.stretchOpen = false;
             continue;
         }
-        if (greatest + valueReach <= kOnGeoid && least - valueReach >= -kOnGeoid) {
-            OnGeoid(h, half, piece.lo, piece.hi, search);
+        const Extended onGeoid = certain ? band : band + 4 * errorReach;
+        if (greatest + valueReach <= onGeoid && least - valueReach >= -onGeoid) {
+            OnGeoid(h, half, piece.lo, piece.hi, certain, search);
             continue;
         }
 
@@ -438,19 +481,23 @@ Extended TurningPoint(const Half& h, Extended lo, Extended hi, Extended slopeLo)
     return lo + (hi - lo) / 2;
 }
 
-// The roots of one place where the ellipse runs within kOnGeoid of the geoid: the stretches first
-// to first + pieces − 1 (modulo count), each going on into the next across an end of its half.
-// Where g changes sign across the place an odd number of times, the ellipse passes through: one
-// crossing, at the first change. Where it changes sign an even number of times, none included, and
-// turns inside the place, g' changing sign between its ends, the ellipse touches the geoid there:
-// the touch stands twice, where g turns. A place where g keeps on one way runs beside the geoid
-// towards a crossing next to it, which its own piece holds: nothing.
-void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, int first,
-                int pieces, RootSearch& search) {
+// The roots of one place where the ellipse runs within kOnGeoid of the geoid (or of its own
+// rounding): the stretches first to first + pieces − 1 (modulo count), each going on into the
+// next across an end of its half. Where g changes sign across the place an odd number of times,
+// the ellipse passes through: one crossing, at the first change. Where it changes sign an even
+// number of times, none included, and turns inside the place, g' changing sign between its ends,
+// the ellipse touches the geoid where g turns: the touch stands twice, where the place's points
+// lie within the contract; elsewhere its crossings are the changes of sign, found on either side
+// of the turn where none was seen across the pieces. A place where g keeps on one way runs beside
+// the geoid towards a crossing next to it, which its own piece holds: nothing.
+void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, int first, int pieces,
+                RootSearch& search) {
     const auto at = [&](int k) -> const Stretch& { return stretches[(first + k) % count]; };
     int crossings = 0;
     int firstCrossing = -1, lastCrossing = -1;
+    bool certain = true;
     for (int k = 0; k < pieces; ++k) {
+        certain = certain && at(k).certain;
         if (at(k).crossings == 0)
             continue;
         crossings += at(k).crossings;
@@ -470,15 +517,28 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
     if (slopeBegin != 0 && slopeEnd != 0 && (slopeBegin < 0) != (slopeEnd < 0)) {
         for (int k = 0; k < pieces; ++k) {
             const Stretch& s = at(k);
-            const Extended slopeHi = k == pieces - 1 ? slopeEnd : SlopeAt(halves[s.half], s.hi);
+            const Half& h = halves[s.half];
+            const Extended slopeHi = k == pieces - 1 ? slopeEnd : SlopeAt(h, s.hi);
             if (slopeHi != 0 && (slopeHi < 0) == (slopeBegin < 0))
                 continue;
-            const Extended slopeLo = SlopeAt(halves[s.half], s.lo);
-            const Extended t = (slopeLo < 0) != (slopeBegin < 0) || slopeLo == 0
-                                   ? s.lo
-                                   : TurningPoint(halves[s.half], s.lo, s.hi, slopeLo);
-            AddRoot(halves[s.half], s.half, t, true, search);
-            return;
+            const Extended slopeLo = SlopeAt(h, s.lo);
+            const Extended turn = (slopeLo < 0) != (slopeBegin < 0) || slopeLo == 0
+                                      ? s.lo
+                                      : TurningPoint(h, s.lo, s.hi, slopeLo);
+            // Where the first order of g misjudges the distance (a disc thinner than the
+            // contract, whose mid-plane the curve crosses), the turn itself must be on the geoid.
+            if (certain && OnGeoidAt(h, turn)) {
+                AddRoot(h, s.half, turn, true, search);
+                return;
+            }
+            Extended before, after;
+            if (crossings == 0 && SignChange(h, s.lo, turn, before) &&
+                SignChange(h, turn, s.hi, after)) {
+                AddRoot(h, s.half, before, false, search);
+                AddRoot(h, s.half, after, false, search);
+                return;
+            }
+            break;
         }
     }
     if (crossings > 0) {
@@ -536,6 +596,8 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
         halves[half].v1 = SphereFrame(E.V1, ag, bg);
         halves[half].v2 = SphereFrame(E.V2, ag, bg);
         halves[half].sigma = half == 0 ? 1 : -1;
+        halves[half].ag = ag;
+        halves[half].bg = bg;
     }
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.

@@ -502,6 +502,30 @@ bool ConstructCoaxial(const CoaxialRow& row, Draws& draws, FamilyCase& c) {
     return true;
 }
 
+// The cone's edge at the horizon: P on the geoid of the row's shape, F1 on a line tangent to the
+// geoid at P, and the cone's axis u = cos φ·d + sin φ·(±n), d the direction from F1 to P and n the
+// geoid's normal there, so that the cone's normal at P is the geoid's: the cone is tangent to the
+// geoid at P, and so is the curve on it, which touches the geoid at P or crosses it twice beside
+// it, as the inputs round. The other focus at a drawn c/a, φ from 10 to 170 degrees.
+bool ConstructHorizon(double shape, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    const double ag = shape <= 1 ? scale : scale / shape;
+    const double bg = shape <= 1 ? scale * shape : scale;
+    V3 n;
+    const V3 P = PointOnGeoid(draws, ag, bg, &n);
+    const V3 d = Across(draws, n);
+    const V3 F1 = Rounded(Sub(P, Mul(scale * (0.05L + 1.2L * draws.Uniform()), d)));
+    const Ld ratio = kFarRatios[std::min(5, int(6 * draws.Uniform()))];
+    const V3 F2 = Rounded(SecondFocus(P, F1, UnitVector(draws), ratio));
+    const double a = SemiAxisThrough(P, F1, F2);
+    const Ld phi = (10 + 160 * draws.Uniform()) * kPi / 180;
+    const Ld side = draws.Uniform() < 0.5L ? -1 : 1;
+    const Ld length = std::pow(10.0L, 6 * draws.Uniform() - 3);
+    const V3 u = Rounded(Mul(length, Add(Mul(std::cos(phi), d), Mul(side * std::sin(phi), n))));
+    Store(F1, F2, a, u, double(AngleDegrees(P, F1, u)), ag, bg, P, c.values, c.P);
+    return true;
+}
+
 }  // namespace
 
 int FamilyRows(CaseFamily family) {
@@ -516,6 +540,8 @@ int FamilyRows(CaseFamily family) {
             return int(std::size(kConeAngles));
         case CaseFamily::Coaxial:
             return int(std::size(kCoaxialRows));
+        case CaseFamily::Horizon:
+            return int(std::size(kHorizonShapes));
     }
     return 0;
 }
@@ -532,6 +558,8 @@ const char* FamilyName(CaseFamily family) {
             return "narrow and wide cones, by the angle (fi any of its names)";
         case CaseFamily::Coaxial:
             return "the cone's axis along the focal line, or tilted off it (radians)";
+        case CaseFamily::Horizon:
+            return "the cone tangent to the geoid, by the geoid's shape bg/ag";
     }
     return "";
 }
@@ -563,6 +591,9 @@ std::string FamilyRowLabel(CaseFamily family, int row) {
                 std::snprintf(text, sizeof text, "u = %s(F2 - F1)",
                               kCoaxialRows[row].direction > 0 ? "" : "-");
             break;
+        case CaseFamily::Horizon:
+            std::snprintf(text, sizeof text, "bg/ag %g", kHorizonShapes[row]);
+            break;
     }
     return text;
 }
@@ -584,6 +615,9 @@ bool ConstructFamilyCase(CaseFamily family, int row, Draws& draws, FamilyCase& c
             break;
         case CaseFamily::Coaxial:
             made = ConstructCoaxial(kCoaxialRows[row], draws, c);
+            break;
+        case CaseFamily::Horizon:
+            made = ConstructHorizon(kHorizonShapes[row], draws, c);
             break;
     }
     return made && std::all_of(std::begin(c.values), std::end(c.values),

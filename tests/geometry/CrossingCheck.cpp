@@ -72,10 +72,10 @@ RefusalTruth JudgeRefusal(Cause cause, const double* values, const OracleSection
             // The program's stated cuts: a semi-axis below 2^-kSmallestSemiAxisExponent of L, or
             // below 2^-kThinnestGeoidExponent of the other.
             const double ag = std::fabs(values[11]), bg = std::fabs(values[12]);
-            return Holds(section.Lacks(SectionKind::NoGeoid) ||
-                         std::fmin(ag, bg) <=
-                             std::ldexp(section.scale, -kSmallestSemiAxisExponent) ||
-                         std::fmin(ag, bg) < std::ldexp(std::fmax(ag, bg), -kThinnestGeoidExponent));
+            return Holds(
+                section.Lacks(SectionKind::NoGeoid) ||
+                std::fmin(ag, bg) <= std::ldexp(section.scale, -kSmallestSemiAxisExponent) ||
+                std::fmin(ag, bg) < std::ldexp(std::fmax(ag, bg), -kThinnestGeoidExponent));
         }
         case Cause::OutOfRange:
             // Or a point a rounding of the case (2^-53·L) off a semi-axis s of the geoid, where

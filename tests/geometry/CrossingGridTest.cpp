@@ -158,8 +158,31 @@ void CheckFamily(CaseFamily family) {
     EXPECT_EQ(total.offContract, 0) << "of " << total.points << " reported points";
     EXPECT_EQ(total.FalseRefusals(), 0) << total.FalseRefusalText();
     EXPECT_EQ(total.unjudged, 0) << "refusals with a cause the check does not know";
-    // The construction makes a crossing at its point: most cases have a good one.
-    EXPECT_GT(total.good, total.cases / 2);
+    if (family != CaseFamily::Horizon) {
+        // The construction makes a crossing at its point: most cases have a good one.
+        EXPECT_GT(total.good, total.cases / 2);
+        return;
+    }
+    // The construction makes a touch at its point, which the oracle sees in every case; the
+    // program reports it, standing twice or as the two crossings the inputs' rounding made of it.
+    int touches = 0, reported = 0;
+    for (const FamilyOutcome& o : Outcomes(family)) {
+        ++touches;
+        const ReportedPoints& points = o.verdict.program.points;
+        bool near = false;
+        for (int k = 0; k < points.count; ++k) {
+            const ReportedPoint& X = points.points[k];
+            near = near || std::hypot(X.x - o.input.P[0], X.y - o.input.P[1], X.z - o.input.P[2]) <=
+                               1e-6 * o.verdict.section.scale;
+        }
+        reported += near;
+        if (!near && shown++ < kFaultsShown)
+            ADD_FAILURE() << RowName(o) << ": the touch at (" << o.input.P[0] << ", "
+                          << o.input.P[1] << ", " << o.input.P[2] << ") is not reported";
+    }
+    std::printf("%d of %d touches reported\n", reported, touches);
+    EXPECT_EQ(total.inseparable, total.cases);
+    EXPECT_EQ(reported, touches);
 }
 
 TEST(CrossingFamilies, ThinSpheroids) {
@@ -176,6 +199,9 @@ TEST(CrossingFamilies, NarrowAndWideCones) {
 }
 TEST(CrossingFamilies, TheConeAlongTheFocalLine) {
     CheckFamily(CaseFamily::Coaxial);
+}
+TEST(CrossingFamilies, TheConeAtTheHorizon) {
+    CheckFamily(CaseFamily::Horizon);
 }
 
 // The thinnest row reaches its ratio: the construction of needles keeps b/a within 1e-3 of the
