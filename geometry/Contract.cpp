@@ -41,11 +41,13 @@ struct CaseSurfaces {
     Extended cosFi, sinFi;
     bool thin;               // the spheroid's distance from its frame
     SpheroidFrame spheroid;  // set when thin
+    Extended S[3];           // the spheroid's centre
+    Extended b;              // its minor semi-axis
 };
 
 CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi,
                         double sinFi, double ag, double bg) {
-    CaseSurfaces s;
+    CaseSurfaces s{};  // every member set: the frame stays zero where it is not formed
     s.F1[0] = F1.x, s.F1[1] = F1.y, s.F1[2] = F1.z;
     s.F2[0] = F2.x, s.F2[1] = F2.y, s.F2[2] = F2.z;
     s.twiceA = 2 * Extended(a);
@@ -55,9 +57,13 @@ CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
     s.axis[0] = u.x / axisLength, s.axis[1] = u.y / axisLength, s.axis[2] = u.z / axisLength;
     s.cosFi = cosFi;
     s.sinFi = sinFi;
-    s.thin = a - HalfFocalDistance(F1, F2) < kThinSpheroid * a;
+    const Extended c = HalfFocalDistance(F1, F2);
+    s.thin = a - c < kThinSpheroid * a;
     if (s.thin)
         FormSpheroidFrame(F1, F2, a, s.spheroid);
+    s.S[0] = (s.F1[0] + s.F2[0]) / 2, s.S[1] = (s.F1[1] + s.F2[1]) / 2,
+    s.S[2] = (s.F1[2] + s.F2[2]) / 2;
+    s.b = std::sqrt((a - c) * (a + c));
     return s;
 }
 
@@ -105,6 +111,11 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
         const Extended slope = Norm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
         distances.spheroid = std::fabs((r1 + r2) - s.twiceA) / slope;
     }
+    // Where the first order vanishes (at the centre), the distance can't exceed |P − S| + b: the
+    // spheroid holds the point b from S across its axis. A sphere smaller than a rounding of its
+    // centre is met so.
+    const Extended fromCentre = Norm(x - s.S[0], y - s.S[1], z - s.S[2]) + s.b;
+    distances.spheroid = std::fmin(distances.spheroid, fromCentre);
 
     // The cone: |P − F1|·|sin(β − fi)| = |across·cos fi − along·sin fi|, with along and across the
     // parts of P − F1 along the unit axis and across it (so that |P − F1|·sin β = across ≥ 0).

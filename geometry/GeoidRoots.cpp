@@ -152,6 +152,11 @@ struct RootSearch {
     Stretch stretches[kMaxStretches];
     int stretchCount = 0;
     bool stretchOpen = false;  // the last piece was on the geoid: the next one may go on with it
+    // The last piece held a root, in [rootLo, rootHi] of the half, at rootT: a stretch that
+    // begins where it ends takes it in.
+    bool rootOpen = false;
+    int rootHalf = 0;
+    Extended rootLo = 0, rootHi = 0, rootT = 0;
 };
 
 void AddRoot(const Half& h, int half, Extended t, bool twice, RootSearch& search) {
@@ -220,20 +225,45 @@ bool SignChange(const Half& h, Extended lo, Extended hi, Extended& t) {
     return false;
 }
 
-// Records the root of [lo, hi] when g changes sign between its ends. A refined root where g is
-// still far from 0 is a jump between neighbouring values of t, or between points whose X errs by
-// as much as the geoid is thick: the ellipse passes through a layer of the geoid thinner than the
-// search resolves.
+// A piece that is done without a root in it: a stretch before it ends there.
+void NoRootIn(RootSearch& search) {
+    search.stretchOpen = false;
+    search.rootOpen = false;
+}
+
+// Records the root of [lo, hi], a piece on which g is monotone, when g changes sign between its
+// ends. A refined root where g is still far from 0 is a jump between neighbouring values of t, or
+// between points whose X errs by as much as the geoid is thick: the ellipse passes through a layer
+// of the geoid thinner than the search resolves. A root next to a stretch is one of its crossings:
+// two crossings that meet about a turn of g on the geoid are one place, whichever of their pieces
+// the models could bound more closely.
 void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
     Extended t;
-    if (!SignChange(h, lo, hi, t))
+    if (!SignChange(h, lo, hi, t)) {
+        NoRootIn(search);
         return;
+    }
     search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
+    Stretch& last = search.stretches[search.stretchCount > 0 ? search.stretchCount - 1 : 0];
+    if (search.stretchOpen && last.half == half && last.hi == lo) {
+        last.hi = hi;
+        if (last.crossings++ == 0)
+            last.first = t;
+        last.last = t;
+        search.rootOpen = false;
+        return;
+    }
     AddRoot(h, half, t, false, search);
+    search.stretchOpen = false;
+    search.rootOpen = true;
+    search.rootHalf = half;
+    search.rootLo = lo;
+    search.rootHi = hi;
+    search.rootT = t;
 }
 
 // Takes [lo, hi], a piece on the geoid (certain: its points within the contract), into the
-// stretch it goes on with, or begins one.
+// stretch it goes on with, or begins one, which takes in the root of the piece just before it.
 void OnGeoid(const Half& h, int half, Extended lo, Extended hi, bool certain, RootSearch& search) {
     Stretch* stretch = search.stretchOpen ? &search.stretches[search.stretchCount - 1] : nullptr;
     if (stretch == nullptr || stretch->half != half || stretch->hi != lo) {
@@ -243,7 +273,12 @@ void OnGeoid(const Half& h, int half, Extended lo, Extended hi, bool certain, Ro
         }
         stretch = &search.stretches[search.stretchCount++];
         *stretch = Stretch{half, lo, hi, true, 0, 0, 0};
+        if (search.rootOpen && search.rootHalf == half && search.rootHi == lo) {
+            --search.count;
+            *stretch = Stretch{half, search.rootLo, hi, true, 1, search.rootT, search.rootT};
+        }
     }
+    search.rootOpen = false;
     stretch->hi = hi;
     stretch->certain = stretch->certain && certain;
     search.stretchOpen = true;
@@ -436,7 +471,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
                             band + modelReach + errorReach * (kExtendedError / kEvaluationError));
         if (least > clearReach || greatest < -clearReach ||
             (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
-            search.stretchOpen = false;
+            NoRootIn(search);
             continue;
         }
         const Extended onGeoid = certain ? band : band + 4 * errorReach;
@@ -448,7 +483,6 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended slopeReach =
             std::fabs(j.ddg) * w + gThird * w * w / 2 + dgError + ddgError * w;
         if (std::fabs(j.dg) > slopeReach || w <= minimumWidth || top + 2 > kSubdivisionDepth) {
-            search.stretchOpen = false;
             RootBetween(h, half, piece.lo, piece.hi, search);
             continue;
         }
@@ -606,7 +640,7 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
     RootSearch search;
     for (int half = 0; half < 2; ++half) {
         SearchHalf(halves[half], half, minimumWidth, search);
-        search.stretchOpen = false;
+        NoRootIn(search);
     }
     if (search.overflow || !StretchRoots(halves, search) || search.overflow)
         return GeoidRootsStatus::Unresolved;

@@ -96,6 +96,81 @@ const FoundRow kFoundRows[] = {
     // foci (0, 0, 0), (2, 0, 0) with a = 2 crosses the geoid of ag = 2, bg = 1 four times.
     {"coaxial cone", {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 90, 2, 1}, 4, 0, {}},
     {"coaxial cone, the axis reversed", {0, 0, 0, 2, 0, 0, 2, -1, 0, 0, 90, 2, 1}, 4, 0, {}},
+    // The cone's edge at the horizon of a flattened geoid: a touch (two crossings 1e-7 of the case
+    // apart at a sine of 2e-7), once refused whole as clinging, beside two good crossings a
+    // quarter of the case away.
+    {"a touch beside two good crossings",
+     {0.010058021947134, -0.001924864720123, 0.000552424847264, 0.00754791, -0.00061625, 0.00959609,
+      0.00675729, -0.869594221893946, 0.05679718465546, -0.49048951983083, 32.494336533612,
+      0.010851516107585, 0.0009443207731158},
+     2,
+     2,
+     {{0.00772686257208, -3.5504884e-5, -0.00066302399907},
+      {0.00774024446261, -0.00336403819718, -0.00059358495362}}},
+    // A sphere touching the geoid at (0, 1, 0), its circle crossing it at y = 1/15 too.
+    {"a sphere's circle touching the geoid",
+     {-0.8, 0.4, 0, -0.8, 0.4, 0, 1, 1, 0, 0, 36.86989764584402, 1, 0.5},
+     2,
+     2,
+     {{0, 1 / 15.0, 0.49888765156985887}, {0, 1 / 15.0, -0.49888765156985887}}},
+    // Two satellites over WGS84, the curve touching the Earth beside two good crossings, and the
+    // same with u scaled by exactly 2^-1000, once refused.
+    {"two satellites over WGS84",
+     {2114410.1859114, 3439594.13548335, -5778120.7801362, 5261606.0, 5357944.0, -4946770.0,
+      2850713.0, -0.25196143019887, -0.471543378023, 0.8450812270632, 61.431161169395, 6378137.0,
+      6356752.314245},
+     2,
+     0,
+     {}},
+    {"two satellites over WGS84, u scaled by 2^-1000",
+     {2114410.1859114, 3439594.13548335, -5778120.7801362, 5261606.0, 5357944.0, -4946770.0,
+      2850713.0, -2.3514643607064364e-302, -4.400742792549762e-302, 7.886835638981424e-302,
+      61.431161169395, 6378137.0, 6356752.314245},
+     2,
+     0,
+     {}},
+    // A disc of bg/ag = 2 held in the plane of the section (fi = 90 about z through F1 at z = 0):
+    // the ellipse leaves its rim at (1.2, ±1.7233687939614086, 0) at a sine of 0.5, and a
+    // rounded π/2 once tilted it off the plane, 3.76e-9 of the case from the rim's crossings.
+    {
+        "a disc of 1e-12 holding the section in its mid-plane",
+        {0, 0, 0, 2, 0, 0, 2, 0, 0, -1, 90, 2.1, 2.1e-12},
+        2,
+        2,
+        {{1.2, 1.7233687939614086, 0}, {1.2, -1.7233687939614086, 0}},
+    },
+    {
+        "a disc of 1e-10 holding the section in its mid-plane",
+        {0, 0, 0, 2, 0, 0, 2, 0, 0, -1, 90, 2.1, 2.1e-10},
+        2,
+        2,
+        {{1.2, 1.7233687939614086, 0}, {1.2, -1.7233687939614086, 0}},
+    },
+    // The case fuzzer's thin spheroid (b/a = 1e-6) whose section's tip stops 1.06e-7 of the case
+    // outside the geoid: two crossings, neither good nor inseparable; once refused as clinging.
+    {"a needle's tip outside the geoid",
+     {67.710263766551805, 0, -71.310552657773897, -29.534991473170322, 0.017544054131486179,
+      -71.310552657773897, 48.622628411167767, -5.0165576126683323e-20, -1, 0, 90.010169742640443,
+      153.76478589702432, 76.882392948512162},
+     0,
+     0,
+     {}},
+    // The fuzzer's case of bg/ag = 2 with two good crossings, once refused as clinging.
+    {"a geoid of bg/ag = 2 crossed twice",
+     {0, -131570.19118945749, 132448.12041337448, 84.86905031168024, -131570.19118945749,
+      -113647.92750195891, 123048.03127474483, 0.14966537569265123, -1.9063083667904392e-06,
+      -0.11740249405560252, 51.868436671793461, 141433.59716084649, 282867.19432169298},
+     2,
+     0,
+     {}},
+    // A needle whose foci differ in magnitude, a exceeding c by 2^-53 of a: a spheroid still,
+    // which the exact square of its half focal chord keeps.
+    {"a needle of foci unlike in magnitude",
+     {1.0000000000000002, 0, 0, 8.470329472543003e-22, 0, 0, 0.5000000000000001, 0, 1, 0, 60, 0.5,
+      0.5},
+     0,
+     0,
+     {}},
 };
 
 TEST(CrossingCases, EveryGoodCrossingOfTheFoundCasesIsReported) {
@@ -118,6 +193,86 @@ TEST(CrossingCases, EveryGoodCrossingOfTheFoundCasesIsReported) {
             v.program.status == CaseStatus::Computed ? "computed" : RefusalName(v.program.refusal),
             v.program.points.count, v.missed, v.offContract);
         EXPECT_EQ(v.problem, "") << row.name;
+    }
+}
+
+// Cases whose crossings can't be told apart, computed: the program reports a point within the
+// tolerance (times L) of a point known by construction, and the check finds no fault.
+struct PointRow {
+    const char* name;
+    double values[13];
+    double near[3];
+    double tolerance;
+};
+
+const PointRow kPointRows[] = {
+    // A disc of bg/ag = 1e-12 crossed by the section through both faces, 4.9e-12 of the case
+    // apart: once refused as clinging.
+    {"a disc of 1e-12 crossed by the section",
+     {3.8472167632058976e+29, 1.7171623393764444e+30, 2.412535188707422e+30, 3.8472167632058976e+29,
+      1.7171623393764444e+30, 2.412535188707422e+30, 2.4278750030008556e+30, 0.9123186158128931,
+      -0.31234563082796035, 0.2647922773494922, 111.78275298528756, 1.792477062163132e+30,
+      1.792477062163132e+18},
+     {1.2143708993166684e+29, 1.7873921052535005e+30, 5.879212232399836e+16},
+     1e-10},
+    // A cone of 1e-14 degrees through a known point, its section a circle smaller than a rounding
+    // of the case straddling the geoid: once none.
+    {"a cone of 1e-14 degrees across the geoid",
+     {-12.15885317876052, 7.141369158437945, 1.3464090242682356, -12.126103497512952,
+      7.235030719110574, 1.3290381490900531, 1.177725336490082, 0.0812595631192986,
+      0.17894201209164617, -0.9804981589530161, 1e-14, 14.175732882033916, 2.129403774846436},
+     {-12.061825135623868, 7.355035004052908, 0.1756444519479306},
+     1e-12},
+    // Rays from the centre of a sphere of radius 0.5 through (2, 0, 0) on the geoid of ag = 2,
+    // bg = 1: cones narrower than a rounding, whose φ rounds to 0 or not, about u or about −u.
+    {"a cone of 5e-324 degrees",
+     {1.5, 0, 0, 1.5, 0, 0, 0.5, 3, 0, 0, 5e-324, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    {"a cone of 1e-320 degrees",
+     {1.5, 0, 0, 1.5, 0, 0, 0.5, 3, 0, 0, 1e-320, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    {"a cone of 179.9999999999999 degrees",
+     {2.5, 0, 0, 2.5, 0, 0, 0.5, 3, 0, 0, 179.9999999999999, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    {"a cone of -180.0000000000001 degrees",
+     {2.5, 0, 0, 2.5, 0, 0, 0.5, 3, 0, 0, -180.0000000000001, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    // Spheres smaller than a rounding of their centre (a below 1e-15 of |F1|), the centre on the
+    // geoid: every point of them lies on it within the contract.
+    {"a sphere of 1e-16 of its centre on the geoid",
+     {6e5, 8e5, 0, 6e5, 8e5, 0, 1e-10, 1, 1, 0, 60, 1e6, 1e6},
+     {6e5, 8e5, 0},
+     1e-15},
+    {"a sphere of 1e-18 of its centre on a flattened geoid",
+     {0.6, 0.8, 0, 0.6, 0.8, 0, 1e-18, 1, 1, 0.2, 60, 1, 0.5},
+     {0.6, 0.8, 0},
+     1e-15},
+    {"a sphere of 1e-15 of its centre on the geoid, fi = 90",
+     {0, 0, 7, 0, 0, 7, 7e-15, 1, 0, 0, 90, 5, 7},
+     {0, 0, 7},
+     1e-14},
+};
+
+TEST(CrossingCases, TheCrossingsThatCantBeToldApartAreReportedWhereTheyAre) {
+    for (const PointRow& row : kPointRows) {
+        CrossingVerdict v;
+        CheckCrossings(row.values, v);
+        EXPECT_EQ(v.problem, "") << row.name;
+        ASSERT_EQ(v.program.status, CaseStatus::Computed)
+            << row.name << ": " << RefusalName(v.program.refusal);
+        double nearest = INFINITY;
+        for (int k = 0; k < v.program.points.count; ++k) {
+            const ReportedPoint& X = v.program.points.points[k];
+            nearest = std::fmin(
+                nearest, std::hypot(X.x - row.near[0], X.y - row.near[1], X.z - row.near[2]));
+        }
+        std::printf("%-50s %d points, the nearest %.3g L from the known point\n", row.name,
+                    v.program.points.count, nearest / v.section.scale);
+        EXPECT_LE(nearest, row.tolerance * v.section.scale) << row.name;
     }
 }
 
