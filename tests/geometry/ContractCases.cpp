@@ -526,7 +526,39 @@ bool ConstructHorizon(double shape, Draws& draws, FamilyCase& c) {
     return true;
 }
 
+// A station, a low or a high satellite over the point Q of WGS84 (normal n), its height drawn.
+V3 EarthPlace(Draws& draws, const V3& Q, const V3& n, Ld& height) {
+    const int kind = std::min(2, int(3 * draws.Uniform()));
+    height = kind == 0   ? 3e3L * draws.Uniform()
+             : kind == 1 ? 3e5L + 1.7e6L * draws.Uniform()
+                         : 2e7L + 1.6e7L * draws.Uniform();
+    return Add(Q, Mul(height, n));
+}
+
 }  // namespace
+
+bool ConstructEarthCase(Draws& draws, FamilyCase& c) {
+    constexpr double ag = 6378137.0, bg = 6356752.314245;
+    V3 n1, n2;
+    const V3 Q1 = PointOnGeoid(draws, ag, bg, &n1);
+    Ld h1, h2;
+    const V3 F1 = Rounded(EarthPlace(draws, Q1, n1, h1));
+    // P within a few of F1's heights (or 3000 km) of Q1, back on the geoid along its radius.
+    const Ld reach = std::fmin(4 * std::fmax(h1, Ld(3e6)), Ld(6e6)) * draws.Uniform();
+    const V3 near = Add(Q1, Mul(reach, Across(draws, n1)));
+    const Ld r = std::sqrt((near.x * near.x + near.y * near.y) / (Ld(ag) * ag) +
+                           near.z * near.z / (Ld(bg) * bg));
+    const V3 P = Rounded(Mul(1 / r, near));
+    const V3 Q2 = PointOnGeoid(draws, ag, bg, &n2);
+    const V3 F2 = Rounded(EarthPlace(draws, Q2, n2, h2));
+    const double a = SemiAxisThrough(P, F1, F2);
+    const V3 u = Rounded(Mul(std::pow(10.0L, 6 * draws.Uniform() - 3), UnitVector(draws)));
+    const double fi = double(AngleDegrees(P, F1, u));
+    if (!(fi >= 0.1 && fi <= 179.9))
+        return false;
+    Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
+    return true;
+}
 
 int FamilyRows(CaseFamily family) {
     switch (family) {

@@ -140,6 +140,13 @@ struct FamilyCase {
 // degenerate case to be of the row (then draw again).
 bool ConstructFamilyCase(CaseFamily family, int row, Draws& draws, FamilyCase& c);
 
+// An Earth case on WGS84 in metres: two of a station (up to 3 km high), a low satellite (300 to
+// 2000 km) and a high one (20,000 to 36,000 km) as the foci, P on the Earth within a few of F1's
+// heights of the point under it (or 3000 km of a station), the spheroid through P and the cone
+// about a random axis through it, its angle from 0.1 to 179.9 degrees. False when the draws give
+// an angle outside that range (then draw again).
+bool ConstructEarthCase(Draws& draws, FamilyCase& c);
+
 // The symmetries of the geoid: mirrors in x, y and z, the swap of x and y, compositions of them
 // (the 16 of kExactSymmetries, exact in doubles), and turns about z (rounded). Applied to F1, F2
 // and u; a, fi, ag and bg stay.
