@@ -246,6 +246,13 @@ Vec4 ScaledAxis(const Vec4& u) {
 
 }  // namespace
 
+bool PencilStandsAlone(const RunInputsRecord& given) {
+    RunInputsRecord inputs = given;
+    inputs.u = ScaledAxis(given.u);
+    CaseResult result{};
+    return RunPencil(inputs, ScaleOf(inputs), result).trusted;
+}
+
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;

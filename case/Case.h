@@ -80,6 +80,10 @@ inline constexpr int kThinnestGeoidExponent = 40;
 // below the normal doubles once the case is scaled to its size.
 inline constexpr int kThinnestSpheroidExponent = 500;
 
+// Whether the pencil's result stands for the case with no second opinion: its needs are met, its
+// points and control values meet the contract, and the case lies within every bound above.
+bool PencilStandsAlone(const RunInputsRecord& inputs);
+
 // One case from the inputs to the points and their control data.
 struct CaseResult {
     CaseStatus status;

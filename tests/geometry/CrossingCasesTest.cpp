@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "geometry/Intersection.h"
+#include "geometry/Section.h"
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingCheck.h"
 
@@ -131,7 +133,9 @@ const FoundRow kFoundRows[] = {
      {}},
     // A disc of bg/ag = 2 held in the plane of the section (fi = 90 about z through F1 at z = 0):
     // the ellipse leaves its rim at (1.2, ±1.7233687939614086, 0) at a sine of 0.5, and a
-    // rounded π/2 once tilted it off the plane, 3.76e-9 of the case from the rim's crossings.
+    // rounded π/2 once tilted it off the plane, 3.76e-9 of the case from the rim's crossings,
+    // where the pencil's points still lie: they stand only while two methods' points count as
+    // the same within kSamePointTolerance (1e-9) of the case, not within 1e-8.
     {
         "a disc of 1e-12 holding the section in its mid-plane",
         {0, 0, 0, 2, 0, 0, 2, 0, 0, -1, 90, 2.1, 2.1e-12},
@@ -273,6 +277,103 @@ TEST(CrossingCases, TheCrossingsThatCantBeToldApartAreReportedWhereTheyAre) {
         std::printf("%-50s %d points, the nearest %.3g L from the known point\n", row.name,
                     v.program.points.count, nearest / v.section.scale);
         EXPECT_LE(nearest, row.tolerance * v.section.scale) << row.name;
+    }
+}
+
+// The bounds within which the pencil's count is trusted (case/Case.h), each held by a case just
+// outside it and inside every other one, where the pencil alone places a good crossing more than
+// 2^-44 of the case's size from the oracle's, or misses it: the case is not left to the pencil
+// alone. The margin is the case's measure over the bound's. A case inside every bound, whose
+// pencil errs far less, is.
+struct BoundRow {
+    const char* name;
+    double values[13];
+    bool standsAlone;
+};
+
+const BoundRow kBoundRows[] = {
+    {"inside every bound: the worked example", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5}, true},
+    {"the shape ratio: bg/ag = 4.5, margin 0.89, the pencil off by 2^-42.5",
+     {0.068636801421528892, -1.3749800417893463, -0.42046600482288543, 1.5688138377531557,
+      -0.51319023089380444, -0.63622345456732365, 1.7434919258833237, 7.5984870020172472,
+      1.3847070698004522, -0.98117867343315013, 94.467209216346916, 0.22222222222222221, 1},
+     false},
+    {"the geoid's part of the case: margin 0.85, the pencil off by 2^-41.8",
+     {924060.21528006438, 151778354.32491663, -56825716.555531368, 924237.42496961704,
+      151778171.92582923, -56825515.597398795, 162062389.38091305, 0.33254651062598783,
+      0.36562334334526497, 0.92100412287128575, 91.212445562682518, 134945.8781544138,
+      134945.8781544138},
+     false},
+    {"half the focal distance's part of the foci: margin 0.995, the pencil off by 2^-41.6",
+     {0.49913590776213668, 0.13866869823780503, -0.29261148054156155, 0.49913509377908849,
+      0.13866908140600614, -0.29261216362757675, 1.4119981283530847, -0.00090035345118014479,
+      -0.00049441098354291793, -0.00093591344098852458, 108.84174905271323, 1, 1},
+     false},
+    {"the spheroid's thinness: b/a = 0.0035, margin 0.80, the pencil off by 2^-34.4",
+     {-5546.5760940792261, -2245.4052376383324, -4156.7272679260814, -3203.2999154054182,
+      -1177.5695039499078, -9716.6338190987608, 3063.6676214286181, -2.484911592898301,
+      1.3387381854907179, 0.11744988481021505, 107.08699613410549, 8992.2480022125783,
+      8992.2480022125783},
+     false},
+    {"the axis's sine: 0.0016 rad off the foci line, margin 0.67, the pencil off by 2^-43.5",
+     {-0.17599285021424294, 0.439489820972085, -0.74645052570849657, -0.29826594702899456,
+      0.43729751836508512, -0.82257757522165775, 0.24008588828795416, 0.12220685600419266,
+      0.0020017901026146939, 0.07623858107890763, 71.12296431219707, 0.70435533763195279,
+      0.70199376754416676},
+     false},
+    {"the minor semi-axis: a cone of 0.3 degrees, margin 0.999, the pencil off by 2^-41.5",
+     {-5727.8803278086316, 2649.8430513709004, 3037.0718650801546, -5727.896282390484,
+      2649.8201361210749, 3037.0731494537349, 13975.934424434241, -0.47182637787064791,
+      0.27171315458719497, 0.1229777460254264, -3600.3000000000002, 20838.078390214196,
+      20838.078390214196},
+     false},
+    {"the section's curvature: a spheroid of 0.03 of the geoid, b/a = 0.0055, margin 0.69, the "
+     "pencil off by 2^-41.9",
+     {0.85530385738798087, -0.0054215809939288694, 0.5184533004741857, 0.82597425606875619,
+      0.039557095116282838, 0.49168420856153389, 0.029999999999999985, 15.347778785031752,
+      -21.906884170913877, 19.524885339274519, 165.74616938361086, 1, 1},
+     false},
+};
+
+// The farthest the pencil alone places a good crossing of the oracle's, / L (∞ for one it misses).
+double PencilError(const double* values, const OracleSection& s) {
+    RunInputsRecord inputs;
+    BindValues(values, inputs);
+    SectionEllipse E;
+    ComputeSection(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, E);
+    ResultPoints R;
+    IntersectWithGeoid(E, inputs.ag, inputs.bg, R);
+    double worst = 0;
+    for (int i = 0; i < s.count; ++i) {
+        if (!s.crossing[i].good)
+            continue;
+        double nearest = INFINITY;
+        for (const ResultLine& line : R.line)
+            for (const Vec4& P : line.point)
+                if (R.linesFound && line.valid)
+                    nearest = std::fmin(nearest, std::hypot(P.x - s.crossing[i].point[0],
+                                                            P.y - s.crossing[i].point[1],
+                                                            P.z - s.crossing[i].point[2]));
+        worst = std::fmax(worst, nearest / s.scale);
+    }
+    return worst;
+}
+
+TEST(CrossingCases, ThePencilStandsAloneOnlyWithinItsBounds) {
+    for (const BoundRow& row : kBoundRows) {
+        CrossingVerdict v;
+        CheckCrossings(row.values, v);
+        EXPECT_EQ(v.problem, "") << row.name;
+        ASSERT_GT(v.good, 0) << row.name;
+        const double error = PencilError(row.values, v.section);
+        std::printf("%-90s the pencil off by 2^%.1f\n", row.name, std::log2(error));
+        RunInputsRecord inputs;
+        BindValues(row.values, inputs);
+        EXPECT_EQ(PencilStandsAlone(inputs), row.standsAlone) << row.name;
+        if (row.standsAlone)
+            EXPECT_LT(error, 0x1p-50) << row.name;
+        else
+            EXPECT_GT(error, 0x1p-44) << row.name;
     }
 }
 
