@@ -182,16 +182,12 @@ Cause CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     return Cause::None;
 }
 
-// The fallback's section and points, or the cause it can't compute.
+// The fallback's section and points, or the cause it can't compute: its one refusal, an ellipse
+// lying along the geoid all the way round.
 Cause RunFallback(const RunInputsRecord& inputs, SectionEllipse& section, ResultPoints& points) {
-    switch (ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, inputs.ag,
-                            inputs.bg, section, points)) {
-        case FallbackStatus::Computed:
-            return Cause::None;
-        case FallbackStatus::Unresolved:
-            return Cause::Clinging;
-    }
-    return Cause::Clinging;
+    const FallbackStatus status = ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u,
+                                                  inputs.fi, inputs.ag, inputs.bg, section, points);
+    return status == FallbackStatus::Computed ? Cause::None : Cause::Clinging;
 }
 
 int PointCount(const ResultPoints& points) {

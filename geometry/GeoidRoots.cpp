@@ -95,7 +95,7 @@ constexpr int kRefinementSteps = 128;
 // within the contract is seen, however near the geoid the ellipse only passes.
 constexpr Extended kOnGeoid = 0x1p-43L;
 // The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
-// as many as the places where the ellipse comes within a rounding of it, at most a few.
+// about as many as the places where the ellipse comes within kOnGeoid of it, at most a few.
 constexpr int kMaxStretches = 16;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
@@ -115,9 +115,9 @@ constexpr Extended kThirdDerivativeBound = 12;
 // sphere) is never cleared from its own rounding's sign, but is seen as on the geoid.
 constexpr Extended kEvaluationError = 0x1p-50L;
 // What X as evaluated in Extended from those doubles may be off by, relative to the same terms.
-// Where the section's own rounding can't place X within kOnGeoid of the geoid at all (a geoid far
-// thinner than the case), no piece can be on it, and a piece is cleared once g keeps clear of
-// kOnGeoid beyond this: its sign is that of the ellipse as stored.
+// Where the section's own rounding can't place X within kOnGeoid of the geoid (the ellipse near
+// the geoid's centre, or a geoid far smaller than the case), a piece is cleared once g keeps
+// clear of the band of kOnGeoid by more than this: its sign is that of the ellipse as stored.
 constexpr Extended kExtendedError = 0x1p-60L;
 // Where X may be off by more than this (in the geoid's unit-sphere frame), the geoid's parts are
 // asked too (GeoidPart).
@@ -380,8 +380,8 @@ bool OnGeoidAt(const Half& h, Extended t) {
 // g's own trigonometric coefficients, and g' is its Taylor line to within G3·w²/2. The interval is
 // dropped when the quadratic keeps clear of 0 by more than that; it is done when g' keeps its sign
 // over it, and then holds a root exactly when g changes sign between its ends; one that lies on
-// the geoid within kOnGeoid is done too, as a piece of a stretch (FindGeoidRoots says what a
-// stretch gives). The rest is halved, down to the width at which the point no longer moves by a
+// the geoid within kOnGeoid is done too, as a piece of a stretch (PlaceRoots says what a stretch
+// gives). The rest is halved, down to the width at which the point no longer moves by a
 // rounding of the case's size. The models follow the ellipse's own turning, so that a stretch
 // where it skims the geoid's surface is cleared in wide pieces, as is one far from the geoid.
 void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {

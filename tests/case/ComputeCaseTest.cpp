@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 
@@ -71,6 +72,12 @@ TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
         {"a great circle of the sphere that is the geoid: it lies on it all the way round",
          {0, 0, 0, 0, 0, 0, 5, 1, 2, 2, 90, 5, 5},
          Cause::Clinging},
+        // The program's readers take finite numbers alone, and the library names a value that
+        // is not finite before it computes: here ComputeCase is its own last guard.
+        ExampleWith("fi not a number", 11, NAN, Cause::Span),
+        {"finite values whose norm leaves the doubles",
+         {1.7e308, 1.7e308, 0, 1.7e308, 1.6e308, 0, 1e308, 1, 0, 0, 60, 1e308, 1e308},
+         Cause::Span},
         {"a sphere's circle touching the geoid beside two crossings",
          {-0.8, 0.4, 0, -0.8, 0.4, 0, 1, 1, 0, 0, 36.86989764584402, 1, 0.5},
          Cause::None},
