@@ -131,6 +131,8 @@ struct Root {
     Extended c, s;
     Extended slope;  // |dg/dt| at the root: the smallest is the touching point of an odd count
     bool twice;      // a touch: two crossings that meet
+    int half;        // the half it lies on, and the piece of it that held it
+    Extended lo, hi;
 };
 
 // Consecutive pieces of one half on the geoid (within kOnGeoid), in the order of t, and the sign
@@ -169,6 +171,9 @@ void AddRoot(const Half& h, int half, Extended t, bool twice, RootSearch& search
     CosSinOf(h, t, root.c, root.s);
     root.slope = std::fabs(GeoidValue(h, t + kSlopeStep) - GeoidValue(h, t - kSlopeStep));
     root.twice = twice;
+    root.half = half;
+    root.lo = t;
+    root.hi = t;
 }
 
 // The root in [lo, hi], where g changes sign and is monotone, refined on the point itself down to
@@ -254,6 +259,10 @@ void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& 
         return;
     }
     AddRoot(h, half, t, false, search);
+    if (search.count > 0) {
+        search.roots[search.count - 1].lo = lo;
+        search.roots[search.count - 1].hi = hi;
+    }
     search.stretchOpen = false;
     search.rootOpen = true;
     search.rootHalf = half;
@@ -586,8 +595,39 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
 // The roots of the stretches, place by place. False where one place goes all the way round: the
 // ellipse lies along the geoid.
 bool StretchRoots(const Half (&halves)[2], RootSearch& search) {
-    const int count = search.stretchCount;
-    const Stretch* stretches = search.stretches;
+    // A root found in a piece at an end of its half, next across θ = ±π/2 to a stretch at the
+    // other half's end, is one of that stretch's crossings, as one within a half is: its piece
+    // joins the stretches, in their order round the ellipse (half 0, then half 1, each by t).
+    const auto stretchAt = [&](int half, Extended end) {
+        for (int k = 0; k < search.stretchCount; ++k) {
+            const Stretch& s = search.stretches[k];
+            if (s.half == half && (end > 0 ? s.hi == end : s.lo == end))
+                return true;
+        }
+        return false;
+    };
+    Stretch stretches[kMaxStretches + kMaxRoots];
+    int count = 0;
+    for (int half = 0; half < 2; ++half) {
+        const int first = count;
+        for (int k = 0; k < search.stretchCount; ++k)
+            if (search.stretches[k].half == half)
+                stretches[count++] = search.stretches[k];
+        for (int k = 0; k < search.count;) {
+            const Root& r = search.roots[k];
+            if (r.half != half || r.twice ||
+                !((r.lo == -1 && stretchAt(1 - half, 1)) ||
+                  (r.hi == 1 && stretchAt(1 - half, -1)))) {
+                ++k;
+                continue;
+            }
+            const Extended t = r.key - 3 * half;
+            stretches[count++] = Stretch{half, r.lo, r.hi, true, 1, t, t};
+            search.roots[k] = search.roots[--search.count];
+        }
+        std::sort(stretches + first, stretches + count,
+                  [](const Stretch& p, const Stretch& q) { return p.lo < q.lo; });
+    }
     // Stretch k goes on into the next one round the ellipse (half 0, then half 1) where it ends at
     // its half's end and the next begins at the other half's start.
     const auto goesOn = [&](int k) {
@@ -599,11 +639,17 @@ bool StretchRoots(const Half (&halves)[2], RootSearch& search) {
     for (int k = 0; k < count && start < 0; ++k)
         if (!goesOn((k + count - 1) % count))
             start = k;
-    if (count > 0 && start < 0)
-        return false;
+    // Every stretch going on into the next: the ellipse lies along the geoid all the way round,
+    // unless a root's piece is among them, which is off it.
+    if (count > 0 && start < 0) {
+        if (count == search.stretchCount)
+            return false;
+        PlaceRoots(halves, stretches, count, 0, count, search);
+        return true;
+    }
     for (int k = 0; k < count;) {
         int pieces = 1;
-        while (goesOn((start + k + pieces - 1) % count))
+        while (pieces < count && goesOn((start + k + pieces - 1) % count))
             ++pieces;
         PlaceRoots(halves, stretches, count, (start + k) % count, pieces, search);
         k += pieces;

@@ -167,6 +167,17 @@ const FoundRow kFoundRows[] = {
      2,
      0,
      {}},
+    // The case fuzzer's sphere touching a geoid's pole from inside where the search's two halves
+    // meet, g 0 at the very start of one half, in a piece of its own beside the stretch about the
+    // touch at the end of the other: once five crossings, refused as clinging.
+    {"a sphere touching a geoid's pole where the halves meet",
+     {4.8828128274177478e-08, -1.8286477217047199e-14, 0.00020000000894069628,
+      4.8828128274177478e-08, -1.8286477217047199e-14, 0.00020000000894069628,
+      0.00030000005029141906, 1, -5.0165576126683323e-20, -0, 90, 0.00020000008866190828,
+      0.00010000004433095414},
+     2,
+     0,
+     {}},
     // A needle whose foci differ in magnitude, a exceeding c by 2^-53 of a: a spheroid still,
     // which the exact square of its half focal chord keeps.
     {"a needle of foci unlike in magnitude",

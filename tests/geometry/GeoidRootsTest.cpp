@@ -37,6 +37,9 @@ const double kRootFifth = 1 / std::sqrt(5.0);
 // The circle of the sphere case, scaled: X = (0, 0.4 + 0.6·cos θ, 1.2·sin θ) in the geoid's
 // sphere frame meets the unit sphere where c = 1 (a touch at y = 1) and c = −5/9.
 const double kCrossingSine = std::sqrt(56.0) / 9;
+// The circle of radius 0.6 about (0, 0, 0.4) in the plane x = 0 meets the geoid of ag = 0.4, bg =
+// 0.2 where 6.75·s² + 12·s + 5.25 = 0: s = −1 (a touch at its pole) and s = −7/9.
+const double kPoleCosine = std::sqrt(32.0) / 9;
 // The circle of radius 1/4 about (1/4 + δ, 0, 0), δ = 1e-9 as rounded in M.x, meets the sphere
 // of radius 1/2 where c = (3/16 − M.x²)/(M.x/2); its sine, by mpmath.
 constexpr double kNearCosine = 0.99999999199999980617;
@@ -81,6 +84,31 @@ const Row kRows[] = {
      GeoidRootsStatus::Found,
      1,
      {{-1, 0, true}}},
+    // At θ = ±π/2 the search's two halves meet: the touch lies at the end of both.
+    {"a circle touching the sphere at θ = π/2",
+     {Point(0, 0.25, 0), Axis(0.25, 0, 0), Axis(0, 0.25, 0)},
+     0.5,
+     0.5,
+     GeoidRootsStatus::Found,
+     1,
+     {{0, 1, true}}},
+    {"a circle touching the sphere at θ = -π/2",
+     {Point(0, -0.25, 0), Axis(0.25, 0, 0), Axis(0, 0.25, 0)},
+     0.5,
+     0.5,
+     GeoidRootsStatus::Found,
+     1,
+     {{0, -1, true}}},
+    // A circle touching an elongated geoid's pole from inside at θ = −π/2, where the halves meet,
+    // and crossing it where sin θ = −7/9: the touch is found at the end of the second half, last
+    // in the order of θ.
+    {"a circle touching a geoid's pole at θ = -π/2 and crossing it twice",
+     {Point(0, 0, 0.4), Axis(0, 0.6, 0), Axis(0, 0, 0.6)},
+     0.4,
+     0.2,
+     GeoidRootsStatus::Found,
+     3,
+     {{kPoleCosine, -7.0 / 9, false}, {-kPoleCosine, -7.0 / 9, false}, {0, -1, true}}},
     {"a circle touching a flattened geoid and crossing it twice",
      {Point(0, 0.2, 0), Axis(0, 0.3, 0), Axis(0, 0, 0.3)},
      0.5,
