@@ -167,6 +167,17 @@ const FoundRow kFoundRows[] = {
      2,
      0,
      {}},
+    // The case fuzzer's needle-like section whose tip crosses the geoid twice 1.2e-10 of the case
+    // apart, g rising between them to a hump within the contract: once the hump stood as a touch
+    // beside the two, six crossings in all, refused as clinging.
+    {"two crossings about a hump at a section's tip",
+     {0.0041281111197632742, -0.00038786679049020666, 0.07451208630928069, 0.042114316571928316,
+      -0.00038800921821152744, -0.044936316501555149, 0.062671510464968855, 0.0034476678542815853,
+      -1.7295424420348181e-22, 0.0015500432363860254, 96.566926492832181, 0.061587651254440795,
+      0.061587651254440795},
+     2,
+     0,
+     {}},
     // The case fuzzer's sphere touching a geoid's pole from inside where the search's two halves
     // meet, g 0 at the very start of one half, in a piece of its own beside the stretch about the
     // touch at the end of the other: once five crossings, refused as clinging.
