@@ -40,8 +40,8 @@ enum class CaseStatus {
 // 1e-3), with no second opinion: its section errs by less than about 2^-42·L there, and two such
 // crossings dip through the geoid by at least (1e-3)²·L/(2·kPencilSectionCurvature) ≈ 2^-40·L
 // between them, so none is lost or made. Outside any of these bounds the fallback is asked too,
-// and the pencil's points stand only where it finds the same. Each bound holds one of the pencil's
-// roundings to about 2^-44·L:
+// and the pencil's points stand only where it finds the same. Each bound but the last holds one of
+// the pencil's roundings to about 2^-44·L (just outside it the pencil errs by more):
 // the geoid's semi-axes differ by at most this factor, so that its conic keeps both axes' terms;
 inline constexpr double kPencilShapeRatio = 4;
 // its smaller semi-axis is at least this part of L: the conic's entries, (L/ag)², keep the −1 of
@@ -59,11 +59,11 @@ inline constexpr double kPencilAxisSine2 = 0x1p-18;
 // the minor semi-axis t is at least this part of a²/L: t² = (1 − m1²/a²)·b² − m2² errs by a few
 // roundings of a², so t by 2^-52·a²/t;
 inline constexpr double kPencilMinorAxisPart = 0x1p-7;
-// and L·|V1|/t², L times the section's greatest curvature, is at most this;
+// L·|V1|/t², L times the section's greatest curvature, is at most this;
 inline constexpr double kPencilSectionCurvature = 0x1p19;
-// and no line of its pair comes within this of touching the unit circle, Δ = ν − ℓ0² within
-// this part of ν: there the ellipse touches the geoid, and the rounding of Δ decides whether the
-// pencil shows the touch as two equal points or as none.
+// and no line of its pair comes within this of touching the unit circle, Δ = ν − ℓ0² within this
+// part of ν: there the ellipse touches the geoid, and the rounding of Δ decides whether the pencil
+// shows the touch as two equal points or as none.
 inline constexpr double kPencilTangentLine = 0x1p-30;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
@@ -106,8 +106,11 @@ struct CaseResult {
 // more than 1e-9·L from the others, is reported. The pencil of conics computes first; its result
 // stands where its points meet the contract and either the case lies within the bounds above or
 // the fallback (geometry/Fallback.h) finds the same points. Otherwise the fallback's points are
-// reported, with the pencil's labels where they match one to one. Coincident foci make the sphere
-// of radius a about F1; u along the foci line, a circle about it.
+// reported, with the pencil's labels where they match one to one. A touch is reported standing
+// twice; a cone narrower than a rounding is the ray it is; only an ellipse lying on the geoid all
+// the way round is refused as clinging to it. u counts by its direction alone: scaled by any power
+// of two, it gives the same answer to the bit. Coincident foci make the sphere of radius a about
+// F1; u along the foci line, a circle about it.
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result);
 
 }  // namespace prunik::cases
