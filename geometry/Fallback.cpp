@@ -222,15 +222,21 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     const Extended agScaled = std::fabs(std::ldexp(ag, -exponent));
     const Extended bgScaled = std::fabs(std::ldexp(bg, -exponent));
 
-    // A section below a rounding of the contract is its centre: reported as a touch where that
-    // lies on the geoid within the contract less what the section and its rounding may add, and
-    // none elsewhere, for then no point of the section can meet the contract.
+    // A section below a rounding of the contract is one point: its end at θ = 0 (the ray's
+    // point on the spheroid, where the cone is a ray), reported as a touch where it lies on the
+    // geoid within the contract less what the section and its rounding may add, and none
+    // elsewhere, for then no point of the section can meet the contract. Its centre would not do:
+    // on a needle's axis the spheroid's equation measures the distance to its tip.
     if (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2) <= kPointSection) {
         const Extended size = std::ldexp(CaseSize(F1in, F2in, a, ag, bg), -exponent);
-        if (GeoidDistance(E.M, agScaled, bgScaled) <=
+        const Vec4 end{.w = 1,
+                       .x = static_cast<double>(Extended(E.M.x) + E.V1.x),
+                       .y = static_cast<double>(Extended(E.M.y) + E.V1.y),
+                       .z = static_cast<double>(Extended(E.M.z) + E.V1.z)};
+        if (GeoidDistance(end, agScaled, bgScaled) <=
             kContractCheckTolerance * size - kPointSection) {
             for (int j = 0; j < 2; ++j)
-                SetCrossing(E, 0, 0, exponent, R.line[0], j);
+                SetCrossing(E, 1, 0, exponent, R.line[0], j);
             R.linesFound = true;
         }
         return FallbackStatus::Computed;

@@ -267,6 +267,16 @@ const PointRow kPointRows[] = {
      {2.5, 0, 0, 2.5, 0, 0, 0.5, 3, 0, 0, -180.0000000000001, 2, 1},
      {2, 0, 0},
      1e-15},
+    // A needle (a − c = 4e-11) whose tip by F1 a backward cone of 0.04 degrees about its axis
+    // cuts 1e-5 from F1 in a circle 4e-14 of the case across, about a centre on the axis, where
+    // the needle's equation measures the distance to its tip: a point of the circle is reported,
+    // near F1 (the fuzzer's case, once refused as a span).
+    {"a needle's tip about its axis, a cone narrower than a rounding",
+     {-44367.550036205699, 0, -76351.553437444294, 1801.2929825845131, 0.0026790184361523096,
+      -76351.553437444294, 23084.421509395146, -1, -5.0165576126683323e-20, 0, 179.96245385823761,
+      159017.98119868062, 79508.990599340308},
+     {-44367.550036205699, 0, -76351.553437444294},
+     1e-10},
     // Spheres smaller than a rounding of their centre (a below 1e-15 of |F1|), the centre on the
     // geoid: every point of them lies on it within the contract.
     {"a sphere of 1e-16 of its centre on the geoid",

@@ -245,13 +245,14 @@ TEST(FallbackIntersection, ASectionBelowARoundingIsItsRaysPoint) {
         ASSERT_EQ(PointCount(R), row.reported ? 2 : 0);
         if (!row.reported)
             continue;
-        // One line, its point twice: the ray's point to within the section's size.
+        // One line, its point twice: the ray's point to within the section's size (at most
+        // 0.5·sin(1.1e-13 degrees), 1e-15) and a rounding of it.
         EXPECT_FALSE(R.line[1].valid);
         for (const Vec4& P : R.line[0].point) {
             EXPECT_EQ(P.x, R.line[0].point[0].x);
             EXPECT_EQ(P.y, R.line[0].point[0].y);
             EXPECT_EQ(P.z, R.line[0].point[0].z);
-            EXPECT_LE(Distance(P, Vec4{.w = 1, .x = 2, .y = 0, .z = 0}), 1e-15);
+            EXPECT_LE(Distance(P, Vec4{.w = 1, .x = 2, .y = 0, .z = 0}), 1.5e-15);
         }
     }
 }
