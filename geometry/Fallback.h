@@ -7,12 +7,13 @@
 // direction as it is stored, and its minor semi-axis t = |sin fi|·√(r1·r2); so nothing cancels as
 // the spheroid thins, fi nears 0 or 180, or the foci approach. A cone of a whole number of quarter
 // turns is taken exactly: 90 degrees is the plane square to u. A section within 2^-44·L of its
-// centre is that point (a cone narrower than a rounding is the ray it is). Otherwise its crossings
+// centre is one point, its end at θ = 0 (a cone narrower than a rounding is the ray it is).
+// Otherwise its crossings
 // with the geoid are found along the ellipse by geometry/GeoidRoots.h: isolated by a subdivision
 // that proves each discarded piece free of roots, refined by Newton's steps on the point itself,
 // and a stretch within the contract of the geoid taken as one place, a crossing or a touch.
 // Accuracy contract: every point lies within a few 2^-53·L of the section ellipse, and within about
-// 2^-60·L of the geoid along it (a touch, or a section's centre, within the contract's check);
+// 2^-60·L of the geoid along it (a touch, or a section's one point, within the contract's check);
 // every crossing at which g changes sign is found, and every place where the ellipse comes within
 // 2^-43·L of the geoid and turns back is a touch, reported twice.
 #pragma once
@@ -36,8 +37,8 @@ enum class FallbackStatus {
 // than half the focal distance (a positive b² in geometry/Spheroid.h), ag, bg ≠ 0; fi a multiple of
 // 180 is the ray along ±u. Coincident foci make the sphere of radius a about F1; u along the foci
 // line makes the section a circle. The crossings stand two to a line in the order of θ from −π/2,
-// a touch (or a section's centre) twice on a line of its own, and the lines in the order of their
-// first crossings. E and R hold values beyond the double range as infinities.
+// a touch (or a section's one point) twice on a line of its own, and the lines in the order of
+// their first crossings. E and R hold values beyond the double range as infinities.
 FallbackStatus ComputeFallback(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                                double ag, double bg, SectionEllipse& E, ResultPoints& R);
 
