@@ -89,7 +89,7 @@ struct PencilOutcome {
 
 // True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
 bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
-                          const ResultPoints& points, double sinAlpha2, double size) {
+                          double sinAlpha2, double size) {
     const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
     const double ratio = bg / ag;
     if (!(ratio <= kPencilShapeRatio && ratio >= 1 / kPencilShapeRatio))
@@ -109,17 +109,41 @@ bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& s
     const Extended major = std::fmax(v1, v2), minor = std::fmin(v1, v2);
     if (!(minor * size >= kPencilMinorAxisPart * (a * a)))
         return false;
-    if (!(size * major <= kPencilSectionCurvature * (minor * minor)))
-        return false;
-    for (const ResultLine& line : points.line) {
-        if (!points.linesFound)
-            break;
+    return size * major <= kPencilSectionCurvature * (minor * minor);
+}
+
+// The touches the pencil's rounding of Δ took for none (kPencilTangentLine in Case.h), each shown
+// as that point twice on its line: the ellipse's point nearest the line, where the unit circle
+// meets the line's normal through the origin.
+void ShowMissedTouches(const RunInputsRecord& inputs, const SectionEllipse& E, double size,
+                       ResultPoints& points) {
+    if (!points.linesFound)
+        return;
+    for (ResultLine& line : points.line) {
         const Extended l0 = line.coeffs[0], l1 = line.coeffs[1], l2 = line.coeffs[2];
         const Extended nu = l1 * l1 + l2 * l2;
-        if (std::fabs(nu - l0 * l0) <= kPencilTangentLine * nu)
-            return false;
+        if (line.valid || !(nu > 0) || !(l0 * l0 - nu <= kPencilTangentLine * nu))
+            continue;
+        const Extended norm = (l0 < 0 ? -1 : 1) * std::sqrt(nu);
+        const double c = static_cast<double>(-l1 / norm), s = static_cast<double>(-l2 / norm);
+        Vec4 inPlane, P;
+        Combine(E.V1, E.V2, c, s, inPlane);
+        Combine(E.M, inPlane, 1.0, 1.0, P);
+        const Extended x = P.x / Extended(inputs.ag), y = P.y / Extended(inputs.ag),
+                       z = P.z / Extended(inputs.bg);
+        const Extended g = (x * x + y * y) + z * z - 1;
+        const Extended gradient =
+            2 * std::sqrt((x / inputs.ag) * (x / inputs.ag) + (y / inputs.ag) * (y / inputs.ag) +
+                          (z / inputs.bg) * (z / inputs.bg));
+        if (!(std::fabs(g) <= kPencilTouch * size * gradient))
+            continue;
+        line.valid = true;
+        for (int j = 0; j < 2; ++j) {
+            line.param[j][0] = c;
+            line.param[j][1] = s;
+            line.point[j] = P;
+        }
     }
-    return true;
 }
 
 // The pencil of conics, the program's own method, with its checks: its section, points and control
@@ -137,12 +161,13 @@ PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseRes
         return pencil;
     inputs.u = unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
+    ShowMissedTouches(inputs, result.section, scale.size, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);
     pencil.holds = ControlDataAreFinite(result.points, result.control) &&
                    MeetsContract(result.points, inputs, scale);
-    pencil.trusted = pencil.holds && PencilCountIsTrusted(inputs, result.section, result.points,
-                                                          pencil.sinAlpha2, scale.size);
+    pencil.trusted =
+        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale.size);
     return pencil;
 }
 

@@ -40,8 +40,8 @@ enum class CaseStatus {
 // 1e-3), with no second opinion: its section errs by less than about 2^-42·L there, and two such
 // crossings dip through the geoid by at least (1e-3)²·L/(2·kPencilSectionCurvature) ≈ 2^-40·L
 // between them, so none is lost or made. Outside any of these bounds the fallback is asked too,
-// and the pencil's points stand only where it finds the same. Each bound but the last holds one of
-// the pencil's roundings to about 2^-44·L (just outside it the pencil errs by more):
+// and the pencil's points stand only where it finds the same. Each bound holds one of the pencil's
+// roundings to about 2^-44·L (just outside it the pencil errs by more):
 // the geoid's semi-axes differ by at most this factor, so that its conic keeps both axes' terms;
 inline constexpr double kPencilShapeRatio = 4;
 // its smaller semi-axis is at least this part of L: the conic's entries, (L/ag)², keep the −1 of
@@ -59,12 +59,14 @@ inline constexpr double kPencilAxisSine2 = 0x1p-18;
 // the minor semi-axis t is at least this part of a²/L: t² = (1 − m1²/a²)·b² − m2² errs by a few
 // roundings of a², so t by 2^-52·a²/t;
 inline constexpr double kPencilMinorAxisPart = 0x1p-7;
-// L·|V1|/t², L times the section's greatest curvature, is at most this;
+// and L·|V1|/t², L times the section's greatest curvature, is at most this.
 inline constexpr double kPencilSectionCurvature = 0x1p19;
-// and no line of its pair comes within this of touching the unit circle, Δ = ν − ℓ0² within this
-// part of ν: there the ellipse touches the geoid, and the rounding of Δ decides whether the pencil
-// shows the touch as two equal points or as none.
+// A line of the pencil's pair that misses the unit circle by less than this part of ν in Δ = ν −
+// ℓ0², while the ellipse's point nearest it lies within kPencilTouch·L of the geoid (|g|/|∇g|),
+// is a touch that the rounding of Δ took for none: it is shown as the pencil shows one where Δ
+// rounds to 0, that point twice, as the fallback would show it.
 inline constexpr double kPencilTangentLine = 0x1p-30;
+inline constexpr double kPencilTouch = 0x1p-43;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
 inline constexpr double kSamePointTolerance = 1e-9;
