@@ -26,6 +26,10 @@ void BindValues(const double* values, RunInputsRecord& inputs) {
 
 namespace {
 
+// A u whose largest component lies within this and its inverse has its squares, and their sums,
+// far inside the normal doubles.
+constexpr double kAxisSquaresInside = 0x1p-500;
+
 // Whether the pencil can compute the case: its own needs, decided on the values it forms and as
 // it rounds them. Where they fail, the fallback's needs, decided on the values themselves, say
 // whether the case is refused and why.
@@ -120,9 +124,11 @@ void ShowMissedTouches(const RunInputsRecord& inputs, const SectionEllipse& E, d
     if (!points.linesFound)
         return;
     for (ResultLine& line : points.line) {
+        if (line.valid)
+            continue;
         const Extended l0 = line.coeffs[0], l1 = line.coeffs[1], l2 = line.coeffs[2];
         const Extended nu = l1 * l1 + l2 * l2;
-        if (line.valid || !(nu > 0) || !(l0 * l0 - nu <= kPencilTangentLine * nu))
+        if (!(nu > 0) || !(l0 * l0 - nu <= kPencilTangentLine * nu))
             continue;
         const Extended norm = (l0 < 0 ? -1 : 1) * std::sqrt(nu);
         const double c = static_cast<double>(-l1 / norm), s = static_cast<double>(-l2 / norm);
@@ -252,10 +258,12 @@ bool SamePoints(const ResultPoints& pencil, const ResultPoints& fallback, double
 // u scaled by the power of two that brings its largest component into [1/2, 1): u enters only by
 // its direction, and the scaling changes no rounding, so every u along it gives the same answer
 // to the bit, however short or long (the squares the pencil forms of a u of length 1e-170 would
-// leave the doubles). Left as it is when zero or not finite.
+// leave the doubles). Left as it is when zero or not finite, and where its squares keep far inside
+// the doubles, which gives the same bits.
 Vec4 ScaledAxis(const Vec4& u) {
     const double largest = std::fmax(std::fabs(u.x), std::fmax(std::fabs(u.y), std::fabs(u.z)));
-    if (!(largest > 0) || !std::isfinite(largest))
+    if (!(largest > 0) || !std::isfinite(largest) ||
+        (largest >= kAxisSquaresInside && largest <= 1 / kAxisSquaresInside))
         return u;
     int exponent;
     std::frexp(largest, &exponent);

@@ -41,13 +41,13 @@ struct CaseSurfaces {
     Extended cosFi, sinFi;
     bool thin;               // the spheroid's distance from its frame
     SpheroidFrame spheroid;  // set when thin
-    Extended S[3];           // the spheroid's centre
-    Extended b;              // its minor semi-axis
+    Extended c;              // half the focal distance
 };
 
-CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi,
-                        double sinFi, double ag, double bg) {
-    CaseSurfaces s{};  // every member set: the frame stays zero where it is not formed
+// Formed in place: the spheroid's frame is set only where it is thin, and read only then, so
+// nothing copies it unset.
+void SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi, double sinFi,
+                double ag, double bg, CaseSurfaces& s) {
     s.F1[0] = F1.x, s.F1[1] = F1.y, s.F1[2] = F1.z;
     s.F2[0] = F2.x, s.F2[1] = F2.y, s.F2[2] = F2.z;
     s.twiceA = 2 * Extended(a);
@@ -61,10 +61,7 @@ CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
     s.thin = a - c < kThinSpheroid * a;
     if (s.thin)
         FormSpheroidFrame(F1, F2, a, s.spheroid);
-    s.S[0] = (s.F1[0] + s.F2[0]) / 2, s.S[1] = (s.F1[1] + s.F2[1]) / 2,
-    s.S[2] = (s.F1[2] + s.F2[2]) / 2;
-    s.b = std::sqrt((a - c) * (a + c));
-    return s;
+    s.c = c;
 }
 
 // The distance of P from a thin spheroid, in its frame: x along its axis from the centre, ρ across
@@ -111,11 +108,6 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
         const Extended slope = Norm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
         distances.spheroid = std::fabs((r1 + r2) - s.twiceA) / slope;
     }
-    // Where the first order vanishes (at the centre), the distance can't exceed |P − S| + b: the
-    // spheroid holds the point b from S across its axis. A sphere smaller than a rounding of its
-    // centre is met so.
-    const Extended fromCentre = Norm(x - s.S[0], y - s.S[1], z - s.S[2]) + s.b;
-    distances.spheroid = std::fmin(distances.spheroid, fromCentre);
 
     // The cone: |P − F1|·|sin(β − fi)| = |across·cos fi − along·sin fi|, with along and across the
     // parts of P − F1 along the unit axis and across it (so that |P − F1|·sin β = across ≥ 0).
@@ -125,6 +117,16 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
     distances.cone = std::fabs(across * s.cosFi - along * s.sinFi);
 }
 
+// What the spheroid's distance can't exceed, where its first order vanishes (at the centre):
+// |P − S| + b, for the spheroid holds the point b from S across its axis. A sphere smaller than a
+// rounding of its centre is met so.
+Extended FromCentre(const Vec4& P, const CaseSurfaces& s) {
+    const Extended a = s.twiceA / 2;
+    return Norm(P.x - (s.F1[0] + s.F2[0]) / 2, P.y - (s.F1[1] + s.F2[1]) / 2,
+                P.z - (s.F1[2] + s.F2[2]) / 2) +
+           std::sqrt((a - s.c) * (a + s.c));
+}
+
 }  // namespace
 
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
@@ -132,7 +134,8 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
                         double size) {
     if (!points.linesFound)
         return true;
-    const CaseSurfaces surfaces = SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg);
+    CaseSurfaces surfaces;
+    SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg, surfaces);
     const Extended tolerance = Extended(kContractCheckTolerance) * size;
     for (const ResultLine& line : points.line) {
         if (!line.valid)
@@ -140,6 +143,8 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
         for (const Vec4& P : line.point) {
             ExtendedDistances d;
             Distances(P, surfaces, d);
+            if (!(d.spheroid <= tolerance))
+                d.spheroid = std::fmin(d.spheroid, FromCentre(P, surfaces));
             // Written so that a NaN fails.
             if (!(d.geoid <= tolerance && d.spheroid <= tolerance && d.cone <= tolerance))
                 return false;
