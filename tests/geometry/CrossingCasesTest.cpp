@@ -277,6 +277,17 @@ const PointRow kPointRows[] = {
       159017.98119868062, 79508.990599340308},
      {-44367.550036205699, 0, -76351.553437444294},
      1e-10},
+    // The cone's edge at the horizon of a sphere, touching it at a known point: within every
+    // bound of the pencil, whose line there misses the unit circle by a rounding of Δ (a part
+    // 1e-15 of ν), which once showed none; the touch is reported where it is, to about the square
+    // root of a rounding.
+    {"a touch at the horizon the pencil's rounding took for none",
+     {4536.6646348759859, 8851.7595818541413, 16147.975353645252, -3034.441133175364,
+      6532.3882087874563, 21480.015266517996, 9546.2964415363531, -0.0026956640765234447,
+      -0.014460319554548646, -0.021397996245191706, 62.760260400927478, 18059.883158861878,
+      18059.883158861878},
+     {8546.0837866825368, 4789.1732301759548, 15171.9363099807},
+     1e-6},
     // Spheres smaller than a rounding of their centre (a below 1e-15 of |F1|), the centre on the
     // geoid: every point of them lies on it within the contract.
     {"a sphere of 1e-16 of its centre on the geoid",
