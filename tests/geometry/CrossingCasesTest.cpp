@@ -290,6 +290,12 @@ const PointRow kPointRows[] = {
      1e-6},
     // Spheres smaller than a rounding of their centre (a below 1e-15 of |F1|), the centre on the
     // geoid: every point of them lies on it within the contract.
+    // Its point rounds to its centre in every coordinate, where the spheroid's first order has no
+    // gradient: the distance from the centre plus b bounds it.
+    {"a sphere of 1e-18 of its centre, its point its centre as rounded",
+     {480000, 640000, 600000, 480000, 640000, 600000, 1e-12, 1, 1, 0, 60, 1e6, 1e6},
+     {480000, 640000, 600000},
+     1e-15},
     {"a sphere of 1e-16 of its centre on the geoid",
      {6e5, 8e5, 0, 6e5, 8e5, 0, 1e-10, 1, 1, 0, 60, 1e6, 1e6},
      {6e5, 8e5, 0},
