@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,11 @@ std::string ReadAll(int fd) {
     return text;
 }
 
+pid_t ForkFlushed() {
+    std::fflush(nullptr);
+    return ::fork();
+}
+
 // The child's exit status as a shell reports it: 128 + the signal's number for
 // a child that a signal ended.
 int Finish(pid_t child) {
@@ -59,7 +65,7 @@ ChildRun OnTerminal(int columns, int rows, const std::function<void()>& body) {
     ::tcgetattr(slave, &mode);
     ::cfmakeraw(&mode);  // the bytes arrive as written, line ends included
     ::tcsetattr(slave, TCSANOW, &mode);
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::close(master);
         ::dup2(slave, STDOUT_FILENO);
@@ -85,7 +91,7 @@ ChildRun OnPipe(const std::function<void()>& body) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
         return {"", "pipe", -1};
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
@@ -166,7 +172,7 @@ TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function
     ::tcsetattr(slave, TCSANOW, &mode);
     ::tcgetattr(slave, &typed.before);
     typed.modesBefore = typed.before.c_lflag;
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::close(master);
         ::setsid();

@@ -20,6 +20,10 @@ struct ChildRun {
 // Reads the descriptor to its end (EIO once a terminal's child side is gone).
 std::string ReadAll(int fd);
 
+// fork() with this process's standard streams flushed first: a child that ends by exit() flushes
+// what it inherited, which would reach the terminal under test (the test runner's own lines).
+pid_t ForkFlushed();
+
 // The child's exit status as a shell reports it: 128 + the signal's number for a child that
 // a signal ended.
 int Finish(pid_t child);

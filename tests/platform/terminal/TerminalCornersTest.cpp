@@ -89,7 +89,7 @@ TEST(PosixTerminalCorners, ASignalDuringAHeldWriteWritesEachByteOnce) {
         ::tcgetattr(slave, &mode);
         ::cfmakeraw(&mode);
         ::tcsetattr(slave, TCSANOW, &mode);
-        pid_t child = ::fork();
+        pid_t child = ForkFlushed();
         if (child == 0) {
             ::close(master);
             ::dup2(slave, STDOUT_FILENO);
@@ -140,7 +140,7 @@ TEST(PosixTerminalCorners, ASignalEndsTheProgramWithItsOutputStopped) {
         termios before{};
         ::tcgetattr(slave, &before);
         ASSERT_EQ(::write(master, "\x13", 1), 1);  // Ctrl+S, before the program writes
-        pid_t child = ::fork();
+        pid_t child = ForkFlushed();
         if (child == 0) {
             ::close(master);
             ::setsid();
