@@ -1,6 +1,6 @@
-// The POSIX terminal's raw streams: the output held for one write, written without ever
-// blocking, and the console services that open, write and name the errors of the standard
-// streams.
+// The POSIX terminal's held output.
+#include "platform/terminal/TerminalOutput.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,10 +12,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/console/Console.h"
-#include "platform/streams/Descriptor.h"
-#include "platform/terminal/Terminal.h"
-
 namespace prunik::platform {
 
 namespace {
@@ -23,9 +19,9 @@ namespace {
 // One write of the terminal's descriptor that never waits: the count, or -1 with errno,
 // EAGAIN when the terminal takes nothing now (its output stopped, a reader that doesn't
 // read). Async-signal-safe.
-ssize_t WriteNow(const char* data, std::size_t length) {
-    const int descriptor = Terminal.output.descriptor;
-    if (!Terminal.output.shared)
+ssize_t WriteNow(const HeldOutput& output, const char* data, std::size_t length) {
+    const int descriptor = output.descriptor;
+    if (!output.shared)
         return ::write(descriptor, data, length);
     const int flags = ::fcntl(descriptor, F_GETFL);
     ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
@@ -47,9 +43,10 @@ int MillisecondsBefore(const timespec& deadline) {
 
 // Writes the bytes, waiting for the terminal until the deadline; false when the terminal
 // failed or took not all by then. Async-signal-safe.
-bool WriteBefore(const char* data, std::size_t length, const timespec& deadline) {
+bool WriteBefore(const HeldOutput& output, const char* data, std::size_t length,
+                 const timespec& deadline) {
     while (length > 0) {
-        const ssize_t written = WriteNow(data, length);
+        const ssize_t written = WriteNow(output, data, length);
         if (written > 0) {
             data += written;
             length -= static_cast<std::size_t>(written);
@@ -60,25 +57,25 @@ bool WriteBefore(const char* data, std::size_t length, const timespec& deadline)
         if (written == 0 || errno != EAGAIN)
             return false;
         const int wait = MillisecondsBefore(deadline);
-        pollfd ready{Terminal.output.descriptor, POLLOUT, 0};
+        pollfd ready{output.descriptor, POLLOUT, 0};
         if (wait == 0 || (::poll(&ready, 1, wait) <= 0 && errno != EINTR))
             return false;
     }
     return true;
 }
 
-void KeepError(std::uint32_t errorCode) {
-    if (Terminal.output.pendingError == 0)
-        Terminal.output.pendingError = errorCode;
+void KeepError(HeldOutput& output, std::uint32_t errorCode) {
+    if (output.pendingError == 0)
+        output.pendingError = errorCode;
 }
 
 }  // namespace
 
-void OpenTerminalOutput() {
-    if (!Terminal.output.shared && Terminal.output.descriptor > STDERR_FILENO)
-        ::close(Terminal.output.descriptor);
-    Terminal.output.descriptor = STDOUT_FILENO;
-    Terminal.output.shared = true;
+void OpenTerminalOutput(HeldOutput& output) {
+    if (!output.shared && output.descriptor > STDERR_FILENO)
+        ::close(output.descriptor);
+    output.descriptor = STDOUT_FILENO;
+    output.shared = true;
     const char* name = ::ttyname(STDOUT_FILENO);
     if (name == nullptr)
         return;
@@ -87,122 +84,79 @@ void OpenTerminalOutput() {
     }, standard{};
     if (own >= 0 && ::fstat(own, &opened) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
         opened.st_rdev == standard.st_rdev) {
-        Terminal.output.descriptor = own;
-        Terminal.output.shared = false;
+        output.descriptor = own;
+        output.shared = false;
     } else if (own >= 0) {
         ::close(own);
     }
 }
 
-bool WriteHeld() {
-    if (Terminal.screen.stale && !Terminal.screen.tooSmall && Terminal.taken)
-        Redraw();
+bool WriteHeld(HeldOutput& output, const TerminalControl& control) {
     for (;;) {
         sigset_t outside;
-        ::sigprocmask(SIG_BLOCK, &Terminal.writers, &outside);
-        const std::size_t start = Terminal.output.start.load();
-        const std::size_t length = Terminal.output.length.load();
+        ::sigprocmask(SIG_BLOCK, &control.writers, &outside);
+        const std::size_t start = output.start.load();
+        const std::size_t length = output.length.load();
         // While the terminal is the shell's (the program stopped or in the background)
         // nothing is written: the screen is drawn whole from the shadow once the program
         // takes the terminal again.
-        if (start == length || !Terminal.taken) {
-            Terminal.output.start.store(0);
-            Terminal.output.length.store(0);
+        if (start == length || !control.taken) {
+            output.start.store(0);
+            output.length.store(0);
             ::sigprocmask(SIG_SETMASK, &outside, nullptr);
             return true;
         }
-        const ssize_t written = WriteNow(Terminal.output.bytes + start, length - start);
+        const ssize_t written = WriteNow(output, output.bytes + start, length - start);
         const int error = written < 0 ? errno : EIO;
         if (written > 0)
-            Terminal.output.start.store(start + static_cast<std::size_t>(written));
+            output.start.store(start + static_cast<std::size_t>(written));
         if (written == 0 || (written < 0 && error != EINTR && error != EAGAIN)) {
             // The terminal failed: what is held can't go out.
-            Terminal.output.start.store(0);
-            Terminal.output.length.store(0);
+            output.start.store(0);
+            output.length.store(0);
             ::sigprocmask(SIG_SETMASK, &outside, nullptr);
-            KeepError(static_cast<std::uint32_t>(error));
+            KeepError(output, static_cast<std::uint32_t>(error));
             return false;
         }
         ::sigprocmask(SIG_SETMASK, &outside, nullptr);
         if (written < 0 && error == EAGAIN) {
             // Waits for room with the handlers' signals let through: one that ends the
             // program writes the rest itself, from where this write stopped.
-            pollfd ready{Terminal.output.descriptor, POLLOUT, 0};
+            pollfd ready{output.descriptor, POLLOUT, 0};
             ::ppoll(&ready, 1, nullptr, &outside);
         }
     }
 }
 
-void WriteHeldBefore(const char* data, std::size_t length, const timespec& deadline) {
-    const std::size_t start = Terminal.output.start.load();
-    const std::size_t held = Terminal.output.length.load();
-    if (WriteBefore(Terminal.output.bytes + start, held - start, deadline))
-        WriteBefore(data, length, deadline);
-    Terminal.output.start.store(held);
+void WriteHeldBefore(HeldOutput& output, const char* data, std::size_t length,
+                     const timespec& deadline) {
+    const std::size_t start = output.start.load();
+    const std::size_t held = output.length.load();
+    if (WriteBefore(output, output.bytes + start, held - start, deadline))
+        WriteBefore(output, data, length, deadline);
+    output.start.store(held);
 }
 
-void Hold(const char* data, std::size_t length) {
+void Hold(HeldOutput& output, const TerminalControl& control, const char* data,
+          std::size_t length) {
     while (length > 0) {
-        if (Terminal.output.length.load() == kOutputCapacity)
-            WriteHeld();
-        const std::size_t at = Terminal.output.length.load();
+        if (output.length.load() == kOutputCapacity)
+            WriteHeld(output, control);
+        const std::size_t at = output.length.load();
         const std::size_t part = std::min(length, kOutputCapacity - at);
-        std::memcpy(Terminal.output.bytes + at, data, part);
-        Terminal.output.length.store(at + part);
+        std::memcpy(output.bytes + at, data, part);
+        output.length.store(at + part);
         data += part;
         length -= part;
     }
 }
 
-void Emit(std::string_view sequence) {
-    if (Shrunk()) {
-        Terminal.screen.stale = true;
-        return;
-    }
-    Hold(sequence.data(), sequence.size());
-}
-
-bool PlatformOpen(StandardStream stream, std::uint32_t& errorCode) {
-    if (::fcntl(Descriptor(stream), F_GETFD) != -1)
-        return true;
-    errorCode = static_cast<std::uint32_t>(errno);
-    return false;
-}
-
-PlatformHandle PlatformOutputHandle() {
-    return Descriptor(StandardStream::Output);
-}
-
-bool PlatformWriteOutput(const char* text, std::size_t length, std::uint32_t& errorCode) {
-    if (!Terminal.screen.isTerminal) {
-        // No terminal to hold a screen for: the text goes out as it is.
-        return PlatformWrite(StandardStream::Output, text, length, errorCode);
-    }
-    PutText(std::string_view(text, length));
-    if (Terminal.output.pendingError != 0) {
-        errorCode = Terminal.output.pendingError;
-        Terminal.output.pendingError = 0;
+bool TakeWriteError(HeldOutput& output, std::uint32_t& errorCode) {
+    if (output.pendingError == 0)
         return false;
-    }
+    errorCode = output.pendingError;
+    output.pendingError = 0;
     return true;
-}
-
-bool PlatformFlushOutput(std::uint32_t& errorCode) {
-    WriteHeld();
-    if (Terminal.output.pendingError == 0)
-        return true;
-    errorCode = Terminal.output.pendingError;
-    Terminal.output.pendingError = 0;
-    return false;
-}
-
-void PlatformWriteError(const char* text, std::size_t length) {
-    std::uint32_t ignored = 0;
-    PlatformWrite(StandardStream::Error, text, length, ignored);
-}
-
-const char* PlatformErrorText(std::uint32_t errorCode) {
-    return std::strerror(static_cast<int>(errorCode));
 }
 
 }  // namespace prunik::platform

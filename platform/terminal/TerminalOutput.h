@@ -1,0 +1,54 @@
+// The POSIX terminal's held output: what the program writes, held for one write, written
+// through the terminal's own descriptor, which never blocks, so that a signal can always end
+// the program; and the write of the signal handlers, which waits no longer than a deadline.
+#pragma once
+
+#include <time.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/terminal/TerminalControl.h"
+
+namespace prunik::platform {
+
+// Output held for one write: several screens.
+inline constexpr std::size_t kOutputCapacity = 1 << 16;
+
+// The output held for the terminal. Appended to by the program, written out by it or by a
+// signal handler, which reads only what the length covers and starts where the last write
+// stopped: the program's write and its count of what went out happen with the handlers'
+// signals blocked, so that no byte goes out twice.
+struct HeldOutput {
+    char bytes[kOutputCapacity];      // the output held
+    std::atomic<std::size_t> start;   // how many of bytes went out already
+    std::atomic<std::size_t> length;  // how many of bytes are held
+    static_assert(std::atomic<std::size_t>::is_always_lock_free);
+    // The code of a failed write that no caller has been told of yet.
+    std::uint32_t pendingError;
+    // The terminal's descriptor for writing, opened apart from standard output so that it
+    // can be non-blocking alone; standard output itself where it can't be (then shared: made
+    // non-blocking for each write and given back its flags after).
+    int descriptor;
+    bool shared;
+};
+
+// Opens the terminal's descriptor for writing (HeldOutput::descriptor).
+void OpenTerminalOutput(HeldOutput& output);
+// Writes out the held output, waiting for the terminal to take it, with the handlers' signals
+// (control.writers) blocked around each write; nothing while the terminal is not the
+// program's (control.taken), where the held output is dropped. False when the terminal
+// failed; the failure is kept for TakeWriteError.
+bool WriteHeld(HeldOutput& output, const TerminalControl& control);
+// Writes out the held output and then length bytes of data, waiting for the terminal no
+// longer than until the deadline (CLOCK_MONOTONIC); what it hasn't taken by then is dropped.
+// Async-signal-safe, for the handlers, which the program's writes can't be inside.
+void WriteHeldBefore(HeldOutput& output, const char* data, std::size_t length,
+                     const timespec& deadline);
+// Adds bytes to the held output, writing it out first when they don't fit.
+void Hold(HeldOutput& output, const TerminalControl& control, const char* data, std::size_t length);
+// The code of a failed write that no caller was told of, into errorCode; false for none.
+bool TakeWriteError(HeldOutput& output, std::uint32_t& errorCode);
+
+}  // namespace prunik::platform
