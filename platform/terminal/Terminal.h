@@ -38,8 +38,6 @@
 //   TerminalSequences, TerminalControl   escape sequences; the settings and job control
 #pragma once
 
-#include <signal.h>
-
 #include "platform/terminal/TerminalControl.h"
 #include "platform/terminal/TerminalLineEditor.h"
 #include "platform/terminal/TerminalOutput.h"
@@ -53,8 +51,6 @@ struct TerminalState {
     LineInputState input;     // the line editor's
     HeldOutput output;        // what goes out in the next write
     TerminalControl control;  // the settings, whose the terminal is, the signal masks
-    // Set once the terminal has been given back for good; read by the signal handlers.
-    volatile sig_atomic_t restored;
 };
 
 // Defined with the handlers (TerminalEnds.cpp).

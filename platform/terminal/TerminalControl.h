@@ -20,12 +20,15 @@ struct TerminalControl {
     // Set by the handlers: the terminal's size changed; the program went on after a stop.
     volatile sig_atomic_t resized;
     volatile sig_atomic_t continued;
+    // Set once the terminal has been given back for good; read by the signal handlers.
+    volatile sig_atomic_t restored;
     // The signal mask while the program waits for keys: SIGWINCH let through.
     sigset_t waitingMask;
     // The signals whose handlers write to the terminal, blocked around each write of the
     // program's.
     sigset_t writers;
-    // The ending signals that the program catches: those not ignored when it started.
+    // The ending signals that the program catches: those not ignored when it started; and
+    // SIGTSTP where the line input gives the terminal back for it.
     sigset_t caught;
 };
 

@@ -36,30 +36,16 @@ Display TheDisplay() {
     return Display{Terminal.screen, Terminal.output, Terminal.control};
 }
 
-// Gives the terminal back for good, where it is the program's still and the program is in
-// the foreground: a program ended while stopped or in the background left it to the shell.
-// Without this layer's line input the terminal echoed the key that sent a signal, where the
-// program can't see.
-void GiveBackTerminal(bool afterSignal, bool inHandler) {
-    if (!Terminal.screen.isTerminal || Terminal.restored)
-        return;
-    Terminal.restored = 1;
-    if (Terminal.control.taken && InForeground())
-        LeaveScreen(TheDisplay(), afterSignal && !Terminal.control.edited, inHandler);
-    Terminal.control.taken = 0;
-}
-
+// A signal's end. Without this layer's line input the terminal echoed the key that sent it,
+// where the program can't see; with it, the key (taken by the line input, which gave the
+// terminal back first and dropped the keys typed ahead as the user's settings say) or any
+// other sender leaves the screen as it is.
 void OnEndingSignal(int signal) {
-    if (Terminal.control.edited && (signal == SIGINT || signal == SIGQUIT)) {
-        // What a terminal's line discipline does at the key: typed-ahead
-        // input is dropped, so that the shell doesn't get it.
-        if (Terminal.control.taken && InForeground())
-            ::tcflush(STDIN_FILENO, TCIFLUSH);
-    } else if (signal == SIGINT) {
+    if (!Terminal.control.edited && signal == SIGINT) {
         timespec settle{0, kKeyboardSignalSettleNanoseconds};
         ::nanosleep(&settle, nullptr);
     }
-    GiveBackTerminal(true, true);
+    GiveBackTerminal(TheDisplay(), !Terminal.control.edited, true);
     // The handler was reset to the default on entry, and the signal isn't
     // blocked inside it: raising it again ends the program.
     ::raise(signal);
@@ -113,7 +99,11 @@ void CatchEndingSignals(void (*handler)(int)) {
 // at once (kill %1 from the shell): there is nothing to give back then.
 void OnSuspend(int) {
     const int savedErrno = errno;
-    if (Terminal.control.taken && InForeground())
+    // The shell may have taken the terminal already, where the program's process group holds
+    // a shell that stopped at once: the terminal is left all the same, which SIGTTOU, held off,
+    // lets the program do from the background. Ctrl+Z itself, which the line input takes, left
+    // it before the stop reached anyone.
+    if (Terminal.control.taken)
         LeaveScreen(TheDisplay(), false, true);
     Terminal.control.taken = 0;
     ::signal(SIGTSTP, SIG_DFL);
@@ -155,8 +145,10 @@ void CatchSignals() {
     CatchEndingSignals(OnEndingSignal);
     sigset_t none;
     ::sigemptyset(&none);
-    if (control.edited && !IsIgnored(SIGTSTP))
+    if (control.edited && !IsIgnored(SIGTSTP)) {
+        ::sigaddset(&control.caught, SIGTSTP);
         CatchSignal(SIGTSTP, OnSuspend, 0, SuspendMask());
+    }
     CatchSignal(SIGCONT, OnContinue, 0, none);
     // SIGWINCH is let through only while the program waits for keys, where
     // the screen is drawn again for it.
@@ -169,7 +161,7 @@ void CatchSignals() {
 }
 
 void PlatformRestoreConsole() {
-    GiveBackTerminal(false, false);
+    GiveBackTerminal(TheDisplay(), false, false);
 }
 
 void PlatformExit(int status) {

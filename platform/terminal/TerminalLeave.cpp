@@ -22,8 +22,11 @@ constexpr long kHandlerWriteNanoseconds = 500'000'000;
 }  // namespace
 
 void LeaveScreen(const Display& display, bool keyEchoed, bool inHandler) {
-    if (!inHandler && display.screen.stale && !display.screen.tooSmall && display.control.taken)
-        Redraw(display);
+    // The program's own hold of its output at the stop key ends with it: the screen goes
+    // out, so that the terminal is left in its own colours with the shell's line below.
+    display.output.stopped = 0;
+    if (!inHandler)
+        DrawWhereLost(display);
     char sequence[64];
     const std::size_t length = PutLeaveSequence(display.screen, keyEchoed, sequence);
     sigset_t old;
@@ -45,6 +48,16 @@ void LeaveScreen(const Display& display, bool keyEchoed, bool inHandler) {
     if (display.control.edited)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &display.control.original);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void GiveBackTerminal(const Display& display, bool keyEchoed, bool inHandler) {
+    TerminalControl& control = display.control;
+    if (!display.screen.isTerminal || control.restored)
+        return;
+    control.restored = 1;
+    if (control.taken)
+        LeaveScreen(display, keyEchoed, inHandler);
+    control.taken = 0;
 }
 
 }  // namespace prunik::platform

@@ -13,5 +13,9 @@ namespace prunik::platform {
 // and nothing but the shadow's reading is done: async-signal-safe; otherwise the screen of a
 // shrunk terminal is drawn first, and a failure is kept for the program's end to report.
 void LeaveScreen(const Display& display, bool keyEchoed, bool inHandler);
+// Gives the terminal back for good, as LeaveScreen, where it is the program's still: a
+// program ended while stopped or in the background left it to the shell. Does nothing the
+// second time, or where standard output is no terminal.
+void GiveBackTerminal(const Display& display, bool keyEchoed, bool inHandler);
 
 }  // namespace prunik::platform

@@ -3,11 +3,14 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
+
+#include "platform/terminal/TerminalLeave.h"
 
 namespace prunik::platform {
 
@@ -82,12 +85,127 @@ std::size_t WaitForInput(LineInputState& input, const Display& display, char* bu
     }
 }
 
-// The next byte typed, or -1 once the input has ended.
+// The next byte of an input that is no terminal, or -1 once it has ended.
 int NextByte(LineInputState& input, const Display& display) {
     char byte = 0;
     if (WaitForInput(input, display, &byte, 1) == 0)
         return -1;
     return static_cast<unsigned char>(byte);
+}
+
+bool Is(unsigned char byte, cc_t control) {
+    return control != _POSIX_VDISABLE && byte == control;
+}
+
+// A signal key, as the terminal's line discipline acts on it: the keys typed ahead dropped
+// (unless the user has NOFLSH), the output started again, and the signal sent to the
+// terminal's foreground process group, the program's. Where the program catches the signal,
+// the terminal is given back first, so that its screen is left before a shell that started
+// the program (sh -c, make) can stop or end and the shell that started that one write its
+// line: for SIGTSTP the screen is left and taken again when the program goes on, for the
+// others for good.
+void SignalByKey(LineInputState& input, const Display& display, int signal) {
+    if (input.flushAtSignal) {
+        input.ahead.clear();
+        input.literalPending = false;
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    display.output.stopped = 0;
+    TerminalControl& control = display.control;
+    if (::sigismember(&control.caught, signal) == 1) {
+        if (signal == SIGTSTP) {
+            if (control.taken)
+                LeaveScreen(display, false, false);
+            control.taken = 0;
+        } else {
+            GiveBackTerminal(display, false, false);
+        }
+    }
+    const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+    ::kill(group > 0 ? -group : 0, signal);
+}
+
+// A byte from the terminal as the line editor gets it, the terminal's own line discipline
+// applied as it arrives: the stop and start keys, the signal keys, the translations of Enter
+// and of capitals, none of them for the byte after the literal-next key. -1 for a byte taken
+// here.
+int Receive(LineInputState& input, const Display& display, unsigned char byte) {
+    if (input.lowerCase && byte >= 'A' && byte <= 'Z')
+        byte = static_cast<unsigned char>(byte - 'A' + 'a');
+    if (input.literalPending) {
+        input.literalPending = false;
+        if (input.restartOnAny)
+            display.output.stopped = 0;
+        return byte;
+    }
+    if (Is(byte, input.stop)) {
+        display.output.stopped = 1;
+        return -1;
+    }
+    if (Is(byte, input.start)) {
+        display.output.stopped = 0;
+        return -1;
+    }
+    if (Is(byte, input.interrupt) || Is(byte, input.quit) || Is(byte, input.suspend)) {
+        SignalByKey(
+            input, display,
+            Is(byte, input.interrupt) ? SIGINT : (Is(byte, input.quit) ? SIGQUIT : SIGTSTP));
+        return -1;
+    }
+    if (input.restartOnAny)
+        display.output.stopped = 0;
+    if (byte == '\r' && input.ignoreCr)
+        return -1;
+    if (byte == '\r' && input.crToNewline)
+        byte = '\n';
+    else if (byte == '\n' && input.newlineToCr)
+        byte = '\r';
+    if (Is(byte, input.literalNext))
+        input.literalPending = true;
+    return byte;
+}
+
+// The next key typed, as Receive gives it, or -1 once the input has ended: the screen goes
+// out first, drawn again after a resize or a stop meanwhile, unless the output is stopped.
+// While the terminal is too small for the screen, keys are taken (a signal key acts) but
+// wait for the screen.
+int NextKey(LineInputState& input, const Display& display) {
+    TerminalControl& control = display.control;
+    for (;;) {
+        if (TakeTerminal(control)) {
+            if (control.resized) {
+                control.resized = 0;
+                EchoBaseResized(input.base, display.screen, TakeNewSize(display));
+            }
+            WriteScreen(display);
+            if (!display.screen.tooSmall && !input.ahead.empty()) {
+                const auto key = static_cast<unsigned char>(input.ahead.front());
+                input.ahead.erase(0, 1);
+                return key;
+            }
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            if (::ppoll(&ready, 1, nullptr, &control.waitingMask) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+        }
+        unsigned char byte = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        // End of file, a hang-up (EIO once the terminal is gone, or for a read from
+        // the background where it can't stop the program) or any other failure all
+        // end the input.
+        if (got <= 0)
+            return -1;
+        const int key = Receive(input, display, byte);
+        if (key < 0)
+            continue;
+        if (!display.screen.tooSmall && input.ahead.empty())
+            return key;
+        input.ahead += static_cast<char>(key);
+    }
 }
 
 // A byte's echo as a terminal echoes it at the given column: a control character as ^X, a
@@ -105,6 +223,12 @@ std::string EchoOf(unsigned char byte, unsigned char previous, int column, int w
     return std::string(1, static_cast<char>(byte));
 }
 
+// The byte before the line's byte at, as EchoOf takes it: 0 where each byte is a character
+// of its own (the user's -iutf8).
+unsigned char Before(const LineInputState& input, const std::string& line, std::size_t at) {
+    return static_cast<unsigned char>(input.utf8 && at > 0 ? line[at - 1] : 0);
+}
+
 // The screen where the line's echo starts is the screen now.
 void TakeBase(EchoBase& base, const TerminalScreen& screen) {
     base.cells = screen.cells;
@@ -118,8 +242,7 @@ void TakeBase(EchoBase& base, const TerminalScreen& screen) {
 void EchoLine(const LineInputState& input, const Display& display, std::size_t first) {
     const std::string& line = input.line;
     for (std::size_t i = first; i < line.size(); ++i) {
-        const auto previous = static_cast<unsigned char>(i > 0 ? line[i - 1] : 0);
-        PutText(display, EchoOf(static_cast<unsigned char>(line[i]), previous,
+        PutText(display, EchoOf(static_cast<unsigned char>(line[i]), Before(input, line, i),
                                 ShadowColumn(display.screen), display.screen.width));
     }
 }
@@ -137,11 +260,9 @@ void ShowLine(const LineInputState& input, const Display& display) {
     echoed.wrapPending = base.wrapPending;
     echoed.scrolls = base.scrolls;
     const std::string& line = input.line;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto previous = static_cast<unsigned char>(i > 0 ? line[i - 1] : 0);
-        ShadowText(echoed, EchoOf(static_cast<unsigned char>(line[i]), previous,
+    for (std::size_t i = 0; i < line.size(); ++i)
+        ShadowText(echoed, EchoOf(static_cast<unsigned char>(line[i]), Before(input, line, i),
                                   ShadowColumn(echoed), echoed.width));
-    }
     if (echoed.scrolls != screen.scrolls) {
         screen.cells.swap(echoed.cells);
         screen.cursorX = echoed.cursorX;
@@ -174,45 +295,28 @@ bool IsBlank(char character) {
 void AddToLine(LineInputState& input, const Display& display, unsigned char byte) {
     if (input.line.size() >= kLongestLine)
         return;
-    const auto previous = static_cast<unsigned char>(input.line.empty() ? 0 : input.line.back());
-    const std::string echo =
-        EchoOf(byte, previous, ShadowColumn(display.screen), display.screen.width);
+    const std::string echo = EchoOf(byte, Before(input, input.line, input.line.size()),
+                                    ShadowColumn(display.screen), display.screen.width);
     input.line += static_cast<char>(byte);
     input.widths += static_cast<char>(echo.size());
     PutText(display, echo);
 }
 
-bool Is(unsigned char byte, cc_t control) {
-    return control != _POSIX_VDISABLE && byte == control;
-}
-
-// Ctrl+V: the next byte goes into the line as it is, whatever it would do. Meanwhile "^"
-// stands where it will be echoed, with the cursor on it, and the terminal's own signal and
-// flow-control keys and its translations of Enter are off too. False when the input ends
-// first.
+// Ctrl+V: the next key goes into the line as it is, whatever it would do (Receive leaves it
+// as it came). Meanwhile "^" stands where it will be echoed, with the cursor on it. False
+// when the input ends first.
 bool AddLiteral(LineInputState& input, const Display& display) {
     PutText(display, "^");
     const TerminalScreen& screen = display.screen;
     SetCursor(display, screen.wrapPending ? screen.width - 1 : screen.cursorX - 1, screen.cursorY);
-    const TerminalControl& control = display.control;
-    termios literal = control.mode;
-    literal.c_lflag &= static_cast<tcflag_t>(~ISIG);
-    constexpr tcflag_t kSpecialInput = IXON | ICRNL | INLCR | IGNCR;
-    literal.c_iflag &= static_cast<tcflag_t>(~kSpecialInput);
-    const bool keysAreSpecial =
-        (control.mode.c_lflag & ISIG) != 0 || (control.mode.c_iflag & kSpecialInput) != 0;
-    if (keysAreSpecial)
-        SetMode(literal);
-    const int byte = NextByte(input, display);
-    if (keysAreSpecial && control.taken)
-        SetMode(control.mode);
+    const int byte = NextKey(input, display);
     if (byte < 0)
         return false;
     if (input.line.size() < kLongestLine) {
-        const auto previous =
-            static_cast<unsigned char>(input.line.empty() ? 0 : input.line.back());
-        input.widths += static_cast<char>(
-            EchoOf(static_cast<unsigned char>(byte), previous, 0, screen.width).size());
+        input.widths +=
+            static_cast<char>(EchoOf(static_cast<unsigned char>(byte),
+                                     Before(input, input.line, input.line.size()), 0, screen.width)
+                                  .size());
         input.line += static_cast<char>(byte);
     }
     ShowLine(input, display);
@@ -235,7 +339,7 @@ bool EditLine(LineInputState& input, const Display& display) {
     input.widths.clear();
     TakeBase(input.base, display.screen);
     for (;;) {
-        const int next = NextByte(input, display);
+        const int next = NextKey(input, display);
         if (next < 0)
             return false;
         const auto byte = static_cast<unsigned char>(next);
@@ -250,6 +354,13 @@ bool EditLine(LineInputState& input, const Display& display) {
             if (input.line.empty())
                 return false;
             input.taken = input.line;
+            return true;
+        }
+        if (Is(byte, input.endOfLine) || Is(byte, input.endOfLine2)) {
+            // The user's other line ends: the line with its end, echoed, the cursor after it.
+            const std::size_t full = input.line.size();
+            AddToLine(input, display, byte);
+            input.taken = input.line.size() > full ? input.line : input.line + char(byte);
             return true;
         }
         if (Is(byte, input.erase)) {
@@ -277,14 +388,18 @@ bool EditLine(LineInputState& input, const Display& display) {
 }
 
 // The settings of the line input, made from the user's: no canonical editing, no echo and
-// no extensions of the terminal's own, which this layer does itself, and no discarding of
-// output at Ctrl+C, which the handler then does for the input itself. The signal keys stay
-// as the user has them; the output's translations too, but for those that would change
-// what this layer writes: its carriage returns made line feeds, its letters capitals.
+// no extensions of the terminal's own, which this layer does itself; no signal keys, no stop
+// and start keys and no translations of Enter, which the terminal would act on as the keys
+// arrive, before this layer sees a literal-next key ahead of them, and which this layer then
+// takes itself (Receive); and no discarding of output at a break's SIGINT. The output's
+// translations stay as the user has them, but for those that would change what this layer
+// writes: its carriage returns made line feeds, its letters capitals. Clearing IXON also
+// starts an output the terminal had stopped.
 void EnterLineInputMode(TerminalControl& control) {
     termios mode = control.original;
-    mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+    mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN | ISIG));
     mode.c_lflag |= NOFLSH;
+    mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
     mode.c_oflag &= static_cast<tcflag_t>(~OCRNL);
 #ifdef OLCUC
     mode.c_oflag &= static_cast<tcflag_t>(~OLCUC);
@@ -314,6 +429,24 @@ void StartLineInput(LineInputState& input, TerminalControl& control) {
     input.wordErase = extended ? keys[VWERASE] : _POSIX_VDISABLE;
     input.literalNext = extended ? keys[VLNEXT] : _POSIX_VDISABLE;
     input.reprint = extended ? keys[VREPRINT] : _POSIX_VDISABLE;
+    input.endOfLine = keys[VEOL];
+    input.endOfLine2 = extended ? keys[VEOL2] : _POSIX_VDISABLE;
+    const tcflag_t local = control.original.c_lflag, in = control.original.c_iflag;
+    const bool signals = (local & ISIG) != 0, flow = (in & IXON) != 0;
+    input.interrupt = signals ? keys[VINTR] : _POSIX_VDISABLE;
+    input.quit = signals ? keys[VQUIT] : _POSIX_VDISABLE;
+    input.suspend = signals ? keys[VSUSP] : _POSIX_VDISABLE;
+    input.stop = flow ? keys[VSTOP] : _POSIX_VDISABLE;
+    input.start = flow ? keys[VSTART] : _POSIX_VDISABLE;
+    input.restartOnAny = flow && (in & IXANY) != 0;
+    input.flushAtSignal = (local & NOFLSH) == 0;
+    input.ignoreCr = (in & IGNCR) != 0;
+    input.crToNewline = (in & ICRNL) != 0;
+    input.newlineToCr = (in & INLCR) != 0;
+#ifdef IUCLC
+    input.lowerCase = extended && (in & IUCLC) != 0;
+#endif
+    input.utf8 = (in & IUTF8) != 0;
     EnterLineInputMode(control);
 }
 

@@ -34,9 +34,25 @@ struct EchoBase {
 
 // The line input, when standard input is the terminal.
 struct LineInputState {
-    cc_t erase, kill, endOfFile;  // the terminal's editing characters
+    // The terminal's editing characters, and its end-of-line ones.
+    cc_t erase, kill, endOfFile, endOfLine, endOfLine2;
     // Those of the terminal's extensions (IEXTEN), _POSIX_VDISABLE where the user has none.
     cc_t wordErase, literalNext, reprint;
+    // The keys that the terminal's own line discipline acts on as they arrive, which this
+    // layer takes itself, so that a key after the literal-next key is literal however fast it
+    // comes: the signal keys (the user's ISIG) and the stop and start keys (IXON),
+    // _POSIX_VDISABLE where the user has them off.
+    cc_t interrupt, quit, suspend, stop, start;
+    bool restartOnAny;   // any key starts the output again (IXANY)
+    bool flushAtSignal;  // a signal key drops the keys typed ahead (no NOFLSH)
+    // The user's translations of Enter (ICRNL, INLCR, IGNCR) and of capitals (IUCLC).
+    bool crToNewline, newlineToCr, ignoreCr, lowerCase;
+    bool utf8;  // the bytes of a line are UTF-8, a character erased whole (IUTF8)
+    // The last key given to the editor was the literal-next key: the next is literal.
+    bool literalPending;
+    // Keys taken from the terminal while the screen waited (too small for it), for the
+    // editor once it is back.
+    std::string ahead;
     std::string line;       // the line being edited
     std::string widths;     // the cells that each byte of it took on the screen: 0 for the
                             // continuation bytes of a UTF-8 character

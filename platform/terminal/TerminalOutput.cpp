@@ -106,6 +106,10 @@ bool WriteHeld(HeldOutput& output, const TerminalControl& control) {
             ::sigprocmask(SIG_SETMASK, &outside, nullptr);
             return true;
         }
+        if (output.stopped) {
+            ::sigprocmask(SIG_SETMASK, &outside, nullptr);
+            return true;
+        }
         const ssize_t written = WriteNow(output, output.bytes + start, length - start);
         const int error = written < 0 ? errno : EIO;
         if (written > 0)
@@ -140,6 +144,11 @@ void WriteHeldBefore(HeldOutput& output, const char* data, std::size_t length,
 void Hold(HeldOutput& output, const TerminalControl& control, const char* data,
           std::size_t length) {
     while (length > 0) {
+        if (output.length.load() == kOutputCapacity && output.stopped) {
+            output.start.store(0);
+            output.length.store(0);
+            output.dropped = true;
+        }
         if (output.length.load() == kOutputCapacity)
             WriteHeld(output, control);
         const std::size_t at = output.length.load();

@@ -3,6 +3,7 @@
 // the program; and the write of the signal handlers, which waits no longer than a deadline.
 #pragma once
 
+#include <signal.h>
 #include <time.h>
 
 #include <atomic>
@@ -32,21 +33,28 @@ struct HeldOutput {
     // non-blocking for each write and given back its flags after).
     int descriptor;
     bool shared;
+    // Set by the terminal's stop key, cleared by its start key: the output is held meanwhile.
+    // What the held output can't take then is dropped, and the screen drawn anew from its
+    // shadow once the output goes on (dropped).
+    volatile sig_atomic_t stopped;
+    bool dropped;
 };
 
 // Opens the terminal's descriptor for writing (HeldOutput::descriptor).
 void OpenTerminalOutput(HeldOutput& output);
 // Writes out the held output, waiting for the terminal to take it, with the handlers' signals
 // (control.writers) blocked around each write; nothing while the terminal is not the
-// program's (control.taken), where the held output is dropped. False when the terminal
-// failed; the failure is kept for TakeWriteError.
+// program's (control.taken), where the held output is dropped, or while the output is
+// stopped, where it stays held. False when the terminal failed; the failure is kept for
+// TakeWriteError.
 bool WriteHeld(HeldOutput& output, const TerminalControl& control);
 // Writes out the held output and then length bytes of data, waiting for the terminal no
 // longer than until the deadline (CLOCK_MONOTONIC); what it hasn't taken by then is dropped.
 // Async-signal-safe, for the handlers, which the program's writes can't be inside.
 void WriteHeldBefore(HeldOutput& output, const char* data, std::size_t length,
                      const timespec& deadline);
-// Adds bytes to the held output, writing it out first when they don't fit.
+// Adds bytes to the held output, writing it out first when they don't fit, or, while the
+// output is stopped, dropping it.
 void Hold(HeldOutput& output, const TerminalControl& control, const char* data, std::size_t length);
 // The code of a failed write that no caller was told of, into errorCode; false for none.
 bool TakeWriteError(HeldOutput& output, std::uint32_t& errorCode);

@@ -197,9 +197,27 @@ int TakeNewSize(const Display& display) {
     return fromTop;
 }
 
-bool WriteScreen(const Display& display) {
-    if (display.screen.stale && !display.screen.tooSmall && display.control.taken)
+void DrawWhereLost(const Display& display) {
+    TerminalScreen& screen = display.screen;
+    HeldOutput& output = display.output;
+    if (output.dropped) {
+        // What is held draws on a screen the terminal doesn't show: the shadow replaces it,
+        // or the notice of a terminal too small, which a resize shows again.
+        output.dropped = false;
+        output.start.store(0);
+        output.length.store(0);
+        screen.stale = true;
+        if (screen.tooSmall)
+            display.control.resized = 1;
+    }
+    if (screen.stale && !screen.tooSmall && display.control.taken)
         Redraw(display);
+}
+
+bool WriteScreen(const Display& display) {
+    if (display.output.stopped)
+        return true;
+    DrawWhereLost(display);
     return WriteHeld(display.output, display.control);
 }
 

@@ -57,8 +57,11 @@ void PlaceCursor(const Display& display, int x, int y, bool wrapPending);
 // The terminal's size changed: the screen drawn again at its new size, or the notice while it
 // is too small. The rows the shadow dropped at its top.
 int TakeNewSize(const Display& display);
-// Writes out the held output, the screen of a shrunk terminal drawn first; false when the
-// terminal failed (TakeWriteError tells how).
+// Holds the screen drawn whole where the held output doesn't show it: a shrunk terminal's
+// rows, or the screen whose output was dropped while the output was stopped.
+void DrawWhereLost(const Display& display);
+// Writes out the held output, after DrawWhereLost; nothing while the output is stopped.
+// False when the terminal failed (TakeWriteError tells how).
 bool WriteScreen(const Display& display);
 
 }  // namespace prunik::platform

@@ -162,6 +162,7 @@ TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function
     termios mode{};
     ::tcgetattr(slave, &mode);
     mode.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    mode.c_iflag |= IUTF8;  // as a terminal in a UTF-8 locale sets it
     mode.c_oflag &= static_cast<tcflag_t>(~OPOST);  // line ends arrive as written
     mode.c_cc[VERASE] = setup.editing.erase;
     mode.c_cc[VKILL] = setup.editing.kill;

@@ -50,8 +50,8 @@ struct Typing {
 };
 
 // How a typing terminal is set up before the child starts: the terminal's usual cooked mode
-// with the editing keys, its output as the child writes it (no OPOST), then changed by
-// settings where given.
+// with the editing keys and UTF-8 input, its output as the child writes it (no OPOST), then
+// changed by settings where given.
 struct TypingSetup {
     EditingKeys editing = kUsualKeys;
     std::function<void(termios&)> settings;
