@@ -68,12 +68,38 @@ std::string NumberedLines(int count) {
     return text;
 }
 
+// Opens descriptors until the next one opened is at least lowest; false where the process may
+// not have that many.
+bool OccupyDescriptorsBelow(int lowest) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < static_cast<rlim_t>(lowest) + 16)
+        return false;
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    for (int descriptor = nothing + 1; descriptor < lowest; ++descriptor)
+        if (::fcntl(descriptor, F_GETFD) == -1 && ::dup2(nothing, descriptor) != descriptor)
+            return false;
+    return true;
+}
+
 TEST(PosixTerminalCorners, ASignalDuringAHeldWriteWritesEachByteOnce) {
     // The child's screen is far more than the terminal takes: it waits in its write for a
     // reader that reads only after the signal. The handler writes the rest, from where the
-    // write stopped.
+    // write stopped. The terminal's own descriptor is the first free one: as found, or past
+    // every number a select() could wait for (1024), as for a program started by a server
+    // with many files open.
     const std::string text = NumberedLines(8000);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct Case {
+        int signal;
+        int lowestFree;  // the lowest descriptor free when the terminal is opened, 0 as found
+    };
+    const Case cases[] = {{SIGTERM, 0},    {SIGINT, 0},      {SIGHUP, 0},
+                          {SIGTERM, 2000}, {SIGTERM, 16000}, {SIGINT, 16000}};
+    for (const Case& row : cases) {
+        const std::string what = "signal " + std::to_string(row.signal) + ", descriptor " +
+                                 std::to_string(row.lowestFree);
         int master = -1, slave = -1;
         winsize size{};
         size.ws_col = 80;
@@ -83,24 +109,45 @@ TEST(PosixTerminalCorners, ASignalDuringAHeldWriteWritesEachByteOnce) {
         ::tcgetattr(slave, &mode);
         ::cfmakeraw(&mode);
         ::tcsetattr(slave, TCSANOW, &mode);
+        int occupied[2];
+        ASSERT_EQ(::pipe(occupied), 0);
         pid_t child = ForkFlushed();
         if (child == 0) {
             ::close(master);
+            ::close(occupied[0]);
             ::dup2(slave, STDOUT_FILENO);
             ::close(slave);
             int nothing = ::open("/dev/null", O_RDONLY);
             ::dup2(nothing, STDIN_FILENO);
+            ::close(nothing);
+            const bool placed = row.lowestFree == 0 || OccupyDescriptorsBelow(row.lowestFree);
+            if (::write(occupied[1], placed ? "y" : "n", 1) != 1 || !placed)
+                ::_exit(4);
             InitConsole();
+            // The terminal's descriptor is the one placed.
+            if (row.lowestFree != 0 && !::isatty(row.lowestFree))
+                ::_exit(6);
             WriteText(text);
             ReadInputCharacter();  // the screen goes out first
             ::_exit(3);
         }
         ::close(slave);
-        ASSERT_TRUE(WaitUntilAsleep(child)) << "signal " << signal;
-        ::kill(child, signal);
+        ::close(occupied[1]);
+        char placed = 0;
+        ASSERT_EQ(::read(occupied[0], &placed, 1), 1);
+        ::close(occupied[0]);
+        if (placed != 'y') {
+            std::printf("SKIPPED: posix_terminal_tests: %s: no %d descriptors for a process\n",
+                        what.c_str(), row.lowestFree);
+            ::close(master);
+            Finish(child);
+            continue;
+        }
+        ASSERT_TRUE(WaitUntilAsleep(child)) << what;
+        ::kill(child, row.signal);
         const std::string output = ReadAll(master);
         ::close(master);
-        EXPECT_EQ(Finish(child), 128 + signal);
+        EXPECT_EQ(Finish(child), 128 + row.signal) << what;
         std::string expected;
         for (char character : text)
             expected += character == '\n' ? std::string("\r\n") : std::string(1, character);
@@ -108,16 +155,61 @@ TEST(PosixTerminalCorners, ASignalDuringAHeldWriteWritesEachByteOnce) {
         // below every row of text; without the line input the signal's key is taken to
         // have been echoed there, and the shell's line comes below.
         expected += "\x1b[0m\r\n";
-        EXPECT_EQ(output.size(), expected.size()) << "signal " << signal;
+        EXPECT_EQ(output.size(), expected.size()) << what;
         // Compared apart from the message, which shows where they part.
         std::size_t same = 0;
         while (same < output.size() && same < expected.size() && output[same] == expected[same])
             ++same;
         EXPECT_TRUE(output == expected)
-            << "signal " << signal << ": from byte " << same << " the output is "
+            << what << ": from byte " << same << " the output is "
             << ::testing::PrintToString(output.substr(same, 40)) << ", not "
             << ::testing::PrintToString(expected.substr(same, 40));
     }
+}
+
+TEST(PosixTerminalCorners, AWriteWaitsForTheTerminalOnADescriptorOfAnyNumber) {
+    // The child waits in its write for room on its terminal's descriptor, numbered past what a
+    // select() can wait for, until the reader reads: then it goes on to its end.
+    const std::string text = NumberedLines(8000);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    pid_t child = ForkFlushed();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, STDOUT_FILENO);
+        ::close(slave);
+        int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, STDIN_FILENO);
+        ::close(nothing);
+        if (!OccupyDescriptorsBelow(16000))
+            ::_exit(4);
+        InitConsole();
+        if (!::isatty(16000))
+            ::_exit(6);
+        WriteText(text);
+        EndProgram(ReadInputCharacter() == -1 ? 0 : 5);
+    }
+    ::close(slave);
+    std::string output;
+    if (WaitUntilAsleep(child))
+        output = ReadAll(master);
+    ::close(master);
+    const int status = Finish(child);
+    if (status == 4) {
+        std::printf("SKIPPED: posix_terminal_tests: no 16000 descriptors for a process\n");
+        return;
+    }
+    EXPECT_EQ(status, 0);
+    // The lines scrolled the screen, the cursor at the start of its empty bottom row.
+    std::string expected;
+    for (char character : text)
+        expected += character == '\n' ? std::string("\r\n") : std::string(1, character);
+    EXPECT_TRUE(output == expected + "\x1b[0m")
+        << "the output of " << output.size() << " bytes differs";
 }
 
 TEST(PosixTerminalCorners, ASignalEndsTheProgramWithItsOutputStopped) {
@@ -202,8 +294,8 @@ TEST(PosixTerminalCorners, TheUsersSettingsAreTheStartAndComeBack) {
         {"eol2 likewise", [](termios& mode) { mode.c_cc[VEOL2] = '\t'; }, "4\t", 2, "4     <4\t>"},
         {"igncr: Enter's carriage return is dropped", [](termios& mode) { mode.c_iflag |= IGNCR; },
          "1\r2\n", 3, "12\r\n<12\r\n>"},
-        {"inlcr: a line feed is a carriage return, which ends the line too",
-         [](termios& mode) { mode.c_iflag |= INLCR; }, "7\n", 2, "7\r\n<7\r\n>"},
+        {"inlcr with igncr: a line feed made a carriage return still ends the line",
+         [](termios& mode) { mode.c_iflag |= INLCR | IGNCR; }, "7\n", 2, "7\r\n<7\r\n>"},
         {"iuclc: capitals typed are small letters", [](termios& mode) { mode.c_iflag |= IUCLC; },
          "Ab\n", 3, "ab\r\n<ab\r\n>"},
         {"-ixon: the stop and start keys are characters",
