@@ -12,8 +12,12 @@
 //   kill, word-erase, literal-next, reprint and end-of-file characters, an edit leaving the
 //   screen that the line typed plainly gives (TerminalLineEditor.h). It takes from the
 //   terminal only the bytes of the lines it reads. The user's settings are the starting
-//   point: their signal keys stay signals or characters as they were, and this layer writes
-//   its own carriage returns.
+//   point: their signal keys stay signals or characters as they were, Ctrl+S and Ctrl+Q
+//   stop and start the output, and this layer writes its own carriage returns. The keys that
+//   the terminal's own line discipline acts on as they arrive (the signal keys, the stop and
+//   start keys, Enter's translations) are taken by this layer as they are read, so that
+//   the key after Ctrl+V is literal however fast it comes, and the program reads on while
+//   its output is stopped.
 // - What the program writes is held and goes out in one write when the program is about to
 //   wait for the user or ends (TerminalOutput.h), through a descriptor that never blocks,
 //   so that a signal can always end the program.
@@ -23,9 +27,10 @@
 //   cursor) and after the program was stopped and goes on (TerminalScreen.h).
 // - At the end, by the program's own exit or by a signal that ends it, the terminal gets its
 //   own colours and settings back, and the cursor goes to the start of a row below every row
-//   of the program's text (TerminalLeave.h, TerminalEnds.h). Stopped by Ctrl+Z it gives the
-//   terminal back; stopped by any signal, it takes the terminal again and draws the screen
-//   anew once it is in the foreground again.
+//   of the program's text (TerminalLeave.h, TerminalEnds.h), never waiting for the terminal:
+//   what it doesn't take at once goes out once it takes output again. Stopped by Ctrl+Z it gives
+//   the terminal back; stopped by any signal, it takes the terminal again and draws the screen anew
+//   once it is in the foreground again.
 //
 // The files are layers, each calling only those below it and given the parts of the state it
 // works on; the state is global only for the signal handlers and the console services on top:

@@ -3,7 +3,6 @@
 
 #include <signal.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/terminal/TerminalControl.h"
@@ -11,15 +10,6 @@
 #include "platform/terminal/TerminalShadow.h"
 
 namespace prunik::platform {
-
-namespace {
-
-// How long a signal's end, or Ctrl+Z, waits at most for a terminal that takes no output
-// (stopped by Ctrl+S, a reader that doesn't read): what it hasn't taken by then is dropped,
-// so that the program ends, or stops, within a second whatever the terminal does.
-constexpr long kHandlerWriteNanoseconds = 500'000'000;
-
-}  // namespace
 
 void LeaveScreen(const Display& display, bool keyEchoed, bool inHandler) {
     // The program's own hold of its output at the stop key ends with it: the screen goes
@@ -31,20 +21,8 @@ void LeaveScreen(const Display& display, bool keyEchoed, bool inHandler) {
     const std::size_t length = PutLeaveSequence(display.screen, keyEchoed, sequence);
     sigset_t old;
     HoldOffStops(old);
-    if (inHandler) {
-        timespec deadline{};
-        ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_nsec += kHandlerWriteNanoseconds;
-        if (deadline.tv_nsec >= 1'000'000'000) {
-            deadline.tv_nsec -= 1'000'000'000;
-            ++deadline.tv_sec;
-        }
-        WriteHeldBefore(display.output, sequence, length, deadline);
-    } else {
-        // With the rest of the screen in one write.
-        Hold(display.output, display.control, sequence, length);
-        WriteHeld(display.output, display.control);
-    }
+    // With the rest of the screen, never waiting for the terminal.
+    WriteHeldAndHandOver(display.output, display.control, sequence, length);
     if (display.control.edited)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &display.control.original);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);

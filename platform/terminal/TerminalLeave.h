@@ -7,11 +7,12 @@
 
 namespace prunik::platform {
 
-// Leaves the screen and gives the terminal its settings back. keyEchoed where the terminal
-// echoed a key after the cursor (a signal's key that this layer's line input didn't take).
-// In a handler (inHandler) the terminal is waited for no longer than kHandlerWriteNanoseconds
-// and nothing but the shadow's reading is done: async-signal-safe; otherwise the screen of a
-// shrunk terminal is drawn first, and a failure is kept for the program's end to report.
+// Leaves the screen and gives the terminal its settings back, never waiting for the terminal
+// (WriteHeldAndHandOver). keyEchoed where the terminal echoed a key after the cursor (a
+// signal's key that this layer's line input didn't take). In a handler (inHandler) nothing but
+// the shadow's reading is done: async-signal-safe; otherwise the screen of a shrunk terminal,
+// or one whose output was dropped, is drawn first, and a failure is kept for the program's end
+// to report.
 void LeaveScreen(const Display& display, bool keyEchoed, bool inHandler);
 // Gives the terminal back for good, as LeaveScreen, where it is the program's still: a
 // program ended while stopped or in the background left it to the shell. Does nothing the

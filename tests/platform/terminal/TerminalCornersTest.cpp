@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -213,19 +214,23 @@ TEST(PosixTerminalCorners, AWriteWaitsForTheTerminalOnADescriptorOfAnyNumber) {
 }
 
 TEST(PosixTerminalCorners, ASignalEndsTheProgramWithItsOutputStopped) {
-    // Ctrl+S stops the terminal's output: the program's screen can't go out, nor the end's
-    // restore, which is dropped; the settings come back all the same.
+    // The terminal's output stopped as a program stops it (tcflow), which the line input's
+    // own start key can't start again: the program waits to write its key's echo, and a signal
+    // ends it at once all the same. What the terminal didn't take goes out once the output is
+    // started again, the colours and the line end with it, and before what a shell writes
+    // after the program's end, which waits behind it.
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        const std::string what = "signal " + std::to_string(signal);
         int master = -1, slave = -1;
         ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         termios mode{};
         ::tcgetattr(slave, &mode);
         mode.c_iflag |= IXON;
+        mode.c_oflag &= static_cast<tcflag_t>(~OPOST);
         mode.c_lflag |= ICANON | ECHO | ISIG;
         ::tcsetattr(slave, TCSANOW, &mode);
         termios before{};
         ::tcgetattr(slave, &before);
-        ASSERT_EQ(::write(master, "\x13", 1), 1);  // Ctrl+S, before the program writes
         pid_t child = ForkFlushed();
         if (child == 0) {
             ::close(master);
@@ -239,14 +244,35 @@ TEST(PosixTerminalCorners, ASignalEndsTheProgramWithItsOutputStopped) {
             ReadInputCharacter();
             ::_exit(3);
         }
-        ASSERT_TRUE(WaitUntilAsleep(child)) << "signal " << signal;
+        std::string output;
+        ASSERT_TRUE(WaitUntilAsleep(child)) << what;
+        while (output.find("P R O G R A M") == std::string::npos) {
+            char buffer[256];
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            ASSERT_GT(got, 0) << what;
+            output.append(buffer, static_cast<std::size_t>(got));
+        }
+        ASSERT_EQ(::tcflow(slave, TCOOFF), 0);
+        ASSERT_EQ(::write(master, "1", 1), 1);
+        ASSERT_TRUE(WaitUntilAsleep(child)) << what;
         ::kill(child, signal);
-        EXPECT_EQ(EndsOnItsOwn(child), 128 + signal) << "signal " << signal;
+        EXPECT_EQ(EndsOnItsOwn(child), 128 + signal) << what;
         termios after{};
         ::tcgetattr(slave, &after);
-        EXPECT_TRUE(SameSettings(after, before)) << "signal " << signal;
+        EXPECT_TRUE(SameSettings(after, before)) << what;
+        // A shell's prompt after the end.
+        pid_t shell = ForkFlushed();
+        if (shell == 0) {
+            ::close(master);
+            ::_exit(::write(slave, "$ ", 2) == 2 ? 0 : 4);
+        }
+        ASSERT_TRUE(WaitUntilAsleep(shell)) << what;
+        ASSERT_EQ(::tcflow(slave, TCOON), 0);
         ::close(slave);
+        EXPECT_EQ(Finish(shell), 0) << what;
+        output += ReadAll(master);
         ::close(master);
+        EXPECT_EQ(output, "P R O G R A M1" + kEnd + "$ ") << what;
     }
 }
 
