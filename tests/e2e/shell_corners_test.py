@@ -452,7 +452,7 @@ def stopped_output(program):
             # The next screen is held, not shown: the program reads on.
             before = bytes_read(pid)
             terminal.type_line("1")
-            terminal.wait_until(lambda: bytes_read(pid) >= before + 2,
+            terminal.wait_until(lambda: waits_after_reading(pid, before + 2),
                                 what="the program reading the line typed")
             os.kill(pid, number)
             # The end is seen by the process alone: the shell that started it writes to
@@ -482,6 +482,18 @@ def bytes_read(pid):
     """The bytes the process has read so far (rchar of /proc/<pid>/io)."""
     with open("/proc/%d/io" % pid) as io:
         return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+
+
+def waits_after_reading(pid, count):
+    """True once the process has read count bytes and waits again: seen asleep a few times in a
+    row, having drawn what those keys lead to (it draws without sleeping)."""
+    if bytes_read(pid) < count:
+        return False
+    for _ in range(5):
+        if process_state(pid) != "S":
+            return False
+        time.sleep(0.01)
+    return True
 
 
 def stopped_type_ahead(program):

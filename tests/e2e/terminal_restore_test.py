@@ -87,6 +87,27 @@ def bytes_read(pid):
         return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
 
 
+def state(pid):
+    """The process's state letter (S waiting, R running), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def waits_after_reading(pid, count):
+    """True once the process has read count bytes and waits again: seen asleep a few times in a
+    row, having drawn what those keys lead to (it draws without sleeping)."""
+    if bytes_read(pid) < count:
+        return False
+    for _ in range(5):
+        if state(pid) != "S":
+            return False
+        time.sleep(0.01)
+    return True
+
+
 def output_stopped(reach, end, typed=""):
     """Ctrl+S once reach has brought the program to its screen, the keys typed (their echo and
     the screens they lead to held), and then the end: the program must end without Ctrl+Q,
@@ -97,8 +118,8 @@ def output_stopped(reach, end, typed=""):
         if typed:
             before = bytes_read(pid())
             terminal._run("send-keys", "-t", "e2e", "-l", "--", typed)
-            # The keys are taken (the program reads them one by one): the end comes after.
-            terminal.wait_until(lambda: bytes_read(pid()) >= before + len(typed),
+            # The keys are taken and what they lead to drawn, held: the end comes after.
+            terminal.wait_until(lambda: waits_after_reading(pid(), before + len(typed)),
                                 what="the program reading the keys typed")
         end(terminal, pid)
     return run
