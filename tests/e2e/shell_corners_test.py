@@ -43,7 +43,8 @@ import sys
 import tempfile
 import time
 
-from tmux_screen import Terminal, as_seen, read_when_there
+from tmux_screen import (Terminal, as_seen, bytes_read, process_state, read_when_there,
+                         waits_after_reading)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 START_TIMEOUT = 90.0
@@ -221,15 +222,6 @@ def wait_for_prompt(terminal, after_row):
     terminal.wait_until(found, what="the shell's prompt below row %d" % after_row)
     return max(row for row, line in enumerate(terminal.text(), start=1)
                if line.rstrip() == PROMPT.rstrip())
-
-
-def process_state(pid):
-    """The process's state letter, or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
 
 
 def kill_stopped(program):
@@ -476,24 +468,6 @@ def stopped_output(program):
             terminal.close()
             folder.close()
     return ok
-
-
-def bytes_read(pid):
-    """The bytes the process has read so far (rchar of /proc/<pid>/io)."""
-    with open("/proc/%d/io" % pid) as io:
-        return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
-
-
-def waits_after_reading(pid, count):
-    """True once the process has read count bytes and waits again: seen asleep a few times in a
-    row, having drawn what those keys lead to (it draws without sleeping)."""
-    if bytes_read(pid) < count:
-        return False
-    for _ in range(5):
-        if process_state(pid) != "S":
-            return False
-        time.sleep(0.01)
-    return True
 
 
 def stopped_type_ahead(program):

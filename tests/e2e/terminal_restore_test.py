@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from tmux_screen import Terminal, read_when_there
+from tmux_screen import Terminal, bytes_read, read_when_there, waits_after_reading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARK = "AFTER"
@@ -79,33 +79,6 @@ def sent(signal_number):
         at_menu(terminal)
         os.kill(pid(), signal_number)
     return send
-
-
-def bytes_read(pid):
-    """The bytes the process has read so far (rchar of /proc/<pid>/io)."""
-    with open("/proc/%d/io" % pid) as io:
-        return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
-
-
-def state(pid):
-    """The process's state letter (S waiting, R running), or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
-
-
-def waits_after_reading(pid, count):
-    """True once the process has read count bytes and waits again: seen asleep a few times in a
-    row, having drawn what those keys lead to (it draws without sleeping)."""
-    if bytes_read(pid) < count:
-        return False
-    for _ in range(5):
-        if state(pid) != "S":
-            return False
-        time.sleep(0.01)
-    return True
 
 
 def output_stopped(reach, end, typed=""):
