@@ -36,8 +36,9 @@ CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::st
 CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
                              std::string& message);
 
-// The row of a line longer than kMaxBatchLineLength, whose first kMaxBatchLineLength bytes are
-// head; with named, the case is the name that begins head, or the line's number without one.
+// The row of a line longer than kMaxBatchLineLength, whose first kBatchLongLineHead bytes are
+// head; with named, the case is the name that begins head, or the line's number without one or
+// when the name does not end within kMaxBatchNameLength bytes, which the message then says.
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
                       std::string& out);
 
