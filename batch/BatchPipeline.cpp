@@ -77,8 +77,9 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
     std::string message;
     // A block, and the rows of one more line: at most four point rows or one with a message.
     out.reserve(2 * kBatchOutputBlock);
+    const RowOptions rows = options.Rows();
     if (options.header)
-        out += kBatchHeader;
+        out += RowsOpening(rows);
     FirstLine first;
     for (;;) {
         std::string_view line;
@@ -93,7 +94,7 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
         }
         ++totals.lines;
         if (!first.IsHeader(totals.lines, read, line, totals) &&
-            AppendLineRows(totals.lines, read, line, options.named, out, message))
+            AppendLineRows(totals.lines, read, line, rows, out, message))
             ++totals.bad;
         if (out.size() >= kBatchOutputBlock && !Flush(pipeline))
             break;
@@ -171,12 +172,13 @@ void Work(Jobs& jobs) {
         }
         job->out.clear();
         job->bad = 0;
+        const RowOptions rows = jobs.options.Rows();
         if (job->withHeader)
-            job->out += kBatchHeader;
+            job->out += RowsOpening(rows);
         std::uint64_t number = job->firstNumber;
         for (const Job::Entry& entry : job->entries) {
             const std::string_view line(job->text.data() + entry.offset, entry.length);
-            if (AppendLineRows(number++, entry.read, line, jobs.options.named, job->out, message))
+            if (AppendLineRows(number++, entry.read, line, rows, job->out, message))
                 ++job->bad;
         }
         PlatformHeld held(jobs.lock);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "batch/BatchLines.h"
+#include "batch/BatchRows.h"
 
 namespace prunik::batch {
 
@@ -32,6 +33,10 @@ struct BatchOptions {
     unsigned jobs = 1;   // threads that compute the cases; 1 computes them on the caller's own
     bool header = true;  // the header line first
     bool named = false;  // each line begins with its case's name (--id)
+    BatchFormat format = BatchFormat::Csv;
+    bool english = false;  // the rows' messages in English (--messages en), not the program's own
+
+    RowOptions Rows() const { return RowOptions{named, format, english}; }
 };
 
 // The most jobs a run takes, and the machine's hardware threads (at least 1).

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <iterator>
 
+#include "batch/BatchCases.h"
+#include "batch/BatchGeoJson.h"
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
 #include "digits/ShortestDigits.h"
@@ -41,47 +43,18 @@ struct CaseNumberText {
     }
 };
 
-// A row without a point: the case, its status, twelve empty fields and the message.
-void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
-                           std::string_view message, std::string& out) {
-    out += caseField;
-    out += ',';
-    out += status;
-    out += ",,,,,,,,,,,,,";
-    AppendField(message, out);
-    out += '\n';
-}
-
 void AppendPointRow(std::string_view caseField, const ReportedPoint& point, std::string& out) {
-    const double numbers[] = {point.x,        point.y,        point.z,     point.PF1,
-                              point.PF2,      point.sum,      point.angle, point.residual,
-                              point.latitude, point.longitude};
-    // The row after its case is put together in place and appended once: "ok", two indices and
-    // its numbers of at most 24 characters each, with their commas.
-    char row[4 + 4 + std::size(numbers) * 25 + 2];
-    char* end = row + sizeof row;
-    const char indices[] = {',',
-                            'o',
-                            'k',
-                            ',',
-                            static_cast<char>('0' + point.i),
-                            ',',
-                            static_cast<char>('0' + point.j)};
-    char* at = std::copy(std::begin(indices), std::end(indices), row);
-    for (double v : numbers) {
-        *at++ = ',';
-        at = ShortestDigits(v, at, end);  // the shortest text that reads back as v
-    }
-    *at++ = ',';
-    *at++ = '\n';
-    out += caseField;
-    out.append(row, at);
+    const double numbers[kRowNumbers] = {
+        point.x,   point.y,     point.z,        point.PF1,      point.PF2,
+        point.sum, point.angle, point.residual, point.latitude, point.longitude};
+    batch::AppendPointRow(caseField, point.i, point.j, numbers, out);
 }
 
-// The rows of a line's values, once its case field is known.
+// The rows of a line's values, once its case field is known; a refusal's message in English with
+// english.
 CaseRows AppendValueRows(std::string_view caseField, LineContent content,
                          const double (&v)[kVariableCount], std::string& out,
-                         const std::string& message) {
+                         const std::string& message, bool english = false) {
     switch (content) {
         case LineContent::Skipped:
             return CaseRows::Skipped;
@@ -97,7 +70,9 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
     CaseResult result;
     ComputeCase(inputs, result);
     if (result.status != CaseStatus::Computed) {
-        AppendRowWithoutPoint(caseField, "refused", CauseMessage(result.refusal), out);
+        AppendRowWithoutPoint(caseField, "refused",
+                              english ? CauseEnglish(result.refusal) : CauseMessage(result.refusal),
+                              out);
         return CaseRows::Refused;
     }
     ReportedPoints list;
@@ -114,15 +89,70 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
 // A name as the case field: a name holds no comma or line end, but it may hold a quote.
 CaseRows AppendRowsOfName(std::string_view name, LineContent content,
                           const double (&v)[kVariableCount], std::string& out,
-                          const std::string& message) {
+                          const std::string& message, bool english = false) {
     if (name.find('"') == std::string_view::npos)
-        return AppendValueRows(name, content, v, out, message);
+        return AppendValueRows(name, content, v, out, message, english);
     std::string quoted;
     AppendField(name, quoted);
-    return AppendValueRows(quoted, content, v, out, message);
+    return AppendValueRows(quoted, content, v, out, message, english);
+}
+
+// The features of a line's case, its points; a line without a point has none.
+CaseRows AppendFeatures(const FeatureCase& c, const LineCase& lineCase, std::string& out) {
+    if (lineCase.content != LineContent::Values)
+        return lineCase.content == LineContent::Bad ? CaseRows::BadInput : CaseRows::Skipped;
+    RunInputsRecord inputs;
+    BindValues(lineCase.values, inputs);
+    CaseResult result;
+    ComputeCase(inputs, result);
+    if (result.status != CaseStatus::Computed)
+        return CaseRows::Refused;
+    ReportedPoints list;
+    ListReportedPoints(result, inputs.ag, inputs.bg, list);
+    for (int k = 0; k < list.count; ++k) {
+        const ReportedPoint& p = list.points[k];
+        const double numbers[kPointNumbers] = {p.x,   p.y,     p.z,        p.PF1,      p.PF2,
+                                               p.sum, p.angle, p.residual, p.latitude, p.longitude};
+        // Each after ",\n": the run drops the comma that the first would begin with.
+        AppendGeoJsonFeature(c, p.i, p.j, numbers, false, out);
+    }
+    return list.count > 0 ? CaseRows::Ok : CaseRows::None;
 }
 
 }  // namespace
+
+void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
+                           std::string_view message, std::string& out) {
+    out += caseField;
+    out += ',';
+    out += status;
+    out += ",,,,,,,,,,,,,";
+    AppendField(message, out);
+    out += '\n';
+}
+
+void AppendPointRow(std::string_view caseField, int i, int j, const double (&numbers)[kRowNumbers],
+                    std::string& out) {
+    // The row after its case is put together in place and appended once: "ok", two indices and
+    // its numbers of at most 24 characters each, with their commas.
+    char row[4 + 4 + kRowNumbers * 25 + 2];
+    char* end = row + sizeof row;
+    const char indices[] = {
+        ',', 'o', 'k', ',', static_cast<char>('0' + i), ',', static_cast<char>('0' + j)};
+    char* at = std::copy(std::begin(indices), std::end(indices), row);
+    for (double v : numbers) {
+        *at++ = ',';
+        at = ShortestDigits(v, at, end);  // the shortest text that reads back as v
+    }
+    *at++ = ',';
+    *at++ = '\n';
+    out += caseField;
+    out.append(row, at);
+}
+
+void AppendCaseField(std::string_view name, std::string& out) {
+    AppendField(name, out);
+}
 
 CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
                         std::string& message) {
@@ -146,32 +176,38 @@ CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, st
 
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
                       std::string& out) {
-    std::string message = "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+    LineCase lineCase;
+    std::string message;
+    ReadLineCase(LineRead::TooLong, head, named, lineCase, message);
     const double v[kVariableCount] = {};
-    std::string_view name;
-    std::string ignored;
-    std::string_view rest = head;
-    if (named && !IsSkippedLine(head) && SplitCaseName(rest, name, ignored)) {
-        if (head.size() - rest.size() <= kMaxBatchNameLength) {
-            AppendRowsOfName(name, LineContent::Bad, v, out, message);
-            return;
-        }
-        // Not cut to a part that another case's name may share: the line's number, as for a
-        // name refused.
-        message = "radek i nazev pripadu jsou delsi nez " + std::to_string(kMaxBatchNameLength) +
-                  " bajtu";
-    }
-    AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
+    if (lineCase.named)
+        AppendRowsOfName(lineCase.name, LineContent::Bad, v, out, message);
+    else
+        AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
 }
 
-bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
-                    std::string& out, std::string& message) {
-    if (read == LineRead::TooLong) {
-        AppendTooLongRow(number, line, named, out);
-        return true;
-    }
-    const CaseRows rows = named ? AppendNamedCaseRows(number, line, out, message)
-                                : AppendCaseRows(number, line, out, message);
+std::string_view RowsOpening(const RowOptions& options) {
+    return options.format == BatchFormat::GeoJson ? kGeoJsonOpening : kBatchHeader;
+}
+
+std::string_view RowsClosing(const RowOptions& options) {
+    return options.format == BatchFormat::GeoJson ? kGeoJsonClosing : std::string_view();
+}
+
+bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line,
+                    const RowOptions& options, std::string& out, std::string& message) {
+    LineCase lineCase;
+    ReadLineCase(read, line, options.named, lineCase, message, options.english);
+    if (lineCase.content == LineContent::Skipped)
+        return false;
+    if (options.format == BatchFormat::GeoJson)
+        return AppendFeatures({lineCase.named ? lineCase.name : std::string_view(), number},
+                              lineCase, out) == CaseRows::BadInput;
+    const CaseRows rows = lineCase.named
+                              ? AppendRowsOfName(lineCase.name, lineCase.content, lineCase.values,
+                                                 out, message, options.english)
+                              : AppendValueRows(CaseNumberText(number).text, lineCase.content,
+                                                lineCase.values, out, message, options.english);
     return rows == CaseRows::BadInput;
 }
 

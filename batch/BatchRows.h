@@ -42,9 +42,39 @@ CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, st
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
                       std::string& out);
 
+// The rows' parts, for a writer of the batch's rows beside its run (the Python module's to_csv):
+// the row of one point of a case, its numbers in the columns' order, x y z PF1 PF2 sum angle
+// residual latitude longitude; the row of a case without a point, with its status and message;
+// and a name as the case field, quoted where CSV needs it.
+inline constexpr int kRowNumbers = 10;
+void AppendPointRow(std::string_view caseField, int i, int j, const double (&numbers)[kRowNumbers],
+                    std::string& out);
+void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
+                           std::string_view message, std::string& out);
+void AppendCaseField(std::string_view name, std::string& out);
+
+// What the run writes (--format).
+enum class BatchFormat {
+    Csv,      // the CSV rows, a row a point and one for each line without a point
+    GeoJson,  // a GeoJSON FeatureCollection of the points (BatchGeoJson.h)
+};
+
+// How the rows of a line are written.
+struct RowOptions {
+    bool named = false;  // each line begins with its case's name (--id)
+    BatchFormat format = BatchFormat::Csv;
+    bool english = false;  // the messages in English (--messages en), not the program's own
+};
+
+// The text before the rows, the CSV's header or the collection's opening, and after them, the
+// collection's closing (none for CSV).
+std::string_view RowsOpening(const RowOptions& options);
+std::string_view RowsClosing(const RowOptions& options);
+
 // The rows of one line as the reader gave it, numbered number, or named by its first field when
-// named (--id); true when it was bad_input.
-bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
-                    std::string& out, std::string& message);
+// named (--id), in the format asked for (a feature a point for GeoJSON, each after ",\n", the
+// first's comma for the writer to drop, GeoJsonCommaFilter); true when it was bad_input.
+bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line,
+                    const RowOptions& options, std::string& out, std::string& message);
 
 }  // namespace prunik::batch

@@ -41,6 +41,21 @@ struct Case {
     double bg;  // the geoid's semi-axis in z
 };
 
+// A geoid, the ellipsoid of revolution x²/ag² + y²/ag² + z²/bg² = 1, by its semi-axes.
+struct Ellipsoid {
+    double ag;  // in x and y: the equatorial radius a
+    double bg;  // in z: the polar radius b = a·(1 − f)
+};
+
+// The named ellipsoids, in metres: ag = a, and bg = a·(1 − f) for the flattening f = 1/(1/f),
+// the double nearest its exact value (formed by hand in double, a·(1 − 1/(1/f)) takes three
+// roundings, and may be another double). As prunik::Case c{F1, F2, a, u, fi, prunik::wgs84.ag,
+// prunik::wgs84.bg}.
+// WGS84: a = 6378137 m, 1/f = 298.257223563; b = 6356752.3142451794975...
+inline constexpr Ellipsoid wgs84{6378137.0, 6356752.314245179};
+// GRS80: a = 6378137 m, 1/f = 298.257222101; b = 6356752.3141403558478...
+inline constexpr Ellipsoid grs80{6378137.0, 6356752.314140356};
+
 // The case of the thirteen values of a batch line, values[0] to values[12] in its columns' order:
 // F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg.
 inline Case case_from_values(const double* values) noexcept {

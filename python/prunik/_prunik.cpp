@@ -16,6 +16,11 @@
 
 namespace py = pybind11;
 
+namespace prunik::python {
+// The readers and writers of the batch's files (_prunik_files.cpp).
+void BindFiles(py::module_& module);
+}  // namespace prunik::python
+
 namespace {
 
 // A case's values, in the batch's columns: F1[1..3] F2[1..3] a u1 u2 u3 fi ag bg.
@@ -282,4 +287,5 @@ PYBIND11_MODULE(_prunik, module) {
     module.def("compute_rows", &ComputeRows, py::arg("cases"), py::arg("jobs"),
                "(status, refusal, case, i, j, x, y, z, PF1, PF2, sum, angle, residual, latitude, "
                "longitude) of an (N, 13) C-ordered float64 array, computed on jobs threads.");
+    prunik::python::BindFiles(module);
 }
