@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "elementary/Extended.h"
 
 namespace prunik::cases {
 
@@ -45,6 +48,34 @@ inline constexpr double kPowersOfTen[kExactPowersOfTen + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 inline constexpr int kExactDigits = 15;
+
+// Powers of ten that an Extended holds exactly (5^27 < 2^64), and the significant digits that a
+// 64-bit integer holds, whatever they are.
+inline constexpr int kExtendedPowersOfTen = 27;
+inline constexpr Extended kExtendedPowers[kExtendedPowersOfTen + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+inline constexpr int kIntegerDigits = 19;
+
+// digits·10^scale, correctly rounded to a double, for digits of at most kIntegerDigits and
+// |scale| at most kExtendedPowersOfTen; false where it can't tell it so. Both operands are exact
+// Extended values, so one product or quotient rounds the value once, to 64 bits; rounding that
+// to 53 bits then gives the correctly rounded double unless it is itself the midpoint of two
+// doubles (its low 11 bits 10000000000), where the value may lie on either side. Those, about one
+// in two thousand, are the exact path's to convert.
+inline bool ScaleInExtended(std::uint64_t digits, int scale, double& value) {
+    const Extended integer = static_cast<Extended>(digits);
+    const Extended rounded =
+        scale < 0 ? integer / kExtendedPowers[-scale] : integer * kExtendedPowers[scale];
+    // The 64-bit significand comes first in the x87 format's bytes.
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &rounded, sizeof significand);
+    if ((significand & 0x7FF) == 0x400)
+        return false;
+    value = static_cast<double>(rounded);
+    return true;
+}
 
 // The value of a scanned number that the exact path can't convert: the digits from mantissa
 // (after the sign) to end, its exponent from mantissaEnd. False when it is beyond the range of a
@@ -102,19 +133,24 @@ bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char
             return static_cast<std::size_t>(at - first);
         scale += exponentNegative ? -exponent : exponent;
     }
+    double magnitude = 0.0;
     if (count <= kExactDigits &&
         (digits == 0 || (scale >= -kExactPowersOfTen && scale <= kExactPowersOfTen))) {
         // The digits and the power of ten are both exact doubles, so one division or product
         // rounds once: the correctly rounded value.
         const double exact = static_cast<double>(digits);
-        const double magnitude = digits == 0 ? 0.0
-                                 : scale < 0 ? exact / kPowersOfTen[-scale]
-                                             : exact * kPowersOfTen[scale];
-        value = negative ? -magnitude : magnitude;
+        magnitude = digits == 0 ? 0.0
+                    : scale < 0 ? exact / kPowersOfTen[-scale]
+                                : exact * kPowersOfTen[scale];
         ok = true;
+    } else if (count <= kIntegerDigits && scale >= -kExtendedPowersOfTen &&
+               scale <= kExtendedPowersOfTen && ScaleInExtended(digits, scale, magnitude)) {
+        ok = true;  // the shortest text of most doubles: 16 or 17 digits
     } else {
         ok = ConvertRealDigits(mantissa, mantissaEnd, at, negative, value);
+        return static_cast<std::size_t>(at - first);
     }
+    value = negative ? -magnitude : magnitude;
     return static_cast<std::size_t>(at - first);
 }
 

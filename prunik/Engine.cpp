@@ -381,6 +381,10 @@ void Stop(Run& run) {
     StopLocked(run);
 }
 
+bool Stopped(const Run& run) {
+    return Stopping(run);
+}
+
 bool KeepGoing(Run& run) {
     if (Stopping(run))
         return false;

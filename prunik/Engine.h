@@ -156,6 +156,10 @@ End Close(Run& run);
 // handed on from now. From any thread, compute and deliver too.
 void Stop(Run& run);
 
+// Whether the run is stopping (Stop, the stop hook or a deliver said so): a producer reads no
+// more.
+bool Stopped(const Run& run);
+
 // Whether a block's computing should go on with its next case: false once the run is stopping.
 // On the caller's thread alone, it also polls the stop hook every kPollMilliseconds or so.
 bool KeepGoing(Run& run);
