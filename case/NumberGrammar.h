@@ -2,6 +2,7 @@
 // out of their input: no console, no streams.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,6 +84,52 @@ inline bool ScaleInExtended(std::uint64_t digits, int scale, double& value) {
 bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char* end,
                        bool negative, double& value);
 
+// The digits that begin eight bytes, the first in the lowest byte: how many, 0 to 8. A byte is a
+// digit when its high half is 3 both as it is and with 6 added, that is from 0x30 to 0x39; the
+// carry of a byte of 0xFA or more into the next spoils no byte before it.
+[[gnu::always_inline]] inline int LeadingDigits(std::uint64_t chunk) {
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    const std::uint64_t other = ((chunk & kHighHalves) ^ kThrees) |
+                                (((chunk + 0x0606060606060606u) & kHighHalves) ^ kThrees);
+    return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The value of the first count (1 to 8) digits of eight bytes, the first in the lowest byte: put
+// in the highest bytes below zeros, then added up in pairs, fours and eights at once.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t chunk, int count) {
+    std::uint64_t v = (chunk << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0Fu;
+    v = (v * (10 * 256 + 1)) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+    return ((v & 0x0000FFFF0000FFFFu) * (10000 * 4294967296u + 1)) >> 32;
+}
+
+inline constexpr std::uint64_t kSmallPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                                       100000, 1000000, 10000000, 100000000};
+
+// The run of digits from at, eight at a time while eight bytes are left, added to digits and
+// count (digits may wrap past kIntegerDigits of them: they are then the slow path's); its end.
+[[gnu::always_inline]] inline const char* ScanDigitRun(const char* at, const char* end,
+                                                       std::uint64_t& digits, int& count) {
+    static_assert(std::endian::native == std::endian::little);
+    while (end - at >= 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, at, sizeof chunk);
+        const int run = LeadingDigits(chunk);
+        if (run == 0)
+            return at;
+        digits = digits * kSmallPowersOfTen[run] + DigitsValue(chunk, run);
+        count += run;
+        at += run;
+        if (run < 8)
+            return at;
+    }
+    while (at < end && *at >= '0' && *at <= '9') {
+        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
+        ++count;
+    }
+    return at;
+}
+
 [[gnu::always_inline]] inline std::size_t ScanRealNumber(std::string_view text, bool& ok,
                                                          double& value) {
     const char* const first = text.data();
@@ -100,17 +147,11 @@ bool ConvertRealDigits(const char* mantissa, const char* mantissaEnd, const char
     std::uint64_t digits = 0;
     int count = 0;
     int scale = 0;
-    while (at < end && *at >= '0' && *at <= '9') {
-        digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
-        ++count;
-    }
+    at = ScanDigitRun(at, end, digits, count);
     if (at < end && *at == '.') {
-        ++at;
-        while (at < end && *at >= '0' && *at <= '9') {
-            digits = digits * 10 + static_cast<unsigned>(*at++ - '0');
-            ++count;
-            --scale;
-        }
+        const int before = count;
+        at = ScanDigitRun(at + 1, end, digits, count);
+        scale = before - count;
     }
     if (count == 0)
         return static_cast<std::size_t>(at - first);

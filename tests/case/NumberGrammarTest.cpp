@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +123,14 @@ TEST(NumberGrammar, RandomTextsOfEveryLengthAreFromCharss) {
         double value = 0;
         ASSERT_TRUE(Scan(text, value)) << text;
         ASSERT_TRUE(SameBits(value, Reference(text))) << text << ": " << value;
+        // Followed by what ends a field (a separator, a comment, bytes beside the digits' or
+        // whose carry spills into the next), as in a line: the same number, up to its end.
+        const char* tails[] = {" 12345678", ",9", "\t", "#", ":", "/", "\xFA\xFB", "\xFF", "x"};
+        const std::string field = text + tails[random() % std::size(tails)];
+        bool ok = false;
+        double inLine = 0;
+        ASSERT_EQ(ScanRealNumber(field, ok, inLine), text.size()) << field;
+        ASSERT_TRUE(ok && SameBits(inLine, value)) << field;
     }
 }
 
