@@ -24,7 +24,7 @@ struct Pipeline {
     void* sourceContext;
     ByteSink sink;
     void* sinkContext;
-    std::string out;   // rows not yet handed to the sink
+    RowText out;       // rows not yet handed to the sink
     bool readOnce;     // the source has given something, or its end, at least once
     bool writeFailed;  // the sink failed; the reader was told the input has ended
 };
@@ -48,13 +48,13 @@ struct FirstLine {
 };
 
 bool Flush(Pipeline& pipeline) {
-    if (pipeline.out.empty() || pipeline.writeFailed)
+    if (pipeline.out.Empty() || pipeline.writeFailed)
         return !pipeline.writeFailed;
-    if (!pipeline.sink(pipeline.sinkContext, pipeline.out.data(), pipeline.out.size())) {
+    if (!pipeline.sink(pipeline.sinkContext, pipeline.out.data.get(), pipeline.out.size)) {
         pipeline.writeFailed = true;
         return false;
     }
-    pipeline.out.clear();
+    pipeline.out.Clear();
     return true;
 }
 
@@ -75,12 +75,12 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
     Pipeline pipeline{source, sourceContext, sink, sinkContext, {}, false, false};
     BatchLineReader reader;
     OpenLineReader(reader, ReadAfterWriting, &pipeline);
-    std::string& out = pipeline.out;
+    RowText& out = pipeline.out;
     std::string message;
     // A block, and the rows of one more line: at most four point rows or one with a message.
-    out.reserve(2 * kBatchOutputBlock);
+    out.Room(2 * kBatchOutputBlock);
     if (options.header)
-        out += kBatchHeader;
+        out.Append(kBatchHeader);
     FirstLine first;
     for (;;) {
         std::string_view line;
@@ -97,7 +97,7 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
         if (!first.IsHeader(totals.lines, read, line, totals) &&
             AppendLineRows(totals.lines, read, line, options.named, out, message))
             ++totals.bad;
-        if (out.size() >= kBatchOutputBlock && !Flush(pipeline))
+        if (out.size >= kBatchOutputBlock && !Flush(pipeline))
             break;
         if (progress != nullptr && totals.lines % kProgressStride == 0)
             progress(progressContext, totals.lines);
@@ -129,7 +129,7 @@ struct Block {
     };
     std::vector<Entry> entries;
     bool withHeader = false;
-    std::string out;  // the rows
+    RowText out;  // the rows
     std::uint64_t bad = 0;
     std::string message;  // scratch for the rows' messages
 };
@@ -148,10 +148,10 @@ struct Blocks {
 void ComputeBlock(void* context, unsigned slot, std::uint64_t) {
     Blocks& blocks = *static_cast<Blocks*>(context);
     Block& block = blocks.slots[slot];
-    block.out.clear();
+    block.out.Clear();
     block.bad = 0;
     if (block.withHeader)
-        block.out += kBatchHeader;
+        block.out.Append(kBatchHeader);
     std::uint64_t number = block.firstNumber;
     for (const Block::Entry& entry : block.entries) {
         const std::string_view line(block.text.data() + entry.offset, entry.length);
@@ -165,8 +165,8 @@ void ComputeBlock(void* context, unsigned slot, std::uint64_t) {
 bool WriteBlock(void* context, unsigned slot, std::uint64_t) {
     Blocks& blocks = *static_cast<Blocks*>(context);
     const Block& block = blocks.slots[slot];
-    if (!block.out.empty() &&
-        !blocks.sink(blocks.sinkContext, block.out.data(), block.out.size())) {
+    if (!block.out.Empty() &&
+        !blocks.sink(blocks.sinkContext, block.out.data.get(), block.out.size)) {
         blocks.writeFailed = true;
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <utility>
 
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
@@ -17,18 +18,18 @@ namespace {
 
 // A CSV field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a comma, a
 // quote or a line end.
-void AppendField(std::string_view text, std::string& out) {
+void AppendField(std::string_view text, RowText& out) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
+        out.Append(text);
         return;
     }
-    out += '"';
+    out.Append('"');
     for (char c : text) {
         if (c == '"')
-            out += '"';
-        out += c;
+            out.Append('"');
+        out.Append(c);
     }
-    out += '"';
+    out.Append('"');
 }
 
 // The case field of a numbered line: its number.
@@ -41,46 +42,55 @@ struct CaseNumberText {
     }
 };
 
-// A row without a point: the case, its status, twelve empty fields and the message.
+// A row without a point: the case, its status, the point's fields empty and the message.
 void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
-                           std::string_view message, std::string& out) {
-    out += caseField;
-    out += ',';
-    out += status;
-    out += ",,,,,,,,,,,,,";
+                           std::string_view message, RowText& out) {
+    out.Append(caseField);
+    out.Append(',');
+    out.Append(status);
+    out.Append(kEmptyPointFields);
     AppendField(message, out);
-    out += '\n';
+    out.Append('\n');
 }
 
-void AppendPointRow(std::string_view caseField, const ReportedPoint& point, std::string& out) {
+// The status of a row with a point, and the room its row takes after its case: the status with
+// the commas around it, two one-digit indices with their commas, its numbers of at most
+// kShortestDigitsLongest characters each after a comma, the empty message's comma and the line
+// end, and the room beyond that the last number's digits may write in.
+constexpr std::string_view kOk = "ok";
+constexpr std::size_t kPointRowRoom = 1 + kOk.size() + 2 * 2 +
+                                      kNumberColumns * (1 + kShortestDigitsLongest) + 1 + 1 +
+                                      (kShortestDigitsRoom - kShortestDigitsLongest);
+
+// A row with a point, put together in place in out: its numbers' shortest texts go straight in.
+void AppendPointRow(std::string_view caseField, const ReportedPoint& point, RowText& out) {
     const double numbers[] = {point.x,        point.y,        point.z,     point.PF1,
                               point.PF2,      point.sum,      point.angle, point.residual,
                               point.latitude, point.longitude};
-    // The row after its case is put together in place and appended once: "ok", two indices and
-    // its numbers of at most 24 characters each, with their commas.
-    char row[4 + 4 + std::size(numbers) * 25 + 2];
-    char* end = row + sizeof row;
-    const char indices[] = {',',
-                            'o',
-                            'k',
-                            ',',
-                            static_cast<char>('0' + point.i),
-                            ',',
-                            static_cast<char>('0' + point.j)};
-    char* at = std::copy(std::begin(indices), std::end(indices), row);
+    static_assert(std::size(numbers) == kNumberColumns);
+    char* at = out.Room(caseField.size() + kPointRowRoom);
+    at = std::copy(caseField.begin(), caseField.end(), at);
+    const char label[] = {',',
+                          kOk[0],
+                          kOk[1],
+                          ',',
+                          static_cast<char>('0' + point.i),
+                          ',',
+                          static_cast<char>('0' + point.j)};
+    at = std::copy(std::begin(label), std::end(label), at);
     for (double v : numbers) {
         *at++ = ',';
-        at = ShortestDigits(v, at, end);  // the shortest text that reads back as v
+        at = ShortestDigits(v, at,
+                            at + kShortestDigitsRoom);  // the shortest text that reads back as v
     }
     *at++ = ',';
     *at++ = '\n';
-    out += caseField;
-    out.append(row, at);
+    out.EndAt(at);
 }
 
 // The rows of a line's values, once its case field is known.
 CaseRows AppendValueRows(std::string_view caseField, LineContent content,
-                         const double (&v)[kVariableCount], std::string& out,
+                         const double (&v)[kVariableCount], RowText& out,
                          const std::string& message) {
     switch (content) {
         case LineContent::Skipped:
@@ -91,7 +101,7 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
         case LineContent::Values:
             break;
     }
-    // The variable table's order, bound as BindInputs binds it.
+    // The values in the variables' order, bound as every case's values are.
     RunInputsRecord inputs;
     BindValues(v, inputs);
     CaseResult result;
@@ -113,18 +123,18 @@ CaseRows AppendValueRows(std::string_view caseField, LineContent content,
 
 // A name as the case field: a name holds no comma or line end, but it may hold a quote.
 CaseRows AppendRowsOfName(std::string_view name, LineContent content,
-                          const double (&v)[kVariableCount], std::string& out,
+                          const double (&v)[kVariableCount], RowText& out,
                           const std::string& message) {
     if (name.find('"') == std::string_view::npos)
         return AppendValueRows(name, content, v, out, message);
-    std::string quoted;
+    RowText quoted;
     AppendField(name, quoted);
-    return AppendValueRows(quoted, content, v, out, message);
+    return AppendValueRows(quoted.View(), content, v, out, message);
 }
 
 }  // namespace
 
-CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
+CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, RowText& out,
                         std::string& message) {
     double v[kVariableCount];
     const LineContent content = ParseBatchLine(line, v, message);
@@ -133,7 +143,7 @@ CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, std::st
     return AppendValueRows(CaseNumberText(caseNumber).text, content, v, out, message);
 }
 
-CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, std::string& out,
+CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, RowText& out,
                              std::string& message) {
     if (IsSkippedLine(line))
         return CaseRows::Skipped;
@@ -144,8 +154,7 @@ CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, st
     return AppendRowsOfName(name, ParseBatchValues(line, v, message, true), v, out, message);
 }
 
-void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named,
-                      std::string& out) {
+void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named, RowText& out) {
     const std::string message =
         "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
     const double v[kVariableCount] = {};
@@ -158,7 +167,7 @@ void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool name
 }
 
 bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,
-                    std::string& out, std::string& message) {
+                    RowText& out, std::string& message) {
     if (read == LineRead::TooLong) {
         AppendTooLongRow(number, line, named, out);
         return true;
@@ -166,6 +175,20 @@ bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, 
     const CaseRows rows = named ? AppendNamedCaseRows(number, line, out, message)
                                 : AppendCaseRows(number, line, out, message);
     return rows == CaseRows::BadInput;
+}
+
+void RowText::Append(std::string_view text) {
+    std::copy(text.begin(), text.end(), Room(text.size()));
+    size += text.size();
+}
+
+void RowText::Grow(std::size_t room) {
+    // Doubled, as a std::string grows, so that appending costs no more than once a byte.
+    const std::size_t grown = std::max(2 * capacity, size + room);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::copy(data.get(), data.get() + size, larger.get());
+    data = std::move(larger);
+    capacity = grown;
 }
 
 }  // namespace prunik::batch

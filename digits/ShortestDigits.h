@@ -3,10 +3,19 @@
 // The batch writes every number of its rows with it.
 #pragma once
 
+#include <cstddef>
+
 namespace prunik::digits {
 
+// The longest shortest text, "-2.2250738585072014e-308", and the room that ShortestDigits may
+// write in: its digits go down eight at a time, the last eight bytes beyond the text's end at
+// most.
+inline constexpr std::size_t kShortestDigitsLongest = 24;
+inline constexpr std::size_t kShortestDigitsRoom = kShortestDigitsLongest + 8;
+
 // The shortest text that reads back as v, laid out as std::to_chars(at, end, v) lays it out,
-// at at; returns its end. end − at must be at least 24.
+// at at; returns its end. end − at must be at least kShortestDigitsRoom; the bytes from the end
+// returned to at + kShortestDigitsRoom may be written too.
 char* ShortestDigits(double v, char* at, char* end);
 
 }  // namespace prunik::digits
