@@ -54,13 +54,11 @@ void AppendRowWithoutPoint(std::string_view caseField, std::string_view status,
 }
 
 // The status of a row with a point, and the room its row takes after its case: the status with
-// the commas around it, two one-digit indices with their commas, its numbers of at most
-// kShortestDigitsLongest characters each after a comma, the empty message's comma and the line
-// end, and the room beyond that the last number's digits may write in.
+// the commas around it, two one-digit indices with their commas, its numbers' rooms after a comma
+// each, the empty message's comma and the line end.
 constexpr std::string_view kOk = "ok";
-constexpr std::size_t kPointRowRoom = 1 + kOk.size() + 2 * 2 +
-                                      kNumberColumns * (1 + kShortestDigitsLongest) + 1 + 1 +
-                                      (kShortestDigitsRoom - kShortestDigitsLongest);
+constexpr std::size_t kPointRowRoom =
+    1 + kOk.size() + 2 * 2 + kNumberColumns * (1 + kShortestDigitsRoom) + 1 + 1;
 
 // A row with a point, put together in place in out: its numbers' shortest texts go straight in.
 void AppendPointRow(std::string_view caseField, const ReportedPoint& point, RowText& out) {

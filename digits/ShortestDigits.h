@@ -7,11 +7,10 @@
 
 namespace prunik::digits {
 
-// The longest shortest text, "-2.2250738585072014e-308", and the room that ShortestDigits may
-// write in: its digits go down eight at a time, the last eight bytes beyond the text's end at
-// most.
-inline constexpr std::size_t kShortestDigitsLongest = 24;
-inline constexpr std::size_t kShortestDigitsRoom = kShortestDigitsLongest + 8;
+// The longest shortest text, "-2.2250738585072014e-308", which is also the room ShortestDigits
+// writes in: its digits go down eight bytes at a time, so that a text of fewer than eight digits
+// may have bytes after it written too, though never beyond the room.
+inline constexpr std::size_t kShortestDigitsRoom = 24;
 
 // The shortest text that reads back as v, laid out as std::to_chars(at, end, v) lays it out,
 // at at; returns its end. end − at must be at least kShortestDigitsRoom; the bytes from the end
