@@ -1,6 +1,9 @@
 #include "batch/BatchPipeline.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,34 +76,41 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
                            const BatchOptions& options) {
     BatchTotals totals{};
     Pipeline pipeline{source, sourceContext, sink, sinkContext, {}, false, false};
-    BatchLineReader reader;
-    OpenLineReader(reader, ReadAfterWriting, &pipeline);
     RowText& out = pipeline.out;
-    std::string message;
-    // A block, and the rows of one more line: at most four point rows or one with a message.
-    out.Room(2 * kBatchOutputBlock);
-    if (options.header)
-        out.Append(kBatchHeader);
-    FirstLine first;
-    for (;;) {
-        std::string_view line;
-        const LineRead read = NextBatchLine(reader, line);
-        if (pipeline.writeFailed)
-            break;
-        if (read == LineRead::End)
-            break;
-        if (read == LineRead::ReadError) {
-            totals.readFailed = true;
-            break;
+    std::size_t whole = 0;  // the rows' text before the line being put in rows
+    try {
+        BatchLineReader reader;
+        OpenLineReader(reader, ReadAfterWriting, &pipeline);
+        std::string message;
+        // A block, and the rows of one more line: at most four point rows or one with a message.
+        out.Room(2 * kBatchOutputBlock);
+        if (options.header)
+            out.Append(kBatchHeader);
+        FirstLine first;
+        for (;;) {
+            std::string_view line;
+            const LineRead read = NextBatchLine(reader, line);
+            if (pipeline.writeFailed || read == LineRead::End)
+                break;
+            if (read == LineRead::ReadError) {
+                totals.readFailed = true;
+                break;
+            }
+            ++totals.lines;
+            whole = out.size;
+            if (!first.IsHeader(totals.lines, read, line, totals) &&
+                AppendLineRows(totals.lines, read, line, options.named, out, message))
+                ++totals.bad;
+            whole = out.size;
+            if (out.size >= kBatchOutputBlock && !Flush(pipeline))
+                break;
+            if (progress != nullptr && totals.lines % kProgressStride == 0)
+                progress(progressContext, totals.lines);
         }
-        ++totals.lines;
-        if (!first.IsHeader(totals.lines, read, line, totals) &&
-            AppendLineRows(totals.lines, read, line, options.named, out, message))
-            ++totals.bad;
-        if (out.size >= kBatchOutputBlock && !Flush(pipeline))
-            break;
-        if (progress != nullptr && totals.lines % kProgressStride == 0)
-            progress(progressContext, totals.lines);
+    } catch (const std::bad_alloc&) {
+        // The line's rows, if any went in, go with the line.
+        out.size = std::min(out.size, whole);
+        totals.outOfMemory = true;
     }
     if (pipeline.readOnce)
         Flush(pipeline);
@@ -131,11 +141,17 @@ struct Block {
     bool withHeader = false;
     RowText out;  // the rows
     std::uint64_t bad = 0;
-    std::string message;  // scratch for the rows' messages
+    bool outOfMemory = false;  // memory ran out: out holds the rows of the lines before
+    std::string message;       // scratch for the rows' messages
 };
 
-// The run's blocks and where their rows go.
+// The run's blocks and where their rows go. Made by a constructor rather than as an aggregate,
+// since GCC 12 can destroy an aggregate's members twice when one of them throws (its lock's
+// memory running out).
 struct Blocks {
+    Blocks(const BatchOptions& o, ByteSink s, void* context)
+        : options(o), sink(s), sinkContext(context) {}
+
     const BatchOptions& options;
     std::vector<Block> slots;
     engine::Run run;
@@ -143,6 +159,7 @@ struct Blocks {
     void* sinkContext;
     std::uint64_t bad = 0;  // of the blocks written
     bool writeFailed = false;
+    bool outOfMemory = false;  // a block's rows or the reader's block could not be had
 };
 
 void ComputeBlock(void* context, unsigned slot, std::uint64_t) {
@@ -150,14 +167,22 @@ void ComputeBlock(void* context, unsigned slot, std::uint64_t) {
     Block& block = blocks.slots[slot];
     block.out.Clear();
     block.bad = 0;
-    if (block.withHeader)
-        block.out.Append(kBatchHeader);
-    std::uint64_t number = block.firstNumber;
-    for (const Block::Entry& entry : block.entries) {
-        const std::string_view line(block.text.data() + entry.offset, entry.length);
-        if (AppendLineRows(number++, entry.read, line, blocks.options.named, block.out,
-                           block.message))
-            ++block.bad;
+    block.outOfMemory = false;
+    std::size_t whole = 0;  // the rows' text before the line being put in rows
+    try {
+        if (block.withHeader)
+            block.out.Append(kBatchHeader);
+        std::uint64_t number = block.firstNumber;
+        for (const Block::Entry& entry : block.entries) {
+            const std::string_view line(block.text.data() + entry.offset, entry.length);
+            whole = block.out.size;
+            if (AppendLineRows(number++, entry.read, line, blocks.options.named, block.out,
+                               block.message))
+                ++block.bad;
+        }
+    } catch (const std::bad_alloc&) {
+        block.out.size = std::min(block.out.size, whole);
+        block.outOfMemory = true;
     }
 }
 
@@ -171,7 +196,9 @@ bool WriteBlock(void* context, unsigned slot, std::uint64_t) {
         return false;
     }
     blocks.bad += block.bad;
-    return true;
+    // The rows of the lines before the one memory ran out on are out: the run ends there.
+    blocks.outOfMemory = block.outOfMemory;
+    return !block.outOfMemory;
 }
 
 // The reader's side: the block it fills, handed on before every read of the source.
@@ -214,8 +241,10 @@ struct Filler {
         Block* into = Current(number);
         if (into == nullptr)
             return;
-        into->entries.push_back({into->text.size(), line.size(), read});
+        // The text first: a line whose entry can't be had is not in the block at all.
+        const std::size_t offset = into->text.size();
         into->text += line;
+        into->entries.push_back({offset, line.size(), read});
         if (into->entries.size() >= kBlockLines || into->text.size() >= kBlockBytes)
             HandOn();
     }
@@ -242,39 +271,54 @@ std::ptrdiff_t ReadAfterHandingOn(void* context, char* buffer, std::size_t size)
 BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, void* sinkContext,
                          ProgressHook progress, void* progressContext,
                          const BatchOptions& options) {
-    Blocks blocks{options, {}, {}, sink, sinkContext};
+    // Without memory for the run and its blocks in flight, the caller's thread does it all.
     const engine::Shape shape = engine::ShapeOf(options.jobs, engine::kUnknownBlocks);
-    blocks.slots.resize(shape.slots);
-    engine::Open(blocks.run, engine::Work{&blocks, ComputeBlock, WriteBlock}, shape,
-                 engine::kUnknownBlocks);
+    std::unique_ptr<Blocks> made;
+    try {
+        made.reset(new Blocks(options, sink, sinkContext));
+        made->slots.resize(shape.slots);
+    } catch (const std::bad_alloc&) {
+        made.reset();
+    }
+    if (made == nullptr ||
+        !engine::Open(made->run, engine::Work{made.get(), ComputeBlock, WriteBlock}, shape,
+                      engine::kUnknownBlocks))
+        return RunOnOneThread(source, sourceContext, sink, sinkContext, progress, progressContext,
+                              options);
+    Blocks& blocks = *made;
 
     BatchTotals totals{};
     Filler filler{blocks, source, sourceContext, -1, false, options.header, false};
-    BatchLineReader reader;
-    OpenLineReader(reader, ReadAfterHandingOn, &filler);
-    FirstLine first;
-    for (;;) {
-        std::string_view line;
-        const LineRead read = NextBatchLine(reader, line);
-        if (filler.stopped || read == LineRead::End)
-            break;
-        if (read == LineRead::ReadError) {
-            totals.readFailed = true;
-            break;
+    try {
+        BatchLineReader reader;
+        OpenLineReader(reader, ReadAfterHandingOn, &filler);
+        FirstLine first;
+        for (;;) {
+            std::string_view line;
+            const LineRead read = NextBatchLine(reader, line);
+            if (filler.stopped || read == LineRead::End)
+                break;
+            if (read == LineRead::ReadError) {
+                totals.readFailed = true;
+                break;
+            }
+            ++totals.lines;
+            // A header goes to its block as an empty line, which keeps the numbers of the lines
+            // after it and has no rows.
+            filler.Add(
+                totals.lines, read,
+                first.IsHeader(totals.lines, read, line, totals) ? std::string_view() : line);
+            if (progress != nullptr && totals.lines % kProgressStride == 0)
+                progress(progressContext, totals.lines);
         }
-        ++totals.lines;
-        // A header goes to its block as an empty line, which keeps the numbers of the lines after
-        // it and has no rows.
-        filler.Add(totals.lines, read,
-                   first.IsHeader(totals.lines, read, line, totals) ? std::string_view() : line);
-        if (progress != nullptr && totals.lines % kProgressStride == 0)
-            progress(progressContext, totals.lines);
+    } catch (const std::bad_alloc&) {
+        // The block being filled holds whole lines: a line goes into it whole or not at all.
+        totals.outOfMemory = true;
     }
+    // Nothing is filled before the first read has given something.
     if (filler.readOnce) {
         filler.HandOnHeader(totals.lines + 1);
         filler.HandOn();
-    } else if (filler.slot >= 0) {
-        engine::Release(blocks.run, static_cast<unsigned>(filler.slot));
     }
     // A deadlock is a fault of the pipeline itself, which no input can cause: rather than leave
     // the rows after it unwritten as if all were well, the program ends at once.
@@ -282,6 +326,7 @@ BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, 
         std::abort();
     totals.bad = blocks.bad;
     totals.writeFailed = blocks.writeFailed;
+    totals.outOfMemory = totals.outOfMemory || blocks.outOfMemory;
     return totals;
 }
 

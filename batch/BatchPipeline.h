@@ -25,6 +25,7 @@ struct BatchTotals {
     bool writeFailed;          // the sink failed; the run stopped there
     bool headerSkipped;        // the first line that holds anything was column names, no case
     std::uint64_t headerLine;  // its number, when headerSkipped
+    bool outOfMemory;          // memory ran out; the rows of the lines before were written whole
 };
 
 // How a run reads and writes.
@@ -42,7 +43,8 @@ unsigned HardwareThreads();
 // about kBatchOutputBlock bytes, in the lines' order whatever the jobs. The first line that is
 // neither empty nor a comment, when it is a header of column names (IsHeaderLine), has no rows.
 // A source that fails ends the reading, not the run: the rows of every line read before are
-// written whole. Before each read from
+// written whole. Memory that runs out ends the run likewise, after the rows of the lines before
+// the one that needed it. Before each read from
 // the source, which may wait for a pipe or a terminal, the rows of the lines read so far are on
 // their way out. Nothing reaches the sink before the source's first read has succeeded.
 // progress may be null; it is called from the caller's thread.

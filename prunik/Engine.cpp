@@ -334,12 +334,6 @@ int Acquire(Run& run) {
     return static_cast<int>(slot);
 }
 
-void Release(Run& run, unsigned slot) {
-    PlatformHeld held(run.lock);
-    run.slotState[slot] = Run::SlotState::Free;
-    run.freeSlots.push_back(slot);
-}
-
 void Submit(Run& run, unsigned slot) {
     PlatformHeld held(run.lock);
     const std::uint64_t block = run.submitted++;

@@ -147,8 +147,6 @@ End RunBlocks(Run& run, bool (*stop)(void*), void* stopContext);
 int Acquire(Run& run);
 // Streamed: the slot filled by the producer, as the next block.
 void Submit(Run& run, unsigned slot);
-// Streamed: a slot acquired and not filled after all.
-void Release(Run& run, unsigned slot);
 // Streamed: no more blocks; waits for the last to be handed on, and ends the threads.
 End Close(Run& run);
 

@@ -144,7 +144,12 @@ struct ManySlot {
     std::size_t pointCount;  // and points
 };
 
+// Made by a constructor rather than as an aggregate, since GCC 12 can destroy an aggregate's
+// members twice when one of them throws (the run's lock's memory running out).
 struct ManyRun {
+    ManyRun(const Case* c, const double* v, std::size_t n, ResultsSink s, void* context)
+        : cases(c), values(v), count(n), sink(s), sinkContext(context) {}
+
     engine::Run run;
     const Case* cases;  // or, when null, values: rows of the thirteen values
     const double* values;
@@ -209,14 +214,16 @@ ManyEnd ComputeMany(const Case* cases, const double* values, std::size_t count, 
         return ManyEnd::bad_jobs;
     if (count == 0)
         return ManyEnd::done;
-    ManyRun many{{}, cases, values, count, sink, sinkContext, {}};
     const std::uint64_t blocks = (count + kBlockCases - 1) / kBlockCases;
     const engine::Shape shape = engine::ShapeOf(options.jobs, blocks);
+    std::unique_ptr<ManyRun> made;
     try {
-        many.slots.resize(shape.slots);
+        made.reset(new ManyRun(cases, values, count, sink, sinkContext));
+        made->slots.resize(shape.slots);
     } catch (const std::bad_alloc&) {
         return ManyEnd::out_of_memory;
     }
+    ManyRun& many = *made;
     if (!engine::Open(many.run, engine::Work{&many, ComputeBlock, DeliverBlock}, shape, blocks))
         return ManyEnd::out_of_memory;
     const engine::End end = engine::RunBlocks(many.run, options.stop, options.stop_context);
