@@ -12,6 +12,7 @@
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
 #include "dialogue/MainMenu.h"
+#include "platform/streams/Streams.h"
 
 namespace prunik::app {
 
@@ -65,6 +66,8 @@ std::string Help() {
 
 // Writes the help or the version; a failed write is an error, as it is for the batch.
 int WriteOut(const std::string& text) {
+    // Past the file size limit too, where the system would end the program without a word.
+    platform::PlatformFileSizeLimitAsWriteError();
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
         return 0;
     std::fprintf(stderr, "prunik: writing to standard output failed: %s\n", std::strerror(errno));

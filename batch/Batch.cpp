@@ -1,13 +1,19 @@
 #include "batch/Batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 
+#include "batch/BatchRows.h"
 #include "platform/stops/Stops.h"
 #include "platform/streams/Streams.h"
 #include "platform/threads/Clock.h"
+#include "platform/threads/Threads.h"
 
 namespace prunik::batch {
 
@@ -41,22 +47,49 @@ std::ptrdiff_t ReadInput(void* context, char* buffer, std::size_t size) {
 struct OutputState {
     bool brokenPipe;      // the reader went away: the run just stops
     std::uint32_t error;  // the error code of a failed write, else 0
+    std::uint64_t open;   // bytes written since the last row's end: those of a row not yet whole
 };
 
-bool WriteOutput(void* context, const char* data, std::size_t size) {
-    OutputState& state = *static_cast<OutputState*>(context);
-    // Each block goes out at once: the pipeline hands one over before it may wait for input.
-    if (PlatformWrite(StandardStream::Output, data, size, state.error))
+// The bytes of data after its last LF, or all of them, plus open when it has none.
+std::uint64_t OpenAfter(std::string_view data, std::uint64_t open) {
+    const std::size_t end = data.rfind('\n');
+    return end == std::string_view::npos ? open + data.size() : data.size() - end - 1;
+}
+
+// Writes a block of rows to standard output; allocates nothing.
+bool WriteRows(OutputState& state, const char* data, std::size_t size) {
+    std::size_t written = 0;
+    const bool whole = PlatformWriteOutput(data, size, written, state.error);
+    state.open = OpenAfter(std::string_view(data, written), state.open);
+    if (whole)
         return true;
     state.brokenPipe = PlatformIsBrokenPipe(state.error);
+    // A full disk or the file size limit may take part of a row: a file gives it back.
+    if (state.open > 0 && PlatformTakeBackOutput(state.open))
+        state.open = 0;
     return false;
 }
 
+// Held while the output or the progress line is written, so that a run that ends for want of
+// memory ends between two writes (EndOutOfMemory). Nothing is allocated while it is held.
+PlatformLock* Writing = nullptr;
+
+// The pipeline's sink. Each block goes out at once: the pipeline hands one over before it may
+// wait for input.
+bool WriteOutput(void* context, const char* data, std::size_t size) {
+    PlatformHeld held(*Writing);
+    return WriteRows(*static_cast<OutputState*>(context), data, size);
+}
+
 // Text on standard error, best effort: a message that can't be written has nowhere else to go.
-void WriteError(const std::string& text) {
+void WriteError(std::string_view text) {
     std::uint32_t ignored = 0;
     PlatformWrite(StandardStream::Error, text.data(), text.size(), ignored);
 }
+
+// Whole, so that it needs no memory of its own.
+constexpr std::string_view kOutOfMemoryMessage =
+    "prunik: out of memory; the rows written are whole (fewer --jobs need less)\n";
 
 // The progress line on standard error, only when it is a terminal and once a run lasts a second.
 struct ProgressState {
@@ -94,23 +127,58 @@ void ShowProgress(void* context, std::uint64_t lines) {
     // Blanks over what a longer line before left.
     if (width < state.width)
         text += std::string(state.width - width, ' ');
+    text.insert(0, 1, '\r');
+    PlatformHeld held(*Writing);
     state.width = width > state.width ? width : state.width;
-    WriteError("\r" + text);
+    WriteError(text);
 }
 
+// Allocates nothing: it also clears the line once memory has run out.
 void ClearProgress(const ProgressState& state) {
     if (state.width == 0)
         return;
-    WriteError("\r" + std::string(state.width, ' ') + "\r");
+    static constexpr char kBlanks[] = "                                ";
+    std::uint32_t ignored = 0;
+    PlatformWrite(StandardStream::Error, "\r", 1, ignored);
+    for (std::size_t left = state.width; left > 0;) {
+        const std::size_t part = std::min(left, sizeof kBlanks - 1);
+        PlatformWrite(StandardStream::Error, kBlanks, part, ignored);
+        left -= part;
+    }
+    PlatformWrite(StandardStream::Error, "\r", 1, ignored);
+}
+
+// The progress line of the run, for EndOutOfMemory.
+const ProgressState* Progress = nullptr;
+
+// The end of a run for want of memory, on whichever thread asked for it: once the write in
+// progress is done (whole, or the row it cut taken back), the line cleared, the message and status
+// 3. Not by an exception, which a worker thread could not hand on, and which the C++ library may
+// have no memory left to throw.
+void EndOutOfMemory() {
+    // Kept to the end: nothing more is written.
+    if (Writing != nullptr)
+        Writing->Take();
+    if (Progress != nullptr)
+        ClearProgress(*Progress);
+    WriteError(kOutOfMemoryMessage);
+    std::_Exit(kBatchWriteError);
 }
 
 void Complain(const std::string& text) {
     WriteError("prunik: " + text + "\n");
 }
 
-}  // namespace
+// The end of a run whose output could not be written.
+int WriteFailed(const OutputState& output) {
+    // A reader that has gone away (head, a closed pager) wants no more and no message.
+    if (!output.brokenPipe)
+        Complain(std::string("writing to standard output failed: ") +
+                 std::strerror(static_cast<int>(output.error)));
+    return kBatchWriteError;
+}
 
-int RunBatch(const std::string& path, const BatchOptions& options) {
+int Run(const std::string& path, const BatchOptions& options) {
     PlatformSetBinaryStreams();
     const bool fromStandardInput = path.empty() || path == "-";
     InputState input{};
@@ -123,30 +191,43 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
     }
     // Before the pipeline starts its threads, which must not take the stops.
     PlatformCatchStops();
+    PlatformFileSizeLimitAsWriteError();
+    // The output is CSV from its first byte, however the run then ends: the header goes out
+    // before the first read, which may wait for a pipe or a terminal, or be stopped, and before
+    // anything is allocated, which may find no memory.
+    OutputState output{};
+    if (options.header && !WriteRows(output, kBatchHeader.data(), kBatchHeader.size())) {
+        PlatformCloseFile(input.file);
+        return WriteFailed(output);
+    }
+    PlatformLock writing;
+    Writing = &writing;
     // A user at a terminal is told what it waits for, and how to end.
     if (fromStandardInput && PlatformIsTerminal(StandardStream::Input))
         Complain(std::string("reading cases from the terminal, one a line; end with ") +
                  PlatformEndOfInputKeys());
 
-    OutputState output{};
     ProgressState progress{PlatformClock::now(), {}, 0, &input};
     const bool showProgress = PlatformIsTerminal(StandardStream::Error);
-    BatchTotals totals =
+    BatchOptions rest = options;
+    rest.header = false;
+    Progress = &progress;
+    const BatchTotals totals =
         RunBatchPipeline(ReadInput, &input, WriteOutput, &output,
-                         showProgress ? ShowProgress : nullptr, &progress, options);
-    ClearProgress(progress);
+                         showProgress ? ShowProgress : nullptr, &progress, rest);
+    {
+        PlatformHeld held(writing);
+        ClearProgress(progress);
+        Progress = nullptr;
+        Writing = nullptr;
+    }
     PlatformCloseFile(input.file);
 
     if (totals.headerSkipped)
         Complain("line " + std::to_string(totals.headerLine) +
                  " has no number: skipped as the header of the columns");
-    if (totals.writeFailed) {
-        // A reader that has gone away (head, a closed pager) wants no more and no message.
-        if (!output.brokenPipe)
-            Complain(std::string("writing to standard output failed: ") +
-                     std::strerror(static_cast<int>(output.error)));
-        return kBatchWriteError;
-    }
+    if (totals.writeFailed)
+        return WriteFailed(output);
     if (input.stopped) {
         Complain(std::string("stopped by ") + PlatformStopName() + " after " +
                  std::to_string(totals.lines) +
@@ -160,6 +241,15 @@ int RunBatch(const std::string& path, const BatchOptions& options) {
         return kBatchUsageError;
     }
     return totals.bad > 0 ? kBatchSomeBadInput : kBatchAllRead;
+}
+
+}  // namespace
+
+int RunBatch(const std::string& path, const BatchOptions& options) {
+    const std::new_handler before = std::set_new_handler(EndOutOfMemory);
+    const int status = Run(path, options);
+    std::set_new_handler(before);
+    return status;
 }
 
 }  // namespace prunik::batch

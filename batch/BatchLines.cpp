@@ -262,17 +262,18 @@ LineRead TakeLine(BatchLineReader& reader, std::size_t length, std::string_view&
     line = std::string_view(reader.buffer.data() + reader.begin, length);
     if (line.size() <= kMaxBatchLineLength)
         return LineRead::Line;
-    line = line.substr(0, kMaxBatchLineLength);
+    line = line.substr(0, kBatchLongLineHead);
     return LineRead::TooLong;
 }
 
-// A line longer than kMaxBatchLineLength whose end is not held: its head stays at the buffer's
-// start for the row, and what comes after is read behind it and dropped up to the line's end.
+// A line longer than kMaxBatchLineLength whose end is not held: its head (kBatchLongLineHead
+// bytes, no more than are held) stays at the buffer's start for the row, and what comes after is
+// read behind it and dropped up to the line's end.
 LineRead SkipLongLine(BatchLineReader& reader, std::string_view& line) {
-    std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin, kMaxBatchLineLength);
-    line = std::string_view(reader.buffer.data(), kMaxBatchLineLength);
+    std::memmove(reader.buffer.data(), reader.buffer.data() + reader.begin, kBatchLongLineHead);
+    line = std::string_view(reader.buffer.data(), kBatchLongLineHead);
     for (;;) {
-        reader.begin = reader.end = reader.lf = reader.cr = kMaxBatchLineLength;
+        reader.begin = reader.end = reader.lf = reader.cr = kBatchLongLineHead;
         if (reader.sourceEnded || reader.sourceFailed)
             return reader.sourceFailed ? LineRead::ReadError : LineRead::TooLong;
         const std::ptrdiff_t got = ReadDecoded(reader, reader.buffer.data() + reader.end,

@@ -16,6 +16,15 @@ namespace prunik::batch {
 // Longest line taken, without its line end.
 inline constexpr std::size_t kMaxBatchLineLength = 64 * 1024;
 
+// A case's name (--id) that a row carries ends within the first kMaxBatchNameLength bytes of its
+// line, as every name of a line taken does: a line too long carries the name it begins with when
+// the name ends there. A name that goes on is no name the row could carry whole.
+inline constexpr std::size_t kMaxBatchNameLength = kMaxBatchLineLength;
+
+// What the reader keeps of a line too long: its first kMaxBatchNameLength bytes and the one
+// after them, which tells whether a name ends within them.
+inline constexpr std::size_t kBatchLongLineHead = kMaxBatchNameLength + 1;
+
 // Fills at most size bytes of buffer; returns how many, 0 at the end of the input, or −1 when the
 // input can't be read.
 using ByteSource = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t size);
@@ -24,7 +33,7 @@ using ByteSource = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t s
 enum class LineRead {
     Line,       // a line, without its line end
     TooLong,    // a line longer than kMaxBatchLineLength, now skipped up to its end; line is its
-                // first kMaxBatchLineLength bytes
+                // first kBatchLongLineHead bytes
     End,        // the input has ended
     ReadError,  // the source failed; no more lines
 };

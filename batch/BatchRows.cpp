@@ -153,15 +153,22 @@ CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, Ro
 }
 
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named, RowText& out) {
-    const std::string message =
-        "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
+    std::string message = "radek je delsi nez " + std::to_string(kMaxBatchLineLength) + " bajtu";
     const double v[kVariableCount] = {};
     std::string_view name;
     std::string ignored;
-    if (named && !IsSkippedLine(head) && SplitCaseName(head, name, ignored))
-        AppendRowsOfName(name, LineContent::Bad, v, out, message);
-    else
-        AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
+    std::string_view rest = head;
+    if (named && !IsSkippedLine(head) && SplitCaseName(rest, name, ignored)) {
+        if (head.size() - rest.size() <= kMaxBatchNameLength) {
+            AppendRowsOfName(name, LineContent::Bad, v, out, message);
+            return;
+        }
+        // Not cut to a part that another case's name may share: the line's number, as for a
+        // name refused.
+        message = "radek i nazev pripadu jsou delsi nez " + std::to_string(kMaxBatchNameLength) +
+                  " bajtu";
+    }
+    AppendValueRows(CaseNumberText(caseNumber).text, LineContent::Bad, v, out, message);
 }
 
 bool AppendLineRows(std::uint64_t number, LineRead read, std::string_view line, bool named,

@@ -108,8 +108,9 @@ CaseRows AppendCaseRows(std::uint64_t caseNumber, std::string_view line, RowText
 CaseRows AppendNamedCaseRows(std::uint64_t caseNumber, std::string_view line, RowText& out,
                              std::string& message);
 
-// The row of a line longer than kMaxBatchLineLength, whose first kMaxBatchLineLength bytes are
-// head; with named, the case is the name that begins head, or the line's number without one.
+// The row of a line longer than kMaxBatchLineLength, whose first kBatchLongLineHead bytes are
+// head; with named, the case is the name that begins head, or the line's number without one or
+// when the name does not end within kMaxBatchNameLength bytes, which the message then says.
 void AppendTooLongRow(std::uint64_t caseNumber, std::string_view head, bool named, RowText& out);
 
 // The rows of one line as the reader gave it, numbered number, or named by its first field when

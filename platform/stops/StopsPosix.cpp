@@ -1,10 +1,12 @@
 // The stops on POSIX: SIGINT, SIGTERM and SIGHUP caught by a handler that only notes the signal,
-// and held back (blocked) but for the wait for input, which pselect lets them interrupt with no
+// and held back (blocked) but for the wait for input, which ppoll lets them interrupt with no
 // window in which one could be missed: the mask that lets them through is set by the same call
-// that waits. One that came while held back is pending, and is taken before the wait: pselect
-// delivers none when the descriptor is ready at once, as a regular file always is.
+// that waits. One that came while held back is pending, and is taken before the wait: ppoll
+// delivers none when the descriptor is ready at once, as a regular file always is. ppoll, not
+// pselect: an fd_set holds descriptors below FD_SETSIZE (1024) only, and a program started with
+// many files open gets its input at a higher one.
+#include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,11 +86,9 @@ bool WaitForInputOrStop(int descriptor) {
                     Stops.caught = signal;
         if (Stops.caught != 0)
             return false;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(descriptor, &readable);
-        const int ready =
-            ::pselect(descriptor + 1, &readable, nullptr, nullptr, nullptr, &Stops.whileWaiting);
+        // Readable, its end, an error or a descriptor that is none: the read that follows tells.
+        pollfd readable{descriptor, POLLIN, 0};
+        const int ready = ::ppoll(&readable, 1, nullptr, &Stops.whileWaiting);
         if (ready >= 0 || errno != EINTR)
             return Stops.caught == 0;
     }

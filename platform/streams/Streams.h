@@ -17,6 +17,23 @@ enum class StandardStream { Input, Output, Error };
 bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
                    std::uint32_t& errorCode);
 
+// As PlatformWrite to standard output, and written says how many bytes went out: all length of
+// them, or those before the failure.
+bool PlatformWriteOutput(const char* data, std::size_t length, std::size_t& written,
+                         std::uint32_t& errorCode);
+
+// Takes the last count bytes written to standard output back out of it, where it is a regular file
+// that ends with them: the part of a record that a failed write (a full disk, the file size
+// limit) left, so that the file ends with its last whole record. True once the file ends before
+// them; false for an output that can't give back what it was given (a pipe, a terminal, a device)
+// or a file that goes on past them.
+bool PlatformTakeBackOutput(std::uint64_t count);
+
+// From now on, a write past the file size limit (ulimit -f) fails with EFBIG ("File too large")
+// as other write errors fail, where the system would end the program by SIGXFSZ. Nothing on
+// Windows, which has no such limit.
+void PlatformFileSizeLimitAsWriteError();
+
 // True when the stream is a terminal (a console), where a progress line may be shown.
 bool PlatformIsTerminal(StandardStream stream);
 

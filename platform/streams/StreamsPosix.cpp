@@ -1,5 +1,8 @@
 // The standard streams and files on POSIX: descriptors written and read with the system's own
-// calls, a read interrupted by a signal taken up again, but not by a stop (Stops.h).
+// calls, a read or write interrupted by a signal taken up again, but a read not by a stop
+// (Stops.h).
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,21 +13,58 @@
 
 namespace prunik::platform {
 
-bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
-                   std::uint32_t& errorCode) {
-    const int descriptor = Descriptor(stream);
-    while (length > 0) {
-        const ssize_t written = ::write(descriptor, data, length);
+namespace {
+
+// Writes what it can of length bytes to descriptor: the count written, all of them unless it
+// fails, and then the error code.
+std::size_t WriteAll(int descriptor, const char* data, std::size_t length,
+                     std::uint32_t& errorCode) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t written = ::write(descriptor, data + done, length - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
             errorCode = static_cast<std::uint32_t>(written < 0 ? errno : EIO);
-            return false;
+            break;
         }
-        data += written;
-        length -= static_cast<std::size_t>(written);
+        done += static_cast<std::size_t>(written);
     }
-    return true;
+    return done;
+}
+
+}  // namespace
+
+bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
+                   std::uint32_t& errorCode) {
+    return WriteAll(Descriptor(stream), data, length, errorCode) == length;
+}
+
+bool PlatformWriteOutput(const char* data, std::size_t length, std::size_t& written,
+                         std::uint32_t& errorCode) {
+    written = WriteAll(Descriptor(StandardStream::Output), data, length, errorCode);
+    return written == length;
+}
+
+bool PlatformTakeBackOutput(std::uint64_t count) {
+    const int descriptor = Descriptor(StandardStream::Output);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // The file must end where the writes did: one opened for reading and writing (1<>) may hold
+    // more after them, which is not the program's to cut.
+    const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+    if (at < 0 || at != status.st_size || static_cast<std::uint64_t>(at) < count)
+        return false;
+    const off_t end = at - static_cast<off_t>(count);
+    return ::ftruncate(descriptor, end) == 0 && ::lseek(descriptor, end, SEEK_SET) == end;
+}
+
+void PlatformFileSizeLimitAsWriteError() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 bool PlatformIsTerminal(StandardStream stream) {

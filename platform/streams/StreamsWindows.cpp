@@ -13,21 +13,56 @@
 
 namespace prunik::platform {
 
-bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
-                   std::uint32_t& errorCode) {
-    const int descriptor = Descriptor(stream);
-    while (length > 0) {
-        const unsigned chunk = length < INT_MAX ? static_cast<unsigned>(length) : INT_MAX;
-        const int written = _write(descriptor, data, chunk);
+namespace {
+
+// Writes what it can of length bytes to descriptor: the count written, all of them unless it
+// fails, and then the error code.
+std::size_t WriteAll(int descriptor, const char* data, std::size_t length,
+                     std::uint32_t& errorCode) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::size_t left = length - done;
+        const unsigned chunk = left < INT_MAX ? static_cast<unsigned>(left) : INT_MAX;
+        const int written = _write(descriptor, data + done, chunk);
         if (written <= 0) {
             errorCode = static_cast<std::uint32_t>(written < 0 ? errno : EIO);
-            return false;
+            break;
         }
-        data += written;
-        length -= static_cast<std::size_t>(written);
+        done += static_cast<std::size_t>(written);
     }
-    return true;
+    return done;
 }
+
+}  // namespace
+
+bool PlatformWrite(StandardStream stream, const char* data, std::size_t length,
+                   std::uint32_t& errorCode) {
+    return WriteAll(Descriptor(stream), data, length, errorCode) == length;
+}
+
+bool PlatformWriteOutput(const char* data, std::size_t length, std::size_t& written,
+                         std::uint32_t& errorCode) {
+    written = WriteAll(Descriptor(StandardStream::Output), data, length, errorCode);
+    return written == length;
+}
+
+bool PlatformTakeBackOutput(std::uint64_t count) {
+    const int descriptor = Descriptor(StandardStream::Output);
+    if (descriptor < 0)
+        return false;
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    LARGE_INTEGER size{}, at{}, none{};
+    // A disk file that ends where the writes did, as on POSIX.
+    if (GetFileType(file) != FILE_TYPE_DISK || GetFileSizeEx(file, &size) == 0 ||
+        SetFilePointerEx(file, none, &at, FILE_CURRENT) == 0 || at.QuadPart != size.QuadPart ||
+        static_cast<std::uint64_t>(at.QuadPart) < count)
+        return false;
+    LARGE_INTEGER end{};
+    end.QuadPart = at.QuadPart - static_cast<LONGLONG>(count);
+    return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0;
+}
+
+void PlatformFileSizeLimitAsWriteError() {}
 
 // _isatty also says yes for NUL and other character devices; a console has a console mode.
 bool PlatformIsTerminal(StandardStream stream) {

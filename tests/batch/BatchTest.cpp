@@ -159,17 +159,24 @@ TEST(BatchLineReader, TheLongestLineWithCrlfWhoseReadEndsBetweenCrAndLf) {
 }
 
 TEST(BatchLineReader, TheHeadOfALineTooLongIsKept) {
-    const std::string head = "name " + std::string(kMaxBatchLineLength - 5, '1');
-    for (std::size_t chunk : {1000, 1 << 22}) {
-        const std::string bytes = head + std::string(300000, '2') + "\nb\n";
-        MemorySource source{bytes, chunk};
-        BatchLineReader reader;
-        OpenLineReader(reader, ReadMemory, &source);
-        std::string_view line;
-        ASSERT_EQ(NextBatchLine(reader, line), kTooLong) << chunk;
-        EXPECT_EQ(line, head) << chunk;
-        ASSERT_EQ(NextBatchLine(reader, line), kLine) << chunk;
-        EXPECT_EQ(line, "b") << chunk;
+    // The longest name's bytes and the one after them, whether the rest comes with them or
+    // later, and whatever the line's end.
+    const std::string head = "name " + std::string(kMaxBatchNameLength - 5, '1') + "2";
+    ASSERT_EQ(head.size(), kBatchLongLineHead);
+    for (std::size_t chunk : {1000, 65537, 1 << 22}) {
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            for (std::size_t more : {std::size_t(0), std::size_t(1), std::size_t(300000)}) {
+                const std::string bytes = head + std::string(more, '2') + end + "b\n";
+                MemorySource source{bytes, chunk};
+                BatchLineReader reader;
+                OpenLineReader(reader, ReadMemory, &source);
+                std::string_view line;
+                ASSERT_EQ(NextBatchLine(reader, line), kTooLong) << chunk << " " << more;
+                EXPECT_EQ(line, head) << chunk << " " << more;
+                ASSERT_EQ(NextBatchLine(reader, line), kLine) << chunk << " " << more;
+                EXPECT_EQ(line, "b") << chunk << " " << more;
+            }
+        }
     }
 }
 
@@ -1041,6 +1048,36 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
               "p9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
               "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
               "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n");
+
+    // A name that ends within the line's first 64 KiB is carried whole; one that goes on is not
+    // cut to a part that another name may share: the row has the line's number and says why.
+    const std::string longest(65536, 'n');
+    struct NameCase {
+        std::string head;  // the line's first kBatchLongLineHead bytes
+        std::string row;
+    };
+    const NameCase names[] = {
+        {longest + " ", longest + ",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"},
+        {longest + ",", longest + ",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"},
+        {"  " + longest.substr(2) + "\t",
+         longest.substr(2) + ",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"},
+        {longest + "n",
+         "9,bad_input,,,,,,,,,,,,,radek i nazev pripadu jsou delsi nez 65536 bajtu\n"},
+        {" " + longest,
+         "9,bad_input,,,,,,,,,,,,,radek i nazev pripadu jsou delsi nez 65536 bajtu\n"},
+        {"\"" + longest,
+         "9,bad_input,,,,,,,,,,,,,radek i nazev pripadu jsou delsi nez 65536 bajtu\n"},
+        {"\"" + longest.substr(1) + " ",
+         "\"\"\"" + longest.substr(1) +
+             "\",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"},
+    };
+    for (const NameCase& row : names) {
+        ASSERT_EQ(row.head.size(), kBatchLongLineHead);
+        std::string out;
+        TooLongRowText(9, row.head, true, out);
+        EXPECT_TRUE(out == row.row)
+            << &row - names << ": " << out.substr(0, 80) << " ... " << out.substr(out.size() - 80);
+    }
 }
 
 }  // namespace

@@ -99,6 +99,14 @@ class CommandLine(unittest.TestCase):
             (["--batch", "--jobs", "+8"], jobs % "+8"),
             (["--batch", "--jobs", " 8"], jobs % " 8"),
             (["--batch", "--jobs=99999999999999999999"], jobs % "99999999999999999999"),
+            # Beyond 2^32 and 2^64 by a count that would be taken were the digits read modulo.
+            (["--batch", "--jobs", "4294967304"], jobs % "4294967304"),
+            (["--batch", "--jobs", "4294967297"], jobs % "4294967297"),
+            (["--batch", "--jobs", "4294967296"], jobs % "4294967296"),
+            (["--batch", "--jobs=4294968320"], jobs % "4294968320"),
+            (["--batch", "--jobs", "18446744073709551624"], jobs % "18446744073709551624"),
+            (["--batch", "--jobs", "00004294967304"], jobs % "00004294967304"),
+            (["--batch", "--jobs", "1024" + "0" * 30], jobs % ("1024" + "0" * 30)),
             (["--batch", "--jobs="], jobs % ""),
             (["--batch", "--jobs"], "--jobs needs a whole number from 1 to 1024 after it"),
             (["--batch", "a", "--batch", "b"], "--batch is given twice; give it once"),
@@ -157,6 +165,7 @@ class CommandLine(unittest.TestCase):
             (["--jobs", "08", "--batch"], True),
             (["--jobs=8", "--batch=-"], True),
             (["--batch", "-", "--jobs", "1024"], True),
+            (["--batch", "--jobs", "0" * 40 + "8"], True),
             (["--no-header", "--batch", "--no-header"], False),
             (["--batch", "--", "-"], True),
         ):
@@ -276,6 +285,34 @@ class Batch(unittest.TestCase):
                 named.write(lines)
             after = run("--batch", "--no-header", "--id", path)
         self.assertEqual((after.returncode, after.stdout), (1, bare.stdout))
+
+    def test_names_of_any_length_are_whole_or_said_to_be_too_long(self):
+        values = EXAMPLE.rstrip(b"\n")
+        ok_rows = run("--batch", "--no-header", input=EXAMPLE, stdin=None).stdout.split(b"\n")
+        too_long = b",bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
+        name_too_long = b",bad_input,,,,,,,,,,,,,radek i nazev pripadu jsou delsi nez 65536 bajtu\n"
+        padding = b"   # " + b"x" * 70000
+        # (the line, the rows its case field and the rest make): a name within the line's
+        # first 64 KiB is written whole, in every line; one that goes on past them is not cut
+        # to a part another name may share.
+        cases = []
+        for length in (1, 1000, 60000):
+            name = b"n" * length
+            cases.append((name + b" " + values,
+                          b"".join(name + row[1:] + b"\n" for row in ok_rows[:2])))
+        for name in (b"n" * 65535, b"n" * 65536, b"q\"" * 32768):
+            quoted = b'"' + name.replace(b'"', b'""') + b'"' if b'"' in name else name
+            cases.append((name + b" " + values + padding, quoted + too_long))
+        for length in (65537, 70000, 1 << 20):
+            cases.append((b"n" * length + b" " + values, None))
+        cases.append((b" " + b"n" * 65536 + b" " + values, None))
+        data = b"".join(line + b"\n" for line, _ in cases)
+        expected = HEADER + b"".join(rows if rows is not None else b"%d%s" % (k + 1, name_too_long)
+                                     for k, (_, rows) in enumerate(cases))
+        for jobs in ("1", "4"):
+            result = run("--batch", "--id", "--jobs", jobs, input=data, stdin=None)
+            self.assertEqual(result.returncode, 1, jobs)
+            self.assertTrue(result.stdout == expected, jobs)
 
     def test_gnu_parallel_splits_the_work_anywhere(self):
         if shutil.which("parallel") is None:
