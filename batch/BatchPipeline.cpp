@@ -127,6 +127,10 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
 // longest line (kMaxBatchLineLength).
 constexpr std::size_t kBlockLines = 64;
 constexpr std::size_t kBlockBytes = 16 * 1024;
+// The room a block's rows take when each of its lines has two points (the usual case, a satellite
+// over the Earth), and a message's.
+constexpr std::size_t kBlockRows = kBlockLines * 2 * 320;
+constexpr std::size_t kMessageRoom = 256;
 
 // A block of consecutive lines in a slot of the engine: filled by the reader, computed by any
 // thread, written in its turn. Its buffers are kept from block to block.
@@ -225,6 +229,16 @@ struct Filler {
         next.text.clear();
         next.entries.clear();
         next.withHeader = false;
+        // A slot's buffers are made here, on the reader's thread, room for a block's text and
+        // its rows of two points a line: a thread that computes then seldom allocates, and the C
+        // library gives no thread that never does an arena of its own (64 MB of address space
+        // each).
+        if (next.out.capacity == 0) {
+            next.text.reserve(kBlockBytes + 256);
+            next.entries.reserve(kBlockLines);
+            next.out.Room(kBlockRows);
+            next.message.reserve(kMessageRoom);
+        }
         return &next;
     }
 

@@ -177,11 +177,6 @@ bool MakeSlot(ManySlot& s) {
 void ComputeBlock(void* context, unsigned slot, std::uint64_t block) {
     ManyRun& many = *static_cast<ManyRun*>(context);
     ManySlot& s = many.slots[slot];
-    if (!s.points && !MakeSlot(s)) {
-        many.outOfMemory = true;
-        engine::Stop(many.run);
-        return;
-    }
     const std::size_t first = static_cast<std::size_t>(block) * kBlockCases;
     s.count = std::min(kBlockCases, many.count - first);
     std::size_t points = 0;
@@ -224,6 +219,12 @@ ManyEnd ComputeMany(const Case* cases, const double* values, std::size_t count, 
         return ManyEnd::out_of_memory;
     }
     ManyRun& many = *made;
+    // Every slot's arrays made here, on the caller's thread, where a thread that computes would
+    // have the C library make it an arena of its own (64 MB of address space each); only the
+    // pages that the blocks in flight write are ever touched.
+    for (ManySlot& s : many.slots)
+        if (!MakeSlot(s))
+            return ManyEnd::out_of_memory;
     if (!engine::Open(many.run, engine::Work{&many, ComputeBlock, DeliverBlock}, shape, blocks))
         return ManyEnd::out_of_memory;
     const engine::End end = engine::RunBlocks(many.run, options.stop, options.stop_context);
