@@ -122,7 +122,7 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
 // little beside computing its cases (a case takes microseconds), and few enough that an input of
 // a few thousand lines gives every thread blocks, that a block is about a quarter of a
 // millisecond of work (the engine's window of blocks a thread then covers a scheduler's time
-// slice), and that its rows are about one output block (kBatchOutputBlock). Text of long lines
+// slice), and that its rows are within an output block (kBatchOutputBlock). Text of long lines
 // ends a block sooner, so that neither its text nor its rows grow with its lines beyond the
 // longest line (kMaxBatchLineLength).
 constexpr std::size_t kBlockLines = 64;

@@ -1,12 +1,16 @@
 // The batch's pipeline: the lines of a byte source turned into the rows of a byte sink, on the
-// caller's thread or on jobs of consecutive lines that worker threads compute while a reader
-// fills them and a writer hands their rows on in the lines' order.
+// caller's thread, or on the engine that computes many cases (prunik/Engine.h, compute_many's):
+// the caller's thread reads the lines into blocks of consecutive lines, threads take the blocks
+// one after another, and the thread that completes the next block in order hands its rows, and
+// those of the blocks after it that are done, to the sink. A thread that loses its core delays
+// only the writing of the rows after its block, not their computing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "batch/BatchLines.h"
+#include "prunik/prunik.h"
 
 namespace prunik::batch {
 
@@ -30,13 +34,16 @@ struct BatchTotals {
 
 // How a run reads and writes.
 struct BatchOptions {
-    unsigned jobs = 1;   // threads that compute the cases; 1 computes them on the caller's own
+    // Threads that compute the cases; 1 computes them on the caller's own. No more are started
+    // than the machine's hardware threads, nor than the blocks of lines read.
+    unsigned jobs = 1;
     bool header = true;  // the header line first
     bool named = false;  // each line begins with its case's name (--id)
 };
 
-// The most jobs a run takes, and the machine's hardware threads (at least 1).
-inline constexpr unsigned kMaxBatchJobs = 1024;
+// The most jobs a run takes, compute_many's bound, and the machine's hardware threads (at least
+// 1).
+inline constexpr unsigned kMaxBatchJobs = prunik::max_jobs;
 unsigned HardwareThreads();
 
 // The whole pipeline: the header, then the rows of every line, handed to the sink in blocks of
