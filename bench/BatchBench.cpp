@@ -20,6 +20,7 @@
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
 #include "digits/ShortestDigits.h"
+#include "prunik/prunik.h"
 
 namespace prunik::bench {
 
@@ -120,6 +121,27 @@ void BatchComputingAlone(benchmark::State& state) {
     CountPerCase(state);
 }
 BENCHMARK(BatchComputingAlone);
+
+// compute_many on one job over the same cases, gathered into a ManyResults used again: beside
+// BatchComputingAlone, what the engine and its blocks cost.
+void ComputeManyOneJob(benchmark::State& state) {
+    std::vector<prunik::Case> cases;
+    for (const AccuracyCase& c : BenchCases())
+        cases.push_back(prunik::Case{{c.F1.x, c.F1.y, c.F1.z},
+                                     {c.F2.x, c.F2.y, c.F2.z},
+                                     c.a,
+                                     {c.u.x, c.u.y, c.u.z},
+                                     c.fi,
+                                     c.ag,
+                                     c.bg});
+    prunik::ManyResults results;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prunik::compute_many(cases.data(), cases.size(), results));
+        benchmark::DoNotOptimize(results.points.data());
+    }
+    CountPerCase(state);
+}
+BENCHMARK(ComputeManyOneJob);
 
 // ComputeCase alone, without the geodetic coordinates: what of the computing is the run's own.
 void BatchComputeCaseAlone(benchmark::State& state) {

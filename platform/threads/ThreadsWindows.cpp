@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 
 #include "platform/threads/Threads.h"
 
@@ -72,7 +73,10 @@ PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
 bool PlatformThread::Start(void (*run)(void*), void* context, std::size_t stackBytes) {
-    state = std::make_unique<State>();
+    // Without memory for its state there is no thread, as without one from the system.
+    state.reset(new (std::nothrow) State);
+    if (state == nullptr)
+        return false;
     __asm__ __volatile__("fnstcw %0" : "=m"(state->controlWord));
     state->run = run;
     state->context = context;
