@@ -269,7 +269,7 @@ bool Open(Run& run, const Work& work, Shape shape, std::uint64_t blocks) {
     run.shape = shape;
     run.counted = blocks != kUnknownBlocks;
     run.blocks = run.counted ? blocks : 0;
-    run.readyLimit = 2 * std::max(1u, shape.threads);
+    run.readyLimit = kReadyPerThread * std::max(1u, shape.threads);
     // A producer waits for the threads as they wait for it; the caller of a counted run only
     // looks at them now and then.
     run.participants = run.counted ? 0 : 1;

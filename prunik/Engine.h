@@ -57,6 +57,11 @@ inline constexpr std::uint64_t kUnknownBlocks = UINT64_MAX;
 // slot's buffers are tens of kilobytes, so that even a full window is a few megabytes a thread.
 inline constexpr unsigned kSlotsPerThread = 32;
 
+// The blocks a producer fills ahead of the threads, for each thread: enough that a producer that
+// loses its core for a couple of milliseconds leaves them blocks to go on with, few enough that
+// the slots in use stay a small part of the window while nothing stalls.
+inline constexpr unsigned kReadyPerThread = 8;
+
 // The stack of a thread of the engine: a case's computing takes a few kilobytes of it, far below
 // the system's default (often 8 MiB of address space a thread), with room for the sanitizers'
 // larger frames.
