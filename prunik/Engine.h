@@ -62,9 +62,9 @@ inline constexpr unsigned kSlotsPerThread = 32;
 // the slots in use stay a small part of the window while nothing stalls.
 inline constexpr unsigned kReadyPerThread = 8;
 
-// The stack of a thread of the engine: a case's computing takes a few kilobytes of it, far below
-// the system's default (often 8 MiB of address space a thread), with room for the sanitizers'
-// larger frames.
+// The stack of a thread of the engine: a case's computing takes less than 16 KiB of it (the
+// batch's hardest cases run on threads of 16 KiB), far below the system's default (often 8 MiB of
+// address space a thread), with room for the sanitizers' larger frames.
 inline constexpr std::size_t kThreadStackBytes = 1 << 20;
 
 // The shape of a run of jobs (1 to prunik::max_jobs) over blocks (or kUnknownBlocks): no more
