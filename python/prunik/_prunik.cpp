@@ -87,8 +87,12 @@ py::list Refusals() {
 // the same size then writes into memory that the process has already, where memory fresh from
 // the system would be faulted in page by page (some ten thousand pages for 200,000 cases, each
 // a trip into the kernel). At most kKeptBytes are kept, as much as glibc itself may keep of what
-// is freed (twice its largest threshold for memory of its own mapping).
+// is freed (twice its largest threshold for memory of its own mapping), in at most kKeptBuffers
+// buffers (a few calls' columns), each of kKeptSmallest or more: a smaller one comes from memory
+// the C library has at hand anyway (below its threshold for memory of its own mapping, 128 KiB).
 constexpr std::size_t kKeptBytes = 64u << 20;
+constexpr std::size_t kKeptBuffers = 64;
+constexpr std::size_t kKeptSmallest = 256u << 10;
 
 struct KeptBuffer {
     void* data;
@@ -97,13 +101,17 @@ struct KeptBuffer {
 
 struct BufferPool {
     prunik::platform::PlatformLock lock;
-    std::vector<KeptBuffer> kept;
+    std::vector<KeptBuffer> kept;  // room for kKeptBuffers, made once
     std::size_t keptBytes = 0;
 };
 
 // Never destroyed: an array may die after the module's statics at the interpreter's end.
 BufferPool& Pool() {
-    static BufferPool* pool = new BufferPool;
+    static BufferPool* pool = [] {
+        auto* made = new BufferPool;
+        made->kept.reserve(kKeptBuffers);
+        return made;
+    }();
     return *pool;
 }
 
@@ -134,13 +142,11 @@ void GiveBuffer(void* data, std::size_t bytes) {
     BufferPool& pool = Pool();
     {
         prunik::platform::PlatformHeld held(pool.lock);
-        if (pool.keptBytes + bytes <= kKeptBytes) {
-            try {
-                pool.kept.push_back(KeptBuffer{data, bytes});
-                pool.keptBytes += bytes;
-                return;
-            } catch (const std::bad_alloc&) {
-            }
+        if (bytes >= kKeptSmallest && pool.keptBytes + bytes <= kKeptBytes &&
+            pool.kept.size() < kKeptBuffers) {
+            pool.kept.push_back(KeptBuffer{data, bytes});
+            pool.keptBytes += bytes;
+            return;
         }
     }
     std::free(data);
