@@ -165,13 +165,19 @@ Case CaseAt(const ManyRun& many, std::size_t k) {
                                  : case_from_values(many.values + k * cases::kVariableCount);
 }
 
+// False when memory runs out. (Not new (std::nothrow): in a Windows build its reference to
+// std::nothrow would be a name of the library's own, outside prunik::.)
 bool MakeSlot(ManySlot& s) {
     constexpr std::size_t kPoints = cases::kMaxReportedPoints * kBlockCases;
-    s.status.reset(new (std::nothrow) Status[kBlockCases]);
-    s.refusal.reset(new (std::nothrow) Refusal[kBlockCases]);
-    s.points.reset(new (std::nothrow) Point[kPoints]);
-    s.pointCase.reset(new (std::nothrow) std::size_t[kPoints]);
-    return s.status && s.refusal && s.points && s.pointCase;
+    try {
+        s.status.reset(new Status[kBlockCases]);
+        s.refusal.reset(new Refusal[kBlockCases]);
+        s.points.reset(new Point[kPoints]);
+        s.pointCase.reset(new std::size_t[kPoints]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void ComputeBlock(void* context, unsigned slot, std::uint64_t block) {

@@ -73,10 +73,13 @@ PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
 bool PlatformThread::Start(void (*run)(void*), void* context, std::size_t stackBytes) {
-    // Without memory for its state there is no thread, as without one from the system.
-    state.reset(new (std::nothrow) State);
-    if (state == nullptr)
+    // Without memory for its state there is no thread, as without one from the system. (Not
+    // new (std::nothrow): its reference to std::nothrow would be a name of the library's own.)
+    try {
+        state.reset(new State);
+    } catch (const std::bad_alloc&) {
         return false;
+    }
     __asm__ __volatile__("fnstcw %0" : "=m"(state->controlWord));
     state->run = run;
     state->context = context;
