@@ -144,6 +144,15 @@ struct ManySlot {
     std::size_t pointCount;  // and points
 };
 
+}  // namespace
+
+// The slots of a caller's calls, kept from one to the next.
+struct ManyMemory {
+    std::vector<ManySlot> slots;
+};
+
+namespace {
+
 // Made by a constructor rather than as an aggregate, since GCC 12 can destroy an aggregate's
 // members twice when one of them throws (the run's lock's memory running out).
 struct ManyRun {
@@ -156,7 +165,7 @@ struct ManyRun {
     std::size_t count;
     ResultsSink sink;
     void* sinkContext;
-    std::vector<ManySlot> slots;
+    ManySlot* slots = nullptr;  // the run's, in the caller's ManyMemory or its own
     std::atomic<bool> outOfMemory{false};
 };
 
@@ -211,6 +220,7 @@ bool DeliverBlock(void* context, unsigned slot, std::uint64_t block) {
 
 ManyEnd ComputeMany(const Case* cases, const double* values, std::size_t count, ResultsSink sink,
                     void* sinkContext, const ManyOptions& options) noexcept {
+    std::vector<ManySlot> own;  // the slots of a call without a ManyMemory
     if (options.jobs < 1 || options.jobs > max_jobs)
         return ManyEnd::bad_jobs;
     if (count == 0)
@@ -218,18 +228,21 @@ ManyEnd ComputeMany(const Case* cases, const double* values, std::size_t count, 
     const std::uint64_t blocks = (count + kBlockCases - 1) / kBlockCases;
     const engine::Shape shape = engine::ShapeOf(options.jobs, blocks);
     std::unique_ptr<ManyRun> made;
+    std::vector<ManySlot>& kept = options.memory != nullptr ? options.memory->slots : own;
     try {
         made.reset(new ManyRun(cases, values, count, sink, sinkContext));
-        made->slots.resize(shape.slots);
+        if (kept.size() < shape.slots)
+            kept.resize(shape.slots);
     } catch (const std::bad_alloc&) {
         return ManyEnd::out_of_memory;
     }
     ManyRun& many = *made;
+    many.slots = kept.data();
     // Every slot's arrays made here, on the caller's thread, where a thread that computes would
-    // have the C library make it an arena of its own (64 MB of address space each); only the
-    // pages that the blocks in flight write are ever touched.
-    for (ManySlot& s : many.slots)
-        if (!MakeSlot(s))
+    // have the C library make it an arena of its own (64 MB of address space each), or kept from
+    // the calls before; only the pages that the blocks in flight write are ever touched.
+    for (unsigned s = 0; s < shape.slots; ++s)
+        if (!kept[s].points && !MakeSlot(kept[s]))
             return ManyEnd::out_of_memory;
     if (!engine::Open(many.run, engine::Work{&many, ComputeBlock, DeliverBlock}, shape, blocks))
         return ManyEnd::out_of_memory;
@@ -290,9 +303,27 @@ ManyEnd compute_many(const Case* cases, std::size_t count, ManyResults& results,
     } catch (const std::bad_alloc&) {
         return ManyEnd::out_of_memory;
     }
+    ManyOptions withMemory = options;
+    if (withMemory.memory == nullptr) {
+        if (results.memory == nullptr)
+            results.memory.reset(make_many_memory());
+        withMemory.memory = results.memory.get();  // null still without memory: the call's own
+    }
     Gathering gathering{results};
-    const ManyEnd end = ComputeMany(cases, nullptr, count, Gather, &gathering, options);
+    const ManyEnd end = ComputeMany(cases, nullptr, count, Gather, &gathering, withMemory);
     return gathering.outOfMemory ? ManyEnd::out_of_memory : end;
+}
+
+ManyMemory* make_many_memory() noexcept {
+    try {
+        return new ManyMemory;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void free_many_memory(ManyMemory* memory) noexcept {
+    delete memory;
 }
 
 std::string_view version() noexcept {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -146,6 +147,18 @@ struct ResultsBlock {
 // thread at a time, not necessarily the caller's, in the cases' order.
 using ResultsSink = bool (*)(void* context, const ResultsBlock& block);
 
+// compute_many's own memory, that of its blocks in flight, kept from one call to the next where
+// the caller gives it: calls one after another (over the chunks of a large array, say) then touch
+// no memory fresh from the system, which would be faulted in page by page, some thousands of pages
+// a call on many threads. One call at a time uses it.
+struct ManyMemory;
+// A ManyMemory, or null when memory runs out; free_many_memory frees one (null too).
+PRUNIK_API ManyMemory* make_many_memory() noexcept;
+PRUNIK_API void free_many_memory(ManyMemory* memory) noexcept;
+struct ManyMemoryFree {
+    void operator()(ManyMemory* memory) const noexcept { free_many_memory(memory); }
+};
+
 // How many threads, and whether to end early.
 struct ManyOptions {
     // The threads that compute, from 1 to max_jobs; 1 computes on the caller's own. Threads
@@ -158,6 +171,8 @@ struct ManyOptions {
     // null.
     bool (*stop)(void* context) = nullptr;
     void* stop_context = nullptr;
+    // The memory of the call's blocks, kept for the next call; null: the call's own.
+    ManyMemory* memory = nullptr;
 };
 
 // How a compute_many call ended.
@@ -176,16 +191,18 @@ PRUNIK_API ManyEnd compute_many(const double* values, std::size_t count, Results
                                 void* sink_context, const ManyOptions& options = {}) noexcept;
 
 // compute_many's results gathered: each case's status and cause at its index, and every point in
-// the cases' order with its case.
+// the cases' order with its case; and the memory of the call's blocks, kept for the next.
 struct ManyResults {
     std::vector<Status> status;
     std::vector<Refusal> refusal;
     std::vector<Point> points;
     std::vector<std::size_t> point_case;
+    std::unique_ptr<ManyMemory, ManyMemoryFree> memory;
 };
 
 // The results of every case into results, whose vectors are cleared first and keep their
-// capacity, so that a ManyResults used again allocates nothing new for as many points.
+// capacity, and whose memory the call uses (options.memory aside), so that a ManyResults used
+// again allocates nothing new for as many points and blocks.
 PRUNIK_API ManyEnd compute_many(const Case* cases, std::size_t count, ManyResults& results,
                                 const ManyOptions& options = {}) noexcept;
 

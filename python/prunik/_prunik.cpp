@@ -152,6 +152,50 @@ void GiveBuffer(void* data, std::size_t bytes) {
     std::free(data);
 }
 
+// compute_many's memory for its blocks in flight, kept from call to call for the same reason:
+// one for each call at once, up to kKeptMemories of them.
+constexpr std::size_t kKeptMemories = 8;
+
+struct MemoryPool {
+    prunik::platform::PlatformLock lock;
+    std::vector<prunik::ManyMemory*> kept;  // room for kKeptMemories, made once
+};
+
+MemoryPool& Memories() {
+    static MemoryPool* pool = [] {
+        auto* made = new MemoryPool;
+        made->kept.reserve(kKeptMemories);
+        return made;
+    }();
+    return *pool;
+}
+
+// A call's memory, taken from the pool or made, and handed back when it ends; null (the call's
+// own) when there is none to be had.
+struct CallMemory {
+    prunik::ManyMemory* memory = nullptr;
+    CallMemory() {
+        MemoryPool& pool = Memories();
+        prunik::platform::PlatformHeld held(pool.lock);
+        if (!pool.kept.empty()) {
+            memory = pool.kept.back();
+            pool.kept.pop_back();
+        }
+        if (memory == nullptr)
+            memory = prunik::make_many_memory();
+    }
+    ~CallMemory() {
+        MemoryPool& pool = Memories();
+        prunik::platform::PlatformHeld held(pool.lock);
+        if (pool.kept.size() < kKeptMemories)
+            pool.kept.push_back(memory);
+        else
+            prunik::free_many_memory(memory);
+    }
+    CallMemory(const CallMemory&) = delete;
+    CallMemory& operator=(const CallMemory&) = delete;
+};
+
 // One column, grown as the points come: data holds capacity bytes.
 struct Column {
     void* data = nullptr;
@@ -318,10 +362,12 @@ py::tuple ComputeRows(const py::array_t<double, py::array::c_style>& cases, std:
     prunik::ManyEnd end = prunik::ManyEnd::done;
     {
         py::gil_scoped_release released;
+        CallMemory memory;
         prunik::ManyOptions options;
         options.jobs = static_cast<unsigned>(jobs);
         options.stop = StopOnSignal;
         options.stop_context = &interrupt;
+        options.memory = memory.memory;
         end = prunik::compute_many(cases.data(), gathering.count, Gather, &gathering, options);
     }
     if (interrupt.raised)

@@ -297,21 +297,43 @@ bool Drop(void*, const prunik::ResultsBlock&) {
     return true;
 }
 
-// On one job, where a call's own allocations (its block's arrays, the engine's) are the same
-// every time: a ManyResults used again allocates nothing beside them.
-TEST(ComputeMany, AManyResultsUsedAgainKeepsItsMemory) {
+// Where the first block's points lay.
+bool NoteWhere(void* context, const prunik::ResultsBlock& block) {
+    if (block.first == 0)
+        *static_cast<const prunik::Point**>(context) = block.points;
+    return true;
+}
+
+// On one job, where a call's allocations are the same every time: a ManyMemory passed again
+// keeps the blocks' arrays, so that the call allocates its engine's run alone, and a ManyResults
+// used again, which keeps one, allocates nothing beside that either.
+TEST(ComputeMany, AManyMemoryAndAManyResultsUsedAgainKeepTheirMemory) {
     const std::vector<prunik::Case> cases = MixedCases(3000, 13);
+    prunik::ManyOptions options;
+    options.memory = prunik::make_many_memory();
+    ASSERT_NE(options.memory, nullptr);
+    const prunik::Point* first = nullptr;
+    const prunik::Point* again = nullptr;
+    ASSERT_EQ(prunik::compute_many(cases.data(), cases.size(), NoteWhere, &first, options),
+              prunik::ManyEnd::done);
     long before = allocations.load();
+    ASSERT_EQ(prunik::compute_many(cases.data(), cases.size(), NoteWhere, &again, options),
+              prunik::ManyEnd::done);
+    const long run = allocations.load() - before;
+    EXPECT_EQ(again, first);  // the same block's arrays
+    before = allocations.load();
     ASSERT_EQ(prunik::compute_many(cases.data(), cases.size(), Drop, nullptr),
               prunik::ManyEnd::done);
-    const long own = allocations.load() - before;
+    EXPECT_GT(allocations.load() - before, run);  // the blocks' arrays, made afresh
+    prunik::free_many_memory(options.memory);
+
     prunik::ManyResults many;
     before = allocations.load();
     ASSERT_EQ(prunik::compute_many(cases.data(), cases.size(), many), prunik::ManyEnd::done);
-    EXPECT_GT(allocations.load() - before, own);  // the vectors grew
+    EXPECT_GT(allocations.load() - before, run);  // the vectors grew, the memory was made
     before = allocations.load();
     ASSERT_EQ(prunik::compute_many(cases.data(), cases.size(), many), prunik::ManyEnd::done);
-    EXPECT_EQ(allocations.load() - before, own);
+    EXPECT_EQ(allocations.load() - before, run);
     ExpectSameAsCompute(cases, many);
 }
 
