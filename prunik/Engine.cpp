@@ -18,11 +18,54 @@ std::int64_t NowMilliseconds() {
         .count();
 }
 
+// Released, and woken once the lock is given (Give).
 void ReleaseSpot(Run& run, Spot& spot) {
     spot.released = true;
     --run.waiting;
-    spot.wake.WakeOne();
+    run.wakes.push_back(&spot);
 }
+
+// The threads released while the lock was held, woken; with the lock held still, where the
+// caller is about to wait, or after it is given.
+constexpr std::size_t kWakesAtOnce = 64;
+
+void WakeHeld(Run& run) {
+    for (Spot* spot : run.wakes)
+        spot->wake.WakeOne();
+    run.wakes.clear();
+    if (run.wakeDrained)
+        run.drained.WakeAll();
+    run.wakeDrained = false;
+}
+
+// Gives the lock, and then wakes the threads released under it: each then finds the lock free.
+void Give(Run& run) {
+    Spot* wakes[kWakesAtOnce];
+    const std::size_t count = run.wakes.size();
+    if (count > kWakesAtOnce) {  // many threads at once, at the run's end: woken as they are
+        WakeHeld(run);
+        run.lock.Give();
+        return;
+    }
+    std::copy(run.wakes.begin(), run.wakes.end(), wakes);
+    run.wakes.clear();
+    const bool drained = run.wakeDrained;
+    run.wakeDrained = false;
+    run.lock.Give();
+    for (std::size_t k = 0; k < count; ++k)
+        wakes[k]->wake.WakeOne();
+    if (drained)
+        run.drained.WakeAll();
+}
+
+// The lock, taken for as long as it lives and given by Give.
+struct Holding {
+    Run& run;
+    explicit Holding(Run& r) : run(r) { run.lock.Take(); }
+    ~Holding() { Give(run); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+};
 
 // Releases every parked thread and the producer, to look again at a run that is ending.
 void ReleaseAll(Run& run) {
@@ -33,7 +76,7 @@ void ReleaseAll(Run& run) {
         run.producerParked = false;
         ReleaseSpot(run, run.producerSpot);
     }
-    run.drained.WakeAll();
+    run.wakeDrained = true;
 }
 
 void StopLocked(Run& run) {
@@ -59,6 +102,7 @@ bool LastAwake(Run& run) {
 void Park(Run& run, Spot& spot) {
     spot.released = false;
     ++run.waiting;
+    WakeHeld(run);  // the wait gives the lock itself
     while (!spot.released)
         spot.wake.Wait(run.lock);
 }
@@ -151,7 +195,7 @@ void DeliverInOrder(Run& run) {
             break;
         if (!Stopping(run)) {
             const std::uint64_t block = run.delivered;
-            run.lock.Give();
+            Give(run);
             const bool handedOn = run.work.deliver(run.work.context, slot, block);
             run.lock.Take();
             if (!handedOn)
@@ -168,7 +212,7 @@ void DeliverInOrder(Run& run) {
     run.delivering = false;
     if (Drained(run)) {
         WakeProducer(run);
-        run.drained.WakeAll();
+        run.wakeDrained = true;
     }
 }
 
@@ -176,7 +220,7 @@ void DeliverInOrder(Run& run) {
 // has come; the lock is held on entry and on return.
 void ComputeAndComplete(Run& run, unsigned slot, std::uint64_t block) {
     if (!Stopping(run)) {
-        run.lock.Give();
+        Give(run);
         run.work.compute(run.work.context, slot, block);
         run.lock.Take();
     }
@@ -186,7 +230,7 @@ void ComputeAndComplete(Run& run, unsigned slot, std::uint64_t block) {
 }
 
 void ThreadLoop(Run& run, unsigned self) {
-    PlatformHeld held(run.lock);
+    Holding held(run);
     for (;;) {
         if (CanTake(run)) {
             std::uint64_t block = 0;
@@ -216,7 +260,7 @@ bool StartThread(Run& run) {
     const unsigned self = run.started;
     ++run.started;
     ++run.participants;
-    run.lock.Give();
+    Give(run);
     const bool started = run.threads[self].Start(RunThread, &run.starts[self], kThreadStackBytes);
     run.lock.Take();
     if (!started) {
@@ -241,7 +285,7 @@ End EndOf(const Run& run) {
 // The caller's thread does every block itself, in order: no thread could be had, or none was
 // worth starting.
 End RunOnCaller(Run& run) {
-    PlatformHeld held(run.lock);
+    Holding held(run);
     run.pollsInBlocks = run.stop != nullptr;
     run.lastPoll = NowMilliseconds();
     while (CanTake(run)) {
@@ -284,6 +328,7 @@ bool Open(Run& run, const Work& work, Shape shape, std::uint64_t blocks) {
         run.starts.resize(shape.threads);
         run.spots.reset(new Spot[shape.threads]);
         run.idle.reserve(shape.threads);
+        run.wakes.reserve(shape.threads + 1);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -296,19 +341,20 @@ End RunBlocks(Run& run, bool (*stop)(void*), void* stopContext) {
     run.stop = stop;
     run.stopContext = stopContext;
     {
-        PlatformHeld held(run.lock);
+        Holding held(run);
         while (run.started < run.shape.threads && StartThread(run)) {
         }
     }
     if (run.started == 0)
         return RunOnCaller(run);
     {
-        PlatformHeld held(run.lock);
+        Holding held(run);
         while (!Drained(run)) {
+            WakeHeld(run);  // the wait gives the lock itself
             run.drained.WaitAtMost(run.lock, kPollMilliseconds);
             if (stop == nullptr || Drained(run))
                 continue;
-            run.lock.Give();
+            Give(run);
             const bool stopNow = stop(stopContext);
             run.lock.Take();
             if (stopNow)
@@ -320,7 +366,7 @@ End RunBlocks(Run& run, bool (*stop)(void*), void* stopContext) {
 }
 
 int Acquire(Run& run) {
-    PlatformHeld held(run.lock);
+    Holding held(run);
     while (!Stopping(run) &&
            (run.freeSlots.empty() || run.submitted - run.taken >= run.readyLimit)) {
         if (run.started == 0 || !ParkProducer(run))
@@ -335,7 +381,7 @@ int Acquire(Run& run) {
 }
 
 void Submit(Run& run, unsigned slot) {
-    PlatformHeld held(run.lock);
+    Holding held(run);
     const std::uint64_t block = run.submitted++;
     run.slotOf[block % run.shape.slots] = slot;
     run.slotState[slot] = Run::SlotState::Ready;
@@ -356,7 +402,7 @@ void Submit(Run& run, unsigned slot) {
 
 End Close(Run& run) {
     {
-        PlatformHeld held(run.lock);
+        Holding held(run);
         run.closed = true;
         // Threads parked for a block that won't come now end.
         if (run.taken == run.submitted)
@@ -371,7 +417,7 @@ End Close(Run& run) {
 }
 
 void Stop(Run& run) {
-    PlatformHeld held(run.lock);
+    Holding held(run);
     StopLocked(run);
 }
 

@@ -130,6 +130,10 @@ struct Run {
     Spot producerSpot;
     bool producerParked = false;
     std::vector<unsigned> idle;
+    // The spots released under the lock, woken once it is given: a thread woken while its waker
+    // still holds the lock would only wait for it again.
+    std::vector<Spot*> wakes;
+    bool wakeDrained = false;
     unsigned started = 0;
     unsigned participants = 0;
     unsigned waiting = 0;

@@ -32,19 +32,25 @@ void PlatformLock::Give() {
     state->mutex.unlock();
 }
 
+// std::condition_variable over the lock's own std::mutex: no mutex of its own beside it, as
+// std::condition_variable_any has, to take on every wait and wake.
 struct PlatformCondition::State {
-    std::condition_variable_any variable;
+    std::condition_variable variable;
 };
 
 PlatformCondition::PlatformCondition() : state(std::make_unique<State>()) {}
 PlatformCondition::~PlatformCondition() = default;
 
 void PlatformCondition::Wait(PlatformLock& lock) {
-    state->variable.wait(lock.state->mutex);
+    std::unique_lock<std::mutex> held(lock.state->mutex, std::adopt_lock);
+    state->variable.wait(held);
+    held.release();
 }
 
 void PlatformCondition::WaitAtMost(PlatformLock& lock, unsigned milliseconds) {
-    state->variable.wait_for(lock.state->mutex, std::chrono::milliseconds(milliseconds));
+    std::unique_lock<std::mutex> held(lock.state->mutex, std::adopt_lock);
+    state->variable.wait_for(held, std::chrono::milliseconds(milliseconds));
+    held.release();
 }
 
 void PlatformCondition::WakeOne() {
