@@ -71,9 +71,11 @@ void Compute(void* context, unsigned slot, std::uint64_t block) {
     while (now > most && !r.mostBusy.compare_exchange_weak(most, now)) {
     }
     if (block == r.stallBlock) {
+        // Every thread started (the others may not be yet) and waiting.
         if (!WaitUntil([&] {
                 platform::PlatformHeld held(r.run->lock);
-                return r.run->waiting + 1 == r.run->participants;
+                return r.run->started == r.run->shape.threads &&
+                       r.run->waiting + 1 == r.run->participants;
             }))
             r.stalledTooLong = true;
         r.othersAtRelease = r.othersComputed.load();
