@@ -89,10 +89,11 @@ py::list Refusals() {
 // a trip into the kernel). At most kKeptBytes are kept, as much as glibc itself may keep of what
 // is freed (twice its largest threshold for memory of its own mapping), in at most kKeptBuffers
 // buffers (a few calls' columns), each of kKeptSmallest or more: a smaller one comes from memory
-// the C library has at hand anyway (below its threshold for memory of its own mapping, 128 KiB).
+// the C library has at hand anyway. A kept buffer serves a column that needs at least two thirds
+// of it, so that a small column takes no large buffer that a large one of the next call needs.
 constexpr std::size_t kKeptBytes = 64u << 20;
 constexpr std::size_t kKeptBuffers = 64;
-constexpr std::size_t kKeptSmallest = 256u << 10;
+constexpr std::size_t kKeptSmallest = 64u << 10;
 
 struct KeptBuffer {
     void* data;
@@ -123,7 +124,8 @@ void* TakeBuffer(std::size_t bytes, std::size_t& capacity) {
         prunik::platform::PlatformHeld held(pool.lock);
         auto best = pool.kept.end();
         for (auto k = pool.kept.begin(); k != pool.kept.end(); ++k)
-            if (k->bytes >= bytes && (best == pool.kept.end() || k->bytes < best->bytes))
+            if (k->bytes >= bytes && k->bytes <= bytes + bytes / 2 &&
+                (best == pool.kept.end() || k->bytes < best->bytes))
                 best = k;
         if (best != pool.kept.end()) {
             const KeptBuffer taken = *best;
