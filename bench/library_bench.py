@@ -102,7 +102,9 @@ def main():
         print("%d cases, %d points, prunik %s, %d hardware threads" % (
             len(cases), len(result["x"]), prunik.__version__, os.cpu_count()))
         del result
+        # A second call of the same size at each number of jobs: after one at that number.
         faults = minor_faults(lambda: prunik.compute_many(cases, jobs=1))
+        prunik.compute_many(cases, jobs=many_jobs[-1])
         faults_many = minor_faults(lambda: prunik.compute_many(cases, jobs=many_jobs[-1]))
 
         def four_in_turn():
