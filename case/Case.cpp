@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geometry/Contract.h"
 #include "elementary/Extended.h"
+#include "geometry/Contract.h"
 #include "geometry/Fallback.h"
 #include "geometry/Needs.h"
 #include "geometry/Spheroid.h"
@@ -25,6 +25,10 @@ void BindValues(const double* values, RunInputsRecord& inputs) {
 }
 
 namespace {
+
+// A u whose largest component lies within this and its inverse has its squares, and their sums,
+// far inside the normal doubles.
+constexpr double kAxisSquaresInside = 0x1p-500;
 
 // Whether the pencil can compute the case: its own needs, decided on the values it forms and as
 // it rounds them. Where they fail, the fallback's needs, decided on the values themselves, say
@@ -55,8 +59,7 @@ void Refuse(Cause cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseRes
     result.points = ResultPoints{};
     result.control = ControlData{};
     result.refusal = cause;
-    result.status =
-        cause == Cause::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
+    result.status = cause == Cause::OutOfRange ? CaseStatus::OutOfRange : CaseStatus::InputsRefused;
 }
 
 // What the whole computation shares: the case's size, the cone angle's cosine and sine as the
@@ -82,10 +85,10 @@ bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
 
 // How the pencil of conics came out.
 struct PencilOutcome {
-    bool computed;      // its needs were met, and it computed
-    bool holds;         // it computed, and its points and control values meet the contract
-    bool trusted;       // and the case lies where its count needs no second opinion
-    double sinAlpha2;   // its radicand 1 − cos²α
+    bool computed;     // its needs were met, and it computed
+    bool holds;        // it computed, and its points and control values meet the contract
+    bool trusted;      // and the case lies where its count needs no second opinion
+    double sinAlpha2;  // its radicand 1 − cos²α
 };
 
 // True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
@@ -113,6 +116,42 @@ bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& s
     return size * major <= kPencilSectionCurvature * (minor * minor);
 }
 
+// The touches the pencil's rounding of Δ took for none (kPencilTangentLine in Case.h), each shown
+// as that point twice on its line: the ellipse's point nearest the line, where the unit circle
+// meets the line's normal through the origin.
+void ShowMissedTouches(const RunInputsRecord& inputs, const SectionEllipse& E, double size,
+                       ResultPoints& points) {
+    if (!points.linesFound)
+        return;
+    for (ResultLine& line : points.line) {
+        if (line.valid)
+            continue;
+        const Extended l0 = line.coeffs[0], l1 = line.coeffs[1], l2 = line.coeffs[2];
+        const Extended nu = l1 * l1 + l2 * l2;
+        if (!(nu > 0) || !(l0 * l0 - nu <= kPencilTangentLine * nu))
+            continue;
+        const Extended norm = (l0 < 0 ? -1 : 1) * std::sqrt(nu);
+        const double c = static_cast<double>(-l1 / norm), s = static_cast<double>(-l2 / norm);
+        Vec4 inPlane, P;
+        Combine(E.V1, E.V2, c, s, inPlane);
+        Combine(E.M, inPlane, 1.0, 1.0, P);
+        const Extended x = P.x / Extended(inputs.ag), y = P.y / Extended(inputs.ag),
+                       z = P.z / Extended(inputs.bg);
+        const Extended g = (x * x + y * y) + z * z - 1;
+        const Extended gradient =
+            2 * std::sqrt((x / inputs.ag) * (x / inputs.ag) + (y / inputs.ag) * (y / inputs.ag) +
+                          (z / inputs.bg) * (z / inputs.bg));
+        if (!(std::fabs(g) <= kPencilTouch * size * gradient))
+            continue;
+        line.valid = true;
+        for (int j = 0; j < 2; ++j) {
+            line.param[j][0] = c;
+            line.param[j][1] = s;
+            line.point[j] = P;
+        }
+    }
+}
+
 // The pencil of conics, the program's own method, with its checks: its section, points and control
 // data in result, and u replaced by its unit vector in inputs when it computes.
 PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
@@ -128,6 +167,7 @@ PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseRes
         return pencil;
     inputs.u = unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
+    ShowMissedTouches(inputs, result.section, scale.size, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);
     pencil.holds = ControlDataAreFinite(result.points, result.control) &&
@@ -163,24 +203,22 @@ Cause CheckFallbackNeeds(const RunInputsRecord& inputs, double size) {
     const double smallest = std::ldexp(size, -kSmallestSemiAxisExponent);
     if (!(std::fabs(inputs.ag) > smallest) || !(std::fabs(inputs.bg) > smallest))
         return Cause::ZeroSemiAxis;
+    // A geoid thinner than the shapes computed is refused on its semi-axes' ratio, however it lies.
+    const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
+    if (std::fmin(ag, bg) < std::ldexp(std::fmax(ag, bg), -kThinnestGeoidExponent))
+        return Cause::ZeroSemiAxis;
     const Extended thinnest = std::ldexp(Extended(size), -kThinnestSpheroidExponent);
     if (!(spheroid.b2 > thinnest * thinnest))
         return Cause::Span;
     return Cause::None;
 }
 
-// The fallback's section and points, or the cause it can't compute.
+// The fallback's section and points, or the cause it can't compute: its one refusal, an ellipse
+// lying along the geoid all the way round.
 Cause RunFallback(const RunInputsRecord& inputs, SectionEllipse& section, ResultPoints& points) {
-    switch (ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, inputs.ag,
-                            inputs.bg, section, points)) {
-        case FallbackStatus::Computed:
-            return Cause::None;
-        case FallbackStatus::DegenerateAngle:
-            return Cause::DegenerateAngle;
-        case FallbackStatus::Unresolved:
-            return Cause::Clinging;
-    }
-    return Cause::Clinging;
+    const FallbackStatus status = ComputeFallback(inputs.F1, inputs.F2, inputs.a, inputs.u,
+                                                  inputs.fi, inputs.ag, inputs.bg, section, points);
+    return status == FallbackStatus::Computed ? Cause::None : Cause::Clinging;
 }
 
 int PointCount(const ResultPoints& points) {
@@ -217,11 +255,37 @@ bool SamePoints(const ResultPoints& pencil, const ResultPoints& fallback, double
     return true;
 }
 
+// u scaled by the power of two that brings its largest component into [1/2, 1): u enters only by
+// its direction, and the scaling changes no rounding, so every u along it gives the same answer
+// to the bit, however short or long (the squares the pencil forms of a u of length 1e-170 would
+// leave the doubles). Left as it is when zero or not finite, and where its squares keep far inside
+// the doubles, which gives the same bits.
+Vec4 ScaledAxis(const Vec4& u) {
+    const double largest = std::fmax(std::fabs(u.x), std::fmax(std::fabs(u.y), std::fabs(u.z)));
+    if (!(largest > 0) || !std::isfinite(largest) ||
+        (largest >= kAxisSquaresInside && largest <= 1 / kAxisSquaresInside))
+        return u;
+    int exponent;
+    std::frexp(largest, &exponent);
+    return Vec4{.w = u.w,
+                .x = std::ldexp(u.x, -exponent),
+                .y = std::ldexp(u.y, -exponent),
+                .z = std::ldexp(u.z, -exponent)};
+}
+
 }  // namespace
+
+bool PencilStandsAlone(const RunInputsRecord& given) {
+    RunInputsRecord inputs = given;
+    inputs.u = ScaledAxis(given.u);
+    CaseResult result{};
+    return RunPencil(inputs, ScaleOf(inputs), result).trusted;
+}
 
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;
+    inputs.u = ScaledAxis(givenAxis);
     const CaseScale scale = ScaleOf(inputs);
 
     // The pencil first: its result stands where it holds and its count is trusted.

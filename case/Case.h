@@ -41,7 +41,7 @@ enum class CaseStatus {
 // crossings dip through the geoid by at least (1e-3)²·L/(2·kPencilSectionCurvature) ≈ 2^-40·L
 // between them, so none is lost or made. Outside any of these bounds the fallback is asked too,
 // and the pencil's points stand only where it finds the same. Each bound holds one of the pencil's
-// roundings to about 2^-44·L:
+// roundings to about 2^-44·L (just outside it the pencil errs by more):
 // the geoid's semi-axes differ by at most this factor, so that its conic keeps both axes' terms;
 inline constexpr double kPencilShapeRatio = 4;
 // its smaller semi-axis is at least this part of L: the conic's entries, (L/ag)², keep the −1 of
@@ -61,15 +61,30 @@ inline constexpr double kPencilAxisSine2 = 0x1p-18;
 inline constexpr double kPencilMinorAxisPart = 0x1p-7;
 // and L·|V1|/t², L times the section's greatest curvature, is at most this.
 inline constexpr double kPencilSectionCurvature = 0x1p19;
+// A line of the pencil's pair that misses the unit circle by less than this part of ν in Δ = ν −
+// ℓ0², while the ellipse's point nearest it lies within kPencilTouch·L of the geoid (|g|/|∇g|),
+// is a touch that the rounding of Δ took for none: it is shown as the pencil shows one where Δ
+// rounds to 0, that point twice, as the fallback would show it.
+inline constexpr double kPencilTangentLine = 0x1p-30;
+inline constexpr double kPencilTouch = 0x1p-43;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
 inline constexpr double kSamePointTolerance = 1e-9;
 // A geoid semi-axis below 2^-kSmallestSemiAxisExponent of the case's size is refused as too small.
 inline constexpr int kSmallestSemiAxisExponent = 900;
+// A geoid whose smaller semi-axis lies below 2^-kThinnestGeoidExponent (about 9.1e-13) of its
+// larger one is refused: a disc or a needle thinner than the shapes computed (bg/ag from 1e-12 to
+// 1e12), whose crossings lie closer together than the doubles place the ellipse, or whose faces a
+// tilt of a rounding of the cone's angle moves across the section.
+inline constexpr int kThinnestGeoidExponent = 40;
 // A spheroid whose minor semi-axis b lies below 2^-kThinnestSpheroidExponent of the case's size is
 // refused as spanning more than the doubles hold: its focal radii, as small as b²/(2a), would fall
 // below the normal doubles once the case is scaled to its size.
 inline constexpr int kThinnestSpheroidExponent = 500;
+
+// Whether the pencil's result stands for the case with no second opinion: its needs are met, its
+// points and control values meet the contract, and the case lies within every bound above.
+bool PencilStandsAlone(const RunInputsRecord& inputs);
 
 // One case from the inputs to the points and their control data.
 struct CaseResult {
@@ -93,8 +108,11 @@ struct CaseResult {
 // more than 1e-9·L from the others, is reported. The pencil of conics computes first; its result
 // stands where its points meet the contract and either the case lies within the bounds above or
 // the fallback (geometry/Fallback.h) finds the same points. Otherwise the fallback's points are
-// reported, with the pencil's labels where they match one to one. Coincident foci make the sphere
-// of radius a about F1; u along the foci line, a circle about it.
+// reported, with the pencil's labels where they match one to one. A touch is reported standing
+// twice; a cone narrower than a rounding is the ray it is; only an ellipse lying on the geoid all
+// the way round is refused as clinging to it. u counts by its direction alone: scaled by any power
+// of two, it gives the same answer to the bit. Coincident foci make the sphere of radius a about
+// F1; u along the foci line, a circle about it.
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result);
 
 }  // namespace prunik::cases

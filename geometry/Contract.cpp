@@ -41,11 +41,13 @@ struct CaseSurfaces {
     Extended cosFi, sinFi;
     bool thin;               // the spheroid's distance from its frame
     SpheroidFrame spheroid;  // set when thin
+    Extended c;              // half the focal distance
 };
 
-CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi,
-                        double sinFi, double ag, double bg) {
-    CaseSurfaces s;
+// Formed in place: the spheroid's frame is set only where it is thin, and read only then, so
+// nothing copies it unset.
+void SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi, double sinFi,
+                double ag, double bg, CaseSurfaces& s) {
     s.F1[0] = F1.x, s.F1[1] = F1.y, s.F1[2] = F1.z;
     s.F2[0] = F2.x, s.F2[1] = F2.y, s.F2[2] = F2.z;
     s.twiceA = 2 * Extended(a);
@@ -55,10 +57,11 @@ CaseSurfaces SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
     s.axis[0] = u.x / axisLength, s.axis[1] = u.y / axisLength, s.axis[2] = u.z / axisLength;
     s.cosFi = cosFi;
     s.sinFi = sinFi;
-    s.thin = a - HalfFocalDistance(F1, F2) < kThinSpheroid * a;
+    const Extended c = HalfFocalDistance(F1, F2);
+    s.thin = a - c < kThinSpheroid * a;
     if (s.thin)
         FormSpheroidFrame(F1, F2, a, s.spheroid);
-    return s;
+    s.c = c;
 }
 
 // The distance of P from a thin spheroid, in its frame: x along its axis from the centre, ρ across
@@ -114,6 +117,16 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
     distances.cone = std::fabs(across * s.cosFi - along * s.sinFi);
 }
 
+// What the spheroid's distance can't exceed, where its first order vanishes (at the centre):
+// |P − S| + b, for the spheroid holds the point b from S across its axis. A sphere smaller than a
+// rounding of its centre is met so.
+Extended FromCentre(const Vec4& P, const CaseSurfaces& s) {
+    const Extended a = s.twiceA / 2;
+    return Norm(P.x - (s.F1[0] + s.F2[0]) / 2, P.y - (s.F1[1] + s.F2[1]) / 2,
+                P.z - (s.F1[2] + s.F2[2]) / 2) +
+           std::sqrt((a - s.c) * (a + s.c));
+}
+
 }  // namespace
 
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
@@ -121,7 +134,8 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
                         double size) {
     if (!points.linesFound)
         return true;
-    const CaseSurfaces surfaces = SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg);
+    CaseSurfaces surfaces;
+    SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg, surfaces);
     const Extended tolerance = Extended(kContractCheckTolerance) * size;
     for (const ResultLine& line : points.line) {
         if (!line.valid)
@@ -129,6 +143,8 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
         for (const Vec4& P : line.point) {
             ExtendedDistances d;
             Distances(P, surfaces, d);
+            if (!(d.spheroid <= tolerance))
+                d.spheroid = std::fmin(d.spheroid, FromCentre(P, surfaces));
             // Written so that a NaN fails.
             if (!(d.geoid <= tolerance && d.spheroid <= tolerance && d.cone <= tolerance))
                 return false;

@@ -3,10 +3,10 @@
 // the case's own double inputs to first order: the geoid's |g|/|∇g| for g = x²/ag² + y²/ag² +
 // z²/bg² − 1, the spheroid's |PF1 + PF2 − 2a|/|∇(PF1 + PF2)| (or, the same to first order and
 // defined on the focal segment too, |f|/|∇f| of its equation f = x²/a² + ρ²/b² − 1 in its own
-// frame), the cone's PF1·|sin(β − fi)| with β the angle between P − F1 and u. Accuracy contract of the check itself: each distance is formed
-// in Extended from the doubles of P and of the inputs, with cos fi and sin fi rounded once, so it
-// errs by a few 2^-53 of L at most, far below the margin between kContractCheckTolerance and
-// kContractTolerance.
+// frame), the cone's PF1·|sin(β − fi)| with β the angle between P − F1 and u. Accuracy contract of
+// the check itself: each distance is formed in Extended from the doubles of P and of the inputs,
+// with cos fi and sin fi rounded once, so it errs by a few 2^-53 of L at most, far below the margin
+// between kContractCheckTolerance and kContractTolerance.
 #pragma once
 
 #include "geometry/Intersection.h"

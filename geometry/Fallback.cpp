@@ -20,6 +20,12 @@ Vec4 Sum(double s, const Vec4& A, double t, const Vec4& B) {
     return R;
 }
 
+// A quarter turn, in the degrees of fi.
+constexpr double kQuarterTurn = 90;
+// A section within this of its centre, in the scaled frame (a size in [1/2, 1)), lies within 2^-44
+// of the case's size of its centre all round: the cone is the ray it is to within the contract
+// (1e-12, about 2^-40), and its crossings, if any, can't be told apart from one point.
+constexpr Extended kPointSection = 0x1p-44L;
 // Two unit directions whose dot product is below this are square to each other to within a few
 // roundings.
 constexpr Extended kSquareDirections = 0x1p-50L;
@@ -62,17 +68,31 @@ Extended FocalRadius(const SpheroidFrame& s, const Vec4& g) {
     return s.b2 / (aMinusC + s.c * onePlusCos) / length;
 }
 
+// The cone angle's cosine and sine as the section takes them (ConeAngleCosSin), but exact where fi
+// is a whole number of quarter turns: the cone of 90 degrees is the plane square to u, with no
+// tilt of a rounded π/2 (6e-17) that would lift it off the mid-plane of a disc it lies in, and one
+// of 0 or 180 the ray along ±u.
+void FallbackConeAngle(double fi, double& cosPhi, double& sinPhi) {
+    if (std::fmod(fi, kQuarterTurn) != 0) {
+        ConeAngleCosSin(fi, cosPhi, sinPhi);
+        return;
+    }
+    // fmod is exact: the quarter turns of fi within one turn, −3 to 3.
+    const int quarters = static_cast<int>(std::fmod(fi, 4 * kQuarterTurn) / kQuarterTurn);
+    constexpr double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+    cosPhi = kCos[(quarters + 4) % 4];
+    sinPhi = kSin[(quarters + 4) % 4];
+}
+
 // The section in the scaled frame. The meridian plane holds the spheroid's axis e1 and the cone's
 // axis; e2 is its direction across e1 on the side of u, and α the angle from e1 to u. Where no
 // such plane is defined (coincident foci, whose sphere has every plane through the cone's axis as
 // a meridian, or u along the foci line, where the section is a circle about it), any plane through
 // both axes serves.
-FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
-                            SectionEllipse& E) {
+void FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
+                  SectionEllipse& E) {
     double cosPhiStored, sinPhiStored;
-    ConeAngleCosSin(fi, cosPhiStored, sinPhiStored);
-    if (sinPhiStored == 0)
-        return FallbackStatus::DegenerateAngle;
+    FallbackConeAngle(fi, cosPhiStored, sinPhiStored);
     const Extended cosPhi = cosPhiStored, sinPhi = sinPhiStored;
 
     SpheroidFrame s;
@@ -132,7 +152,6 @@ FallbackStatus FocalSection(const Vec4& F1, const Vec4& F2, double a, const Vec4
     // is |sin φ|·√(r1·r2): both radii are positive, so nothing cancels at small φ.
     const double t = static_cast<double>(std::fabs(sinPhi) * std::sqrt(Extended(r1) * r2));
     E.V2 = Sum(t, e3, 0, e3);
-    return FallbackStatus::Computed;
 }
 
 Vec4 Unscaled(const Vec4& v, double w, int exponent) {
@@ -156,6 +175,29 @@ void JoinCrossings(ResultPoints& R) {
     }
 }
 
+// The distance of P from the geoid of semi-axes ag, bg to first order, as the contract measures
+// it: |g|/|∇g|; infinite at the centre, where ∇g vanishes.
+Extended GeoidDistance(const Vec4& P, Extended ag, Extended bg) {
+    const Extended x = P.x / ag, y = P.y / ag, z = P.z / bg;
+    const Extended g = (x * x + y * y) + z * z - 1;
+    const Extended gradient =
+        2 * std::sqrt((x / ag) * (x / ag) + (y / ag) * (y / ag) + (z / bg) * (z / bg));
+    return gradient > 0 ? std::fabs(g) / gradient : INFINITY;
+}
+
+// Crossing j of the line at (cos θ, sin θ) = (c, s) of the scaled ellipse E, its point unscaled.
+void SetCrossing(const SectionEllipse& E, Extended c, Extended s, int exponent, ResultLine& line,
+                 int j) {
+    line.valid = true;
+    line.param[j][0] = static_cast<double>(c);
+    line.param[j][1] = static_cast<double>(s);
+    const Vec4 P{.w = 1,
+                 .x = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
+                 .y = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
+                 .z = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
+    line.point[j] = Unscaled(P, 1, exponent);
+}
+
 }  // namespace
 
 FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, const Vec4& u,
@@ -173,33 +215,58 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     const Vec4 F1 = scaled(F1in), F2 = scaled(F2in);
 
     SectionEllipse E;
-    if (const FallbackStatus status = FocalSection(F1, F2, std::ldexp(a, -exponent), u, fi, E);
-        status != FallbackStatus::Computed)
-        return status;
+    FocalSection(F1, F2, std::ldexp(a, -exponent), u, fi, E);
     Eout.M = Unscaled(E.M, 1, exponent);
     Eout.V1 = Unscaled(E.V1, 0, exponent);
     Eout.V2 = Unscaled(E.V2, 0, exponent);
+    const Extended agScaled = std::fabs(std::ldexp(ag, -exponent));
+    const Extended bgScaled = std::fabs(std::ldexp(bg, -exponent));
+
+    // A section below a rounding of the contract is one point: its end at θ = 0 (the ray's
+    // point on the spheroid, where the cone is a ray), reported as a touch where it lies on the
+    // geoid within the contract less what the section and its rounding may add, and none
+    // elsewhere, for then no point of the section can meet the contract. Its centre would not do:
+    // on a needle's axis the spheroid's equation measures the distance to its tip.
+    if (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2) <= kPointSection) {
+        const Extended size = std::ldexp(CaseSize(F1in, F2in, a, ag, bg), -exponent);
+        const Vec4 end{.w = 1,
+                       .x = static_cast<double>(Extended(E.M.x) + E.V1.x),
+                       .y = static_cast<double>(Extended(E.M.y) + E.V1.y),
+                       .z = static_cast<double>(Extended(E.M.z) + E.V1.z)};
+        if (GeoidDistance(end, agScaled, bgScaled) <=
+            kContractCheckTolerance * size - kPointSection) {
+            for (int j = 0; j < 2; ++j)
+                SetCrossing(E, 1, 0, exponent, R.line[0], j);
+            R.linesFound = true;
+        }
+        return FallbackStatus::Computed;
+    }
 
     GeoidRoots roots;
-    const GeoidRootsStatus found = FindGeoidRoots(E, std::fabs(std::ldexp(ag, -exponent)),
-                                                  std::fabs(std::ldexp(bg, -exponent)), roots);
+    const GeoidRootsStatus found = FindGeoidRoots(E, agScaled, bgScaled, roots);
     if (found == GeoidRootsStatus::Unresolved)
         return FallbackStatus::Unresolved;
-    const int count = roots.count;
-    for (int k = 0; k < count; ++k) {
-        ResultLine& line = R.line[k / 2];
-        const Extended c = roots.c[k], s = roots.s[k];
-        line.valid = true;
-        line.param[k % 2][0] = static_cast<double>(c);
-        line.param[k % 2][1] = static_cast<double>(s);
-        const Vec4 P{.w = 1,
-                     .x = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
-                     .y = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
-                     .z = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
-        line.point[k % 2] = Unscaled(P, 1, exponent);
+    // The crossings two to a line in the order of θ, a root that stands twice on a line of its
+    // own, and the lines in the order of their first crossings.
+    int lines = 0;
+    int single = -1;  // a crossing waiting for the next to share its line
+    for (int k = 0; k < roots.count; ++k) {
+        if (roots.twice[k]) {
+            const int line = single < 0 ? lines : lines + 1;
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[line], 0);
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[line], 1);
+            ++lines;
+        } else if (single < 0) {
+            single = lines;
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[single], 0);
+        } else {
+            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[single], 1);
+            single = -1;
+            ++lines;
+        }
     }
     JoinCrossings(R);
-    R.linesFound = count > 0;
+    R.linesFound = lines > 0;
     // A crossing through a layer thinner than the search resolves stands only where its point
     // meets the contract all the same; elsewhere the crossings on its two faces can't be told
     // apart.

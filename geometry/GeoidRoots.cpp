@@ -18,6 +18,7 @@ namespace {
 struct Half {
     Vec4 m, v1, v2;  // M, V1, V2 in the sphere's frame
     Extended sigma;
+    Extended ag, bg;  // the geoid's semi-axes in the case's scaled frame
 };
 
 void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
@@ -85,14 +86,17 @@ constexpr int kSubdivisionDepth = 2 * 80;
 // that would not is a halving), and an Extended t in [−1, 1] reaches neighbouring values from any
 // bracket the subdivision hands on, of width at least 2^-64, in 128.
 constexpr int kRefinementSteps = 128;
-// A piece along which g stays within this of 0 lies within 2^-44 of the case's size of the geoid
-// (a point a distance d off it has |g| ≈ 2·d over the geoid's semi-axis, at most 1 here): well
-// within the contract's tolerance (1e-12, about 2^-40), where no crossing stands apart from the
-// others. A touching point spans such a piece; so does an ellipse that runs along the geoid,
-// whose piece is long: longer than this part of the case's size (the good crossings' separation,
-// 1e-9, is about 2^-30), and its crossings can't be told apart.
+// A piece along which g stays within this times |∇g| of 0 is on the geoid: its points lie within
+// 2^-43 of the case's scaled size of it, as the contract measures (|g|/|∇g|), below the contract
+// check's 0.5e-12 of that size (at least 2^-41.9 here) with room for |∇g| to vary across the piece
+// and for a point's rounding. Consecutive such pieces make a stretch, which is one place of the
+// ellipse: a touching point spans one, and so do two crossings too near each other to be told
+// apart. A piece is cleared only where g keeps clear of half as much as well, so that a touch
+// within the contract is seen, however near the geoid the ellipse only passes.
 constexpr Extended kOnGeoid = 0x1p-43L;
-constexpr Extended kAlongGeoid = 0x1p-30L;
+// The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
+// about as many as the places where the ellipse comes within kOnGeoid of it, at most a few.
+constexpr int kMaxStretches = 16;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
@@ -108,8 +112,13 @@ constexpr Extended kThirdDerivativeBound = 12;
 // doubles, each a rounding (2^-53) of itself off the section, and X is formed from them in
 // Extended. A piece is cleared only where g keeps clear of this as well, so that an ellipse
 // within a rounding of the geoid along a stretch (one lying on it, or a great circle of a
-// sphere) is never cleared from its own rounding's sign.
+// sphere) is never cleared from its own rounding's sign, but is seen as on the geoid.
 constexpr Extended kEvaluationError = 0x1p-50L;
+// What X as evaluated in Extended from those doubles may be off by, relative to the same terms.
+// Where the section's own rounding can't place X within kOnGeoid of the geoid (the ellipse near
+// the geoid's centre, or a geoid far smaller than the case), a piece is cleared once g keeps
+// clear of the band of kOnGeoid by more than this: its sign is that of the ellipse as stored.
+constexpr Extended kExtendedError = 0x1p-60L;
 // Where X may be off by more than this (in the geoid's unit-sphere frame), the geoid's parts are
 // asked too (GeoidPart).
 constexpr Extended kPartsHelp = 0x1p-30L;
@@ -121,17 +130,38 @@ struct Root {
     Extended key;  // orders the roots by θ from −π/2: the half, then t
     Extended c, s;
     Extended slope;  // |dg/dt| at the root: the smallest is the touching point of an odd count
+    bool twice;      // a touch: two crossings that meet
+    int half;        // the half it lies on, and the piece of it that held it
+    Extended lo, hi;
+};
+
+// Consecutive pieces of one half on the geoid (within kOnGeoid), in the order of t, and the sign
+// changes of g across them.
+struct Stretch {
+    int half;
+    Extended lo, hi;
+    bool certain;  // every point lies within the contract: a touch in it can be told
+    int crossings;
+    Extended first, last;  // t of the first and the last sign change, when there is one
 };
 
 struct RootSearch {
     Root roots[kMaxRoots];
     int count = 0;
     int intervals = 0;
-    bool overflow = false;  // the budget or the room for roots ran out
+    bool overflow = false;  // the budget or the room for roots or stretches ran out
     bool jumped = false;    // a root lay in a layer of the geoid the search doesn't resolve
+    Stretch stretches[kMaxStretches];
+    int stretchCount = 0;
+    bool stretchOpen = false;  // the last piece was on the geoid: the next one may go on with it
+    // The last piece held a root, in [rootLo, rootHi] of the half, at rootT: a stretch that
+    // begins where it ends takes it in.
+    bool rootOpen = false;
+    int rootHalf = 0;
+    Extended rootLo = 0, rootHi = 0, rootT = 0;
 };
 
-void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
+void AddRoot(const Half& h, int half, Extended t, bool twice, RootSearch& search) {
     if (search.count == kMaxRoots) {
         search.overflow = true;
         return;
@@ -140,6 +170,10 @@ void AddRoot(const Half& h, int half, Extended t, RootSearch& search) {
     root.key = 3 * half + t;
     CosSinOf(h, t, root.c, root.s);
     root.slope = std::fabs(GeoidValue(h, t + kSlopeStep) - GeoidValue(h, t - kSlopeStep));
+    root.twice = twice;
+    root.half = half;
+    root.lo = t;
+    root.hi = t;
 }
 
 // The root in [lo, hi], where g changes sign and is monotone, refined on the point itself down to
@@ -180,19 +214,89 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
     return t;
 }
 
-// Records the root of [lo, hi] when g changes sign between its ends (the lower end included).
-// A refined root where g is still far from 0 is a jump between neighbouring values of t, or
-// between points whose X errs by as much as the geoid is thick: the ellipse passes through a
-// layer of the geoid thinner than the search resolves.
-void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+// Whether g changes sign between the ends of [lo, hi] (the lower end included), and where: the
+// root, refined.
+bool SignChange(const Half& h, Extended lo, Extended hi, Extended& t) {
     const Extended valueLo = GeoidValue(h, lo);
     const Extended valueHi = GeoidValue(h, hi);
     if (valueLo == 0) {
-        AddRoot(h, half, lo, search);
-    } else if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
-        const Extended t = Refine(h, lo, hi, valueLo);
+        t = lo;
+        return true;
+    }
+    if (valueHi != 0 && (valueLo < 0) != (valueHi < 0)) {
+        t = Refine(h, lo, hi, valueLo);
+        return true;
+    }
+    return false;
+}
+
+// A piece that is done without a root in it: a stretch before it ends there.
+void NoRootIn(RootSearch& search) {
+    search.stretchOpen = false;
+    search.rootOpen = false;
+}
+
+// Records the root of [lo, hi], a piece on which g is monotone, when g changes sign between its
+// ends. A refined root where g is still far from 0 is a jump between neighbouring values of t, or
+// between points whose X errs by as much as the geoid is thick: the ellipse passes through a layer
+// of the geoid thinner than the search resolves. A root next to a stretch is one of its crossings:
+// two crossings that meet about a turn of g on the geoid are one place, whichever of their pieces
+// the models could bound more closely.
+void RootBetween(const Half& h, int half, Extended lo, Extended hi, RootSearch& search) {
+    Extended t;
+    if (!SignChange(h, lo, hi, t)) {
+        NoRootIn(search);
+        return;
+    }
+    search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
+    Stretch& last = search.stretches[search.stretchCount > 0 ? search.stretchCount - 1 : 0];
+    if (search.stretchOpen && last.half == half && last.hi == lo) {
+        last.hi = hi;
+        if (last.crossings++ == 0)
+            last.first = t;
+        last.last = t;
+        search.rootOpen = false;
+        return;
+    }
+    AddRoot(h, half, t, false, search);
+    if (search.count > 0) {
+        search.roots[search.count - 1].lo = lo;
+        search.roots[search.count - 1].hi = hi;
+    }
+    search.stretchOpen = false;
+    search.rootOpen = true;
+    search.rootHalf = half;
+    search.rootLo = lo;
+    search.rootHi = hi;
+    search.rootT = t;
+}
+
+// Takes [lo, hi], a piece on the geoid (certain: its points within the contract), into the
+// stretch it goes on with, or begins one, which takes in the root of the piece just before it.
+void OnGeoid(const Half& h, int half, Extended lo, Extended hi, bool certain, RootSearch& search) {
+    Stretch* stretch = search.stretchOpen ? &search.stretches[search.stretchCount - 1] : nullptr;
+    if (stretch == nullptr || stretch->half != half || stretch->hi != lo) {
+        if (search.stretchCount == kMaxStretches) {
+            search.overflow = true;
+            return;
+        }
+        stretch = &search.stretches[search.stretchCount++];
+        *stretch = Stretch{half, lo, hi, true, 0, 0, 0};
+        if (search.rootOpen && search.rootHalf == half && search.rootHi == lo) {
+            --search.count;
+            *stretch = Stretch{half, search.rootLo, hi, true, 1, search.rootT, search.rootT};
+        }
+    }
+    search.rootOpen = false;
+    stretch->hi = hi;
+    stretch->certain = stretch->certain && certain;
+    search.stretchOpen = true;
+    Extended t;
+    if (SignChange(h, lo, hi, t)) {
         search.jumped = search.jumped || std::fabs(GeoidValue(h, t)) > kUnresolvedResidual;
-        AddRoot(h, half, t, search);
+        if (stretch->crossings++ == 0)
+            stretch->first = t;
+        stretch->last = t;
     }
 }
 
@@ -265,19 +369,31 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
     return least > reach;
 }
 
+// g's band about 0 for kOnGeoid of distance from the geoid, by |∇g| at the point X of the half:
+// ∇g = 2·(x/ag², y/ag², z/bg²), with X = (x/ag, y/ag, z/bg).
+Extended OnGeoidBand(const Half& h, const Extended (&X)[3]) {
+    const Extended x = X[0] / h.ag, y = X[1] / h.ag, z = X[2] / h.bg;
+    return 2 * kOnGeoid * std::sqrt((x * x + y * y) + z * z);
+}
+
+// Whether the point at t lies on the geoid within kOnGeoid, as the contract measures.
+bool OnGeoidAt(const Half& h, Extended t) {
+    Jet j;
+    JetAt(h, t, j);
+    return std::fabs(j.g) <= OnGeoidBand(h, j.X);
+}
+
 // The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
 // degree 2 at m to within G3·w³/6, G3 a bound there on |g'''|, the lesser of 2·|3·X'·X'' +
 // X·X'''| from bounds on X and its derivatives (|X'''| ≤ 12·(|V1| + |V2|)) and the bound from
 // g's own trigonometric coefficients, and g' is its Taylor line to within G3·w²/2. The interval is
 // dropped when the quadratic keeps clear of 0 by more than that; it is done when g' keeps its sign
-// over it, and then holds a root exactly when g changes sign between its ends; so is one that lies
-// on the geoid within kOnGeoid, a touch, unless it is long, where the ellipse runs along the geoid
-// and the search ends unresolved. The rest is halved, down to the width at which the point no
-// longer moves by a rounding of the case's size. The models follow the ellipse's own turning, so
-// that a stretch where it skims the geoid's surface is cleared in wide pieces, as is one far from
-// the geoid. speed bounds how far the point moves in the case's scaled units per unit of t.
-void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
-                RootSearch& search) {
+// over it, and then holds a root exactly when g changes sign between its ends; one that lies on
+// the geoid within kOnGeoid is done too, as a piece of a stretch (PlaceRoots says what a stretch
+// gives). The rest is halved, down to the width at which the point no longer moves by a
+// rounding of the case's size. The models follow the ellipse's own turning, so that a stretch
+// where it skims the geoid's surface is cleared in wide pieces, as is one far from the geoid.
+void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& search) {
     const Extended v1 = ExtendedNorm3(h.v1), v2 = ExtendedNorm3(h.v2);
     const Extended thirdBound = kThirdDerivativeBound * (v1 + v2);  // on |X'''|
     // Along the ellipse g is the trigonometric polynomial A0 + A1·cos θ + B1·sin θ + A2·cos 2θ +
@@ -297,6 +413,14 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
         8 * (once + 8 * twice) + 7.8L * (once + 4 * twice) + 4 * (once + 2 * twice);
     // What X, X' and X'' may be off by: a few roundings of the terms each adds.
     const Extended pointError = kEvaluationError * ((ExtendedNorm3(h.m) + v1) + v2);
+    // And each of its components: in the sphere's frame a thin geoid's terms along its thin axis
+    // are far larger than the others, and X is near the geoid where that component is small.
+    const double mk[3] = {h.m.x, h.m.y, h.m.z}, v1k[3] = {h.v1.x, h.v1.y, h.v1.z},
+                 v2k[3] = {h.v2.x, h.v2.y, h.v2.z};
+    Extended componentError[3];
+    for (int k = 0; k < 3; ++k)
+        componentError[k] = kEvaluationError *
+                            ((std::fabs(Extended(mk[k])) + std::fabs(v1k[k])) + std::fabs(v2k[k]));
     const GeoidPart equator = PartOf(h, {0, 1}), axis = PartOf(h, {2});
     // The parts help only where X can't be placed to within a small part of the geoid's own size,
     // a geoid far thinner along one axis than along the other; elsewhere g's own model decides.
@@ -327,23 +451,41 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
         const Extended gThird =
             std::fmin(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
         // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
-        const Extended gError = 2 * (x + 1) * pointError;
+        // |X + δ|² − |X|² is at most Σ (2·|X_k| + δ_k)·δ_k.
+        Extended gError = 0;
+        for (int k = 0; k < 3; ++k)
+            gError += (2 * std::fabs(j.X[k]) + componentError[k]) * componentError[k];
         const Extended dgError = 2 * (dx + x) * pointError;
         const Extended ddgError = 2 * ((2 * dx + ddx) + x) * pointError;
 
         Extended least, greatest;
         QuadraticRange(j.g, j.dg, j.ddg, w, least, greatest);
-        const Extended valueReach =
-            gThird * w * w * w / 6 + gError + (dgError + ddgError * w / 2) * w;
-        if (least > valueReach || greatest < -valueReach ||
-            (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w))))
+        const Extended modelReach = gThird * w * w * w / 6;
+        const Extended errorReach = gError + (dgError + ddgError * w / 2) * w;
+        const Extended valueReach = modelReach + errorReach;
+        // g's own band about 0 for kOnGeoid of distance from the geoid, by |∇g| at the middle.
+        const Extended band = OnGeoidBand(h, j.X);
+        // Where the section's rounding keeps within an eighth of the band, a piece is on the
+        // geoid within the band and cleared beyond half of it, so that each small piece is one or
+        // the other. Where it does not (the ellipse near the geoid's centre, or a geoid far
+        // smaller than the case), no point near the geoid can be certain to meet the contract: a
+        // piece is on the geoid within the band and four times that rounding, and cleared where g
+        // keeps clear of the band by more than X's evaluation, the sign then that of the ellipse
+        // as stored.
+        const bool certain = 8 * errorReach <= band;
+        const Extended clearReach =
+            certain
+                ? band / 2 + valueReach
+                : std::fmin(band / 2 + valueReach,
+                            band + modelReach + errorReach * (kExtendedError / kEvaluationError));
+        if (least > clearReach || greatest < -clearReach ||
+            (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
+            NoRootIn(search);
             continue;
-        if (greatest + valueReach <= kOnGeoid && least - valueReach >= -kOnGeoid) {
-            if (2 * w * speed > kAlongGeoid) {
-                search.overflow = true;
-                return;
-            }
-            RootBetween(h, half, piece.lo, piece.hi, search);
+        }
+        const Extended onGeoid = certain ? band : band + 4 * errorReach;
+        if (greatest + valueReach <= onGeoid && least - valueReach >= -onGeoid) {
+            OnGeoid(h, half, piece.lo, piece.hi, certain, search);
             continue;
         }
 
@@ -356,6 +498,163 @@ void SearchHalf(const Half& h, int half, Extended speed, Extended minimumWidth,
         stack[top++] = Interval{mid, piece.hi};
         stack[top++] = Interval{piece.lo, mid};
     }
+}
+
+// g' at t on the half.
+Extended SlopeAt(const Half& h, Extended t) {
+    Jet j;
+    JetAt(h, t, j);
+    return j.dg;
+}
+
+// Where g turns in [lo, hi], g' taking the sign opposite to slopeLo's at hi: g' bisected.
+Extended TurningPoint(const Half& h, Extended lo, Extended hi, Extended slopeLo) {
+    for (int step = 0; step < kRefinementSteps; ++step) {
+        const Extended mid = lo + (hi - lo) / 2;
+        if (mid == lo || mid == hi)
+            break;
+        const Extended slope = SlopeAt(h, mid);
+        if (slope == 0)
+            return mid;
+        if ((slope < 0) == (slopeLo < 0))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo + (hi - lo) / 2;
+}
+
+// The roots of one place where the ellipse runs within kOnGeoid of the geoid (or of its own
+// rounding): the stretches first to first + pieces − 1 (modulo count), each going on into the
+// next across an end of its half. Where g changes sign across the place an odd number of times,
+// the ellipse passes through: one crossing, at the first change. Where it changes sign an even
+// number of times, none included, and turns inside the place, g' changing sign between its ends,
+// the ellipse touches the geoid where g turns: the touch stands twice, where the place's points
+// lie within the contract; elsewhere its crossings are the changes of sign, found on either side
+// of the turn where none was seen across the pieces. A place where g keeps on one way runs beside
+// the geoid towards a crossing next to it, which its own piece holds: nothing.
+void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, int first, int pieces,
+                RootSearch& search) {
+    const auto at = [&](int k) -> const Stretch& { return stretches[(first + k) % count]; };
+    int crossings = 0;
+    int firstCrossing = -1, lastCrossing = -1;
+    bool certain = true;
+    for (int k = 0; k < pieces; ++k) {
+        certain = certain && at(k).certain;
+        if (at(k).crossings == 0)
+            continue;
+        crossings += at(k).crossings;
+        lastCrossing = k;
+        if (firstCrossing < 0)
+            firstCrossing = k;
+    }
+    if (crossings % 2 == 1) {
+        const Stretch& s = at(firstCrossing);
+        AddRoot(halves[s.half], s.half, s.first, false, search);
+        return;
+    }
+    const Stretch& begin = at(0);
+    const Stretch& end = at(pieces - 1);
+    const Extended slopeBegin = SlopeAt(halves[begin.half], begin.lo);
+    const Extended slopeEnd = SlopeAt(halves[end.half], end.hi);
+    if (slopeBegin != 0 && slopeEnd != 0 && (slopeBegin < 0) != (slopeEnd < 0)) {
+        for (int k = 0; k < pieces; ++k) {
+            const Stretch& s = at(k);
+            const Half& h = halves[s.half];
+            const Extended slopeHi = k == pieces - 1 ? slopeEnd : SlopeAt(h, s.hi);
+            if (slopeHi != 0 && (slopeHi < 0) == (slopeBegin < 0))
+                continue;
+            const Extended slopeLo = SlopeAt(h, s.lo);
+            const Extended turn = (slopeLo < 0) != (slopeBegin < 0) || slopeLo == 0
+                                      ? s.lo
+                                      : TurningPoint(h, s.lo, s.hi, slopeLo);
+            // Where the first order of g misjudges the distance (a disc thinner than the
+            // contract, whose mid-plane the curve crosses), the turn itself must be on the geoid.
+            if (certain && OnGeoidAt(h, turn)) {
+                AddRoot(h, s.half, turn, true, search);
+                return;
+            }
+            Extended before, after;
+            if (crossings == 0 && SignChange(h, s.lo, turn, before) &&
+                SignChange(h, turn, s.hi, after)) {
+                AddRoot(h, s.half, before, false, search);
+                AddRoot(h, s.half, after, false, search);
+                return;
+            }
+            break;
+        }
+    }
+    if (crossings > 0) {
+        const Stretch& p = at(firstCrossing);
+        const Stretch& q = at(lastCrossing);
+        AddRoot(halves[p.half], p.half, p.first, false, search);
+        AddRoot(halves[q.half], q.half, q.last, false, search);
+    }
+}
+
+// The roots of the stretches, place by place. False where one place goes all the way round: the
+// ellipse lies along the geoid.
+bool StretchRoots(const Half (&halves)[2], RootSearch& search) {
+    // A root found in a piece at an end of its half, next across θ = ±π/2 to a stretch at the
+    // other half's end, is one of that stretch's crossings, as one within a half is: its piece
+    // joins the stretches, in their order round the ellipse (half 0, then half 1, each by t).
+    const auto stretchAt = [&](int half, Extended end) {
+        for (int k = 0; k < search.stretchCount; ++k) {
+            const Stretch& s = search.stretches[k];
+            if (s.half == half && (end > 0 ? s.hi == end : s.lo == end))
+                return true;
+        }
+        return false;
+    };
+    Stretch stretches[kMaxStretches + kMaxRoots];
+    int count = 0;
+    for (int half = 0; half < 2; ++half) {
+        const int first = count;
+        for (int k = 0; k < search.stretchCount; ++k)
+            if (search.stretches[k].half == half)
+                stretches[count++] = search.stretches[k];
+        for (int k = 0; k < search.count;) {
+            const Root& r = search.roots[k];
+            if (r.half != half || r.twice ||
+                !((r.lo == -1 && stretchAt(1 - half, 1)) ||
+                  (r.hi == 1 && stretchAt(1 - half, -1)))) {
+                ++k;
+                continue;
+            }
+            const Extended t = r.key - 3 * half;
+            stretches[count++] = Stretch{half, r.lo, r.hi, true, 1, t, t};
+            search.roots[k] = search.roots[--search.count];
+        }
+        std::sort(stretches + first, stretches + count,
+                  [](const Stretch& p, const Stretch& q) { return p.lo < q.lo; });
+    }
+    // Stretch k goes on into the next one round the ellipse (half 0, then half 1) where it ends at
+    // its half's end and the next begins at the other half's start.
+    const auto goesOn = [&](int k) {
+        const Stretch& p = stretches[k];
+        const Stretch& q = stretches[(k + 1) % count];
+        return p.half != q.half && p.hi == 1 && q.lo == -1;
+    };
+    int start = -1;
+    for (int k = 0; k < count && start < 0; ++k)
+        if (!goesOn((k + count - 1) % count))
+            start = k;
+    // Every stretch going on into the next: the ellipse lies along the geoid all the way round,
+    // unless a root's piece is among them, which is off it.
+    if (count > 0 && start < 0) {
+        if (count == search.stretchCount)
+            return false;
+        PlaceRoots(halves, stretches, count, 0, count, search);
+        return true;
+    }
+    for (int k = 0; k < count;) {
+        int pieces = 1;
+        while (pieces < count && goesOn((start + k + pieces - 1) % count))
+            ++pieces;
+        PlaceRoots(halves, stretches, count, (start + k) % count, pieces, search);
+        k += pieces;
+    }
+    return true;
 }
 
 // v in the geoid's unit-sphere frame: x and y divided by ag, z by bg.
@@ -377,46 +676,52 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
         halves[half].v1 = SphereFrame(E.V1, ag, bg);
         halves[half].v2 = SphereFrame(E.V2, ag, bg);
         halves[half].sigma = half == 0 ? 1 : -1;
+        halves[half].ag = ag;
+        halves[half].bg = bg;
     }
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.
     const Extended speed = 2 * (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2));
     const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
     RootSearch search;
-    for (int half = 0; half < 2; ++half)
-        SearchHalf(halves[half], half, speed, minimumWidth, search);
-    if (search.overflow)
+    for (int half = 0; half < 2; ++half) {
+        SearchHalf(halves[half], half, minimumWidth, search);
+        NoRootIn(search);
+    }
+    if (search.overflow || !StretchRoots(halves, search) || search.overflow)
         return GeoidRootsStatus::Unresolved;
 
     // θ = ±π/2 ends both halves: a root there can be found twice.
     std::sort(search.roots, search.roots + search.count,
               [](const Root& p, const Root& q) { return p.key < q.key; });
-    int count = 0;
+    int count = 0, crossings = 0;
     for (int k = 0; k < search.count; ++k) {
         const Root& root = search.roots[k];
         bool repeated = false;
         for (int n = 0; n < count; ++n)
             repeated = repeated || (std::fabs(root.c - search.roots[n].c) <= kSameRootTolerance &&
                                     std::fabs(root.s - search.roots[n].s) <= kSameRootTolerance);
-        if (!repeated)
-            search.roots[count++] = root;
+        if (repeated)
+            continue;
+        search.roots[count++] = root;
+        crossings += root.twice ? 2 : 1;
     }
-    if (count > kMaxGeoidRoots)
+    if (crossings > kMaxGeoidRoots)
         return GeoidRootsStatus::Unresolved;
     // A root where g does not change sign is counted once but is two crossings that meet: the
     // one of least slope stands twice.
-    if (count % 2 == 1) {
-        int flattest = 0;
-        for (int k = 1; k < count; ++k)
-            if (search.roots[k].slope < search.roots[flattest].slope)
+    if (crossings % 2 == 1) {
+        int flattest = -1;
+        for (int k = 0; k < count; ++k)
+            if (!search.roots[k].twice &&
+                (flattest < 0 || search.roots[k].slope < search.roots[flattest].slope))
                 flattest = k;
-        for (int k = count; k > flattest; --k)
-            search.roots[k] = search.roots[k - 1];
-        ++count;
+        search.roots[flattest].twice = true;
     }
     for (int k = 0; k < count; ++k) {
         roots.c[k] = search.roots[k].c;
         roots.s[k] = search.roots[k].s;
+        roots.twice[k] = search.roots[k].twice;
     }
     roots.count = count;
     return search.jumped ? GeoidRootsStatus::ThroughALayer : GeoidRootsStatus::Found;

@@ -1,7 +1,5 @@
-// The POSIX terminal's escape sequences: the cursor's place and the console's colours as SGR.
-#include <string>
-
-#include "platform/terminal/Terminal.h"
+// The POSIX terminal's escape sequences.
+#include "platform/terminal/TerminalSequences.h"
 
 namespace prunik::platform {
 

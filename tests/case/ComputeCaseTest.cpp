@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 
@@ -53,6 +54,33 @@ TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
         {"the results beyond the double range",
          {0, 0, 0, 1e308, 0, 0, 1.7e308, 0, 1, 0, 60, 1.5e308, 1.5e308},
          Cause::OutOfRange},
+        ExampleWith("fi = 5e-324: a cone narrower than a rounding, the ray it is", 11, 5e-324,
+                    Cause::None),
+        ExampleWith("fi = -360: a multiple of 180", 11, -360, Cause::DegenerateAngle),
+        ExampleWith("bg/ag = 1.7e-13: a disc thinner than the shapes computed", 13, 1e-12,
+                    Cause::ZeroSemiAxis),
+        ExampleWith("bg/ag = 2e13: a needle thinner than the shapes computed", 13, 1.2e14,
+                    Cause::ZeroSemiAxis),
+        ExampleWith("bg/ag = 1e-12: the thinnest disc computed", 13, 6e-12, Cause::None),
+        ExampleWith("u of length 1e-300: its direction alone counts", 8, 1e-300, Cause::None),
+        {"u of length 1e-300 in every component",
+         {2, 0, 7, 4, 0, 7, 8, 1e-300, 0, -1e-300, 60, 6, 5},
+         Cause::None},
+        {"a sphere of 1e-160 of the case: more than the doubles hold",
+         {0, 0, 0, 0, 0, 0, 1e-160, 1, 0, 0, 60, 1, 1},
+         Cause::Span},
+        {"a great circle of the sphere that is the geoid: it lies on it all the way round",
+         {0, 0, 0, 0, 0, 0, 5, 1, 2, 2, 90, 5, 5},
+         Cause::Clinging},
+        // The program's readers take finite numbers alone, and the library names a value that
+        // is not finite before it computes: here ComputeCase is its own last guard.
+        ExampleWith("fi not a number", 11, NAN, Cause::Span),
+        {"finite values whose norm leaves the doubles",
+         {1.7e308, 1.7e308, 0, 1.7e308, 1.6e308, 0, 1e308, 1, 0, 0, 60, 1e308, 1e308},
+         Cause::Span},
+        {"a sphere's circle touching the geoid beside two crossings",
+         {-0.8, 0.4, 0, -0.8, 0.4, 0, 1, 1, 0, 0, 36.86989764584402, 1, 0.5},
+         Cause::None},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -10,17 +10,16 @@ and after the keys that follow it.
 A session is a list of steps. ("keys", plain, edited) types plain into the
 plain session and edited into the edited one: a list of literal texts and tmux
 key names ("BSpace", "C-u", "C-w", "Tab", "Enter"). ("check", what) compares
-the two screens there. The plain session's screen is taken once it stands
-still; the edited one's must become the same."""
+the two screens there. The plain session's screen is taken once the program has
+read every key typed and waits for more; the edited one's must become the same."""
 
 import sys
 import time
 
-from tmux_screen import Terminal, as_seen, differences
+from tmux_screen import Terminal, as_seen, bytes_read, differences
 
 START_TIMEOUT = 90.0
 SETTLE_TIMEOUT = 20.0
-STILL_POLLS = 4
 
 # Where the dialog's menu waits for a choice: the echo of a long entry starts
 # at column 65 of row 22 and reaches the bottom row after the 16 cells of
@@ -111,28 +110,23 @@ def sessions(height):
 
 
 def send(terminal, keys):
+    """Types the keys; the bytes they are (each key a byte)."""
+    sent = 0
     for item in keys:
         if item[0] == "text":
             terminal.type_text(item[1])
+            sent += len(item[1].encode())
         else:
             _, name, count = item
             terminal._run("send-keys", "-t", "e2e", "-N", str(count), name)
+            sent += count
+    return sent
 
 
 def screen(terminal):
     return as_seen(terminal.cells()), terminal.cursor()
 
 
-def standing_still(terminal):
-    """The screen once it has not changed for a few polls."""
-    previous, still = None, 0
-    deadline = time.monotonic() + SETTLE_TIMEOUT
-    while still < STILL_POLLS and time.monotonic() < deadline:
-        time.sleep(0.15)
-        now = screen(terminal)
-        still = still + 1 if now == previous else 0
-        previous = now
-    return previous
 
 
 def started(program, width, height):
@@ -144,12 +138,16 @@ def started(program, width, height):
 def plain_screens(program, steps, width, height):
     terminal = started(program, width, height)
     try:
+        # The screen of each check once the program has read every key typed before it.
+        pid = terminal.program_pid()
+        typed = bytes_read(pid)
         screens = []
         for step in steps:
             if step[0] == "keys":
-                send(terminal, step[1])
+                typed += send(terminal, step[1])
             else:
-                screens.append(standing_still(terminal))
+                terminal.wait_until_read(pid, typed, SETTLE_TIMEOUT)
+                screens.append(screen(terminal))
         return screens
     finally:
         terminal.close()

@@ -17,14 +17,17 @@ The corners:
   with a SIGCONT: after `-INT` and `-QUIT` (which leave `sleep` stopped too) the
   job ends at `kill -CONT %1`, still without `fg`.
 - stop_rounds: Ctrl+Z and `fg`, round after round, the program started directly,
-  from a script and from make: every `fg` draws the screen again, exactly, and
-  the entry goes on.
+  from a script, by `sh -c`, by `bash -c` and from make: every Ctrl+Z leaves the
+  shell's lines below the program's text in the terminal's own colours, every
+  `fg` draws the screen again, exactly, and the entry goes on.
 - stop_signal: `kill -STOP` and `fg`: the screen is drawn again exactly.
 - background: started with `&`, and after Ctrl+Z sent on with `bg`, the program
   stops at its read without touching the terminal, which keeps the user's
   settings; `fg` draws its screen.
 - stopped_output: Ctrl+S, then SIGTERM or SIGHUP: the program ends while its
   output stays stopped.
+- stopped_type_ahead: Ctrl+S, 8 KB pasted in the input dialog, Ctrl+Q: the
+  dialog goes on, its screen as after the same entry typed once.
 - shrink: the four-point results screen, the terminal shrunk to 23 and 24 rows
   and grown back: the screen as it was, cell for cell and cursor.
 - type_ahead: `3`, `0` and `echo hi` pasted at the main menu: the program ends
@@ -40,7 +43,8 @@ import sys
 import tempfile
 import time
 
-from tmux_screen import Terminal, as_seen, read_when_there
+from tmux_screen import (Terminal, as_seen, bytes_read, process_state, read_when_there,
+                         waits_after_reading)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 START_TIMEOUT = 90.0
@@ -220,15 +224,6 @@ def wait_for_prompt(terminal, after_row):
                if line.rstrip() == PROMPT.rstrip())
 
 
-def process_state(pid):
-    """The process's state letter, or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
-
-
 def kill_stopped(program):
     ok = True
     for option, then in [("", ""), ("-HUP", ""), ("-INT", "; kill -CONT %1"),
@@ -264,6 +259,26 @@ def kill_stopped(program):
     return ok
 
 
+def shell_lines_problems(terminal, prompt_row):
+    """What is wrong with the shell's lines after Ctrl+Z, its prompt on prompt_row: its note of
+    the stop must stand below the program's text (which ends on row 22), and every character
+    it wrote be in the terminal's own colours."""
+    problems = []
+    texts, cells = terminal.text(), terminal.cells()
+    stopped = [row for row, line in enumerate(texts, start=1) if "Stopped" in line]
+    if not stopped or stopped[0] <= 22:
+        problems.append("the shell's note of the stop is not below the program's text: rows %s"
+                        % stopped)
+    first = stopped[0] if stopped else prompt_row
+    for row in range(max(first, 23), prompt_row + 1):
+        coloured = sorted(set((fg, bg) for character, fg, bg in cells[row - 1]
+                              if character != " " and (fg, bg) != (None, None)), key=str)
+        if coloured:
+            problems.append("row %d is written in %s, not the terminal's own colours"
+                            % (row, coloured))
+    return problems
+
+
 def rounds_of_stops(terminal, how, rounds):
     """Ctrl+Z and fg, rounds times, in the middle of an entry; each fg must draw
     the screen again as it was and the entry go on."""
@@ -276,9 +291,14 @@ def rounds_of_stops(terminal, how, rounds):
         want = screen(terminal)
         keys(terminal, "C-z")
         try:
-            wait_for_prompt(terminal, 22)
+            prompt_row = wait_for_prompt(terminal, 22)
         except AssertionError as failure:
             print("%s, round %d: no prompt after Ctrl+Z: %s" % (how, number, failure))
+            return False
+        problems = shell_lines_problems(terminal, prompt_row)
+        if problems:
+            print("%s, round %d: the shell's lines after Ctrl+Z: %s\n%s" %
+                  (how, number, "; ".join(problems), "\n".join(terminal.text())))
             return False
         terminal.type_line("fg")
         if not settles_on(terminal, want, "%s, round %d: the screen after fg" % (how, number)):
@@ -306,8 +326,13 @@ def stop_rounds(program):
             script.write("%s\necho the script goes on\n" % program)
         with open(folder("Makefile"), "w") as makefile:
             makefile.write("run:\n\t%s\n" % program)
+        # sh and bash stay the program's parent (it isn't their last command), in its process
+        # group, and stop at once: bash takes the terminal back as soon as they do.
         for how, command in (("started directly", program),
                              ("started from a script", "sh %s" % shlex.quote(folder("script"))),
+                             ("started by sh -c", "sh -c %s" % shlex.quote(program + "; true")),
+                             ("started by bash -c", "bash -c %s" %
+                              shlex.quote(program + "; true")),
                              ("started from make", "make -s -C %s run" %
                               shlex.quote(folder.path))):
             terminal = shell()
@@ -416,9 +441,11 @@ def stopped_output(program):
             terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:", START_TIMEOUT)
             pid = int(read_when_there(folder("pid")))
             keys(terminal, "C-s")
-            # The next screen can't be shown: the program waits in its write.
+            # The next screen is held, not shown: the program reads on.
+            before = bytes_read(pid)
             terminal.type_line("1")
-            time.sleep(0.5)
+            terminal.wait_until(lambda: waits_after_reading(pid, before + 2),
+                                what="the program reading the line typed")
             os.kill(pid, number)
             # The end is seen by the process alone: the shell that started it writes to
             # the stopped terminal too ("Terminated") and waits there itself.
@@ -441,6 +468,43 @@ def stopped_output(program):
             terminal.close()
             folder.close()
     return ok
+
+
+def stopped_type_ahead(program):
+    """8 KB pasted in the dialog while the output is stopped, then Ctrl+Q: the program reads the
+    keys meanwhile (the terminal's own queue of keys holds 4 KB), so that Ctrl+Q gets through;
+    its screen is then the one the same entry typed once gives, cell for cell, and the session
+    goes on to its end."""
+    entry = "1 4 5\n"
+    want = None
+    for stopped in (False, True):
+        how = "8 KB typed while stopped" if stopped else "typed once"
+        terminal = Terminal(program)
+        try:
+            terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:", START_TIMEOUT)
+            terminal.type_line("1")
+            terminal.wait_for_cursor(*DIALOG_MENU, "S e z n a m")
+            if stopped:
+                keys(terminal, "C-s")
+                terminal._run("set-buffer", "-b", "ahead", entry * (8192 // len(entry) + 1))
+                terminal._run("paste-buffer", "-b", "ahead", "-d", "-t", "e2e")
+                keys(terminal, "C-q")
+                if not settles_on(terminal, want, "the dialog after %s and Ctrl+Q" % how):
+                    return False
+            else:
+                terminal.type_text(entry)
+                terminal.wait_for_cursor(*DIALOG_MENU, "Moznosti: 1.")
+                want = screen(terminal)
+            terminal.type_line("2")
+            terminal.wait_for_cursor(*MAIN_MENU, "Zvolena moznost:")
+            terminal.type_line("3")
+            terminal.wait_for_cursor(1, 21)
+            if not terminal.finish("0"):
+                print("%s: the session did not end as it should" % how)
+                return False
+        finally:
+            terminal.close()
+    return True
 
 
 def resize(terminal, width, height):
@@ -531,8 +595,8 @@ def literal_next(program):
 
 CORNERS = {name: function for name, function in globals().items()
            if name in ("stty", "no_signals", "kill_stopped", "stop_rounds", "stop_signal",
-                       "background", "stopped_output", "shrink", "type_ahead",
-                       "literal_next")}
+                       "background", "stopped_output", "stopped_type_ahead", "shrink",
+                       "type_ahead", "literal_next")}
 
 if __name__ == "__main__":
     sys.exit(0 if CORNERS[sys.argv[2]](sys.argv[1]) else 1)

@@ -1,6 +1,8 @@
 """The terminal comes back as it was when the program ends (tmux, 80 x 25 or
 the size given): by its own closing read, by the end of the input, by Ctrl+C,
-and on POSIX by Ctrl+C in a value's field and by SIGTERM and SIGHUP. In each
+and on POSIX by Ctrl+C in a value's field, by SIGTERM and SIGHUP, and by the
+end of the input, the closing read, the results' closing entry, SIGTERM and
+Ctrl+C with the output stopped by Ctrl+S (the program ends without Ctrl+Q). In each
 case the last screen stays, text written after the program is in the
 terminal's own colours and starts at column 1 of a row below every row that
 holds the program's text, and the exit status is the conventional one.
@@ -23,11 +25,12 @@ import sys
 import tempfile
 import time
 
-from tmux_screen import Terminal, read_when_there
+from tmux_screen import Terminal, bytes_read, read_when_there, waits_after_reading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARK = "AFTER"
 START_TIMEOUT = 90.0
+WORKED = ["2", "0", "7", "4", "0", "7", "8", "1", "0", "-1", "60", "6", "5"]
 # Windows ends a program by Ctrl+C with STATUS_CONTROL_C_EXIT, 0xC000013A, of
 # which a POSIX parent sees the low byte.
 WINDOWS_CTRL_C_STATUS = 0xC000013A & 0xFF
@@ -78,6 +81,56 @@ def sent(signal_number):
     return send
 
 
+def output_stopped(reach, end, typed=""):
+    """Ctrl+S once reach has brought the program to its screen, the keys typed (their echo and
+    the screens they lead to held), and then the end: the program must end without Ctrl+Q,
+    the terminal left in its own colours with a fresh line below the screen."""
+    def run(terminal, pid):
+        reach(terminal)
+        terminal._run("send-keys", "-t", "e2e", "C-s")
+        if typed:
+            before = bytes_read(pid())
+            terminal._run("send-keys", "-t", "e2e", "-l", "--", typed)
+            # The keys are taken and what they lead to drawn, held: the end comes after.
+            terminal.wait_until(lambda: waits_after_reading(pid(), before + len(typed)),
+                                what="the program reading the keys typed")
+        end(terminal, pid)
+    return run
+
+
+def key(name):
+    def press(terminal, pid):
+        terminal._run("send-keys", "-t", "e2e", name)
+    return press
+
+
+def lines(*entries):
+    def type_them(terminal, pid):
+        for entry in entries:
+            terminal.type_line(entry)
+    return type_them
+
+
+def signal_to(signal_number):
+    def send(terminal, pid):
+        os.kill(pid(), signal_number)
+    return send
+
+
+def results(terminal):
+    """The worked example entered and computed, its results on the screen."""
+    at_menu(terminal)
+    terminal.type_line("1")
+    terminal.wait_for_cursor(65, 22, "S e z n a m")
+    for number, value in enumerate(WORKED, start=1):
+        terminal.type_line("1 %d %s" % (number, value))
+        terminal.wait_for_cursor(65, 22, "Moznosti: 1.")
+    terminal.type_line("2")
+    terminal.wait_for_cursor(60, 20, "Zvolena moznost:")
+    terminal.type_line("2")
+    terminal.wait_for_cursor(1, 20, "K o n t r o l n i")
+
+
 def cases(platform):
     if platform == "posix":
         return [("the closing read", closing_read, 0, "Zvolena moznost:", "wrapper"),
@@ -88,7 +141,18 @@ def cases(platform):
                 ("SIGTERM", sent(signal.SIGTERM), 128 + signal.SIGTERM, "Zvolena moznost:",
                  "wrapper"),
                 ("SIGHUP", sent(signal.SIGHUP), 128 + signal.SIGHUP, "Zvolena moznost:",
-                 "wrapper")]
+                 "wrapper"),
+                ("the end of the input, the output stopped",
+                 output_stopped(at_menu, key("C-d")), 0, "Zvolena moznost:", "wrapper"),
+                ("the closing read, the output stopped",
+                 output_stopped(at_menu, lines("3", "0")), 0, "Zvolena moznost:", "wrapper"),
+                ("the results' closing entry, the output stopped",
+                 output_stopped(results, lines("5")), 0, "K o n t r o l n i", "wrapper"),
+                ("SIGTERM, the output stopped",
+                 output_stopped(at_menu, signal_to(signal.SIGTERM), "1\n"),
+                 128 + signal.SIGTERM, "S e z n a m", "wrapper"),
+                ("Ctrl+C, the output stopped", output_stopped(at_menu, key("C-c"), "1\n"),
+                 128 + signal.SIGINT, "S e z n a m", "wrapper")]
     return [("the closing read", closing_read, 0, "Zvolena moznost:", "cmd"),
             ("Ctrl+C", ctrl_c, WINDOWS_CTRL_C_STATUS, "S e z n a m", "wrapper")]
 

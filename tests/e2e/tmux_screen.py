@@ -141,10 +141,63 @@ class Terminal:
             print("exit status %s, expected 0" % status)
         return status == 0
 
+    def program_pid(self):
+        """The program's process id: the process that the pane's shell started, None while there
+        is none."""
+        shell = int(self._run("display-message", "-p", "-t", "e2e", "#{pane_pid}").strip())
+        try:
+            with open("/proc/%d/task/%d/children" % (shell, shell)) as children:
+                started = children.read().split()
+        except OSError:
+            return None
+        return int(started[0]) if started else None
+
+    def wait_until_read(self, pid, count, timeout=20.0):
+        """Waits until the program has read count bytes in all and waits for more keys, what
+        they lead to drawn, and then until the screen stands still: the screen of those keys,
+        whatever the machine's speed."""
+        self.wait_until(lambda: waits_after_reading(pid, count), timeout,
+                        "the program reading %d bytes" % count)
+        previous = None
+        while True:
+            now = (self.cells(), self.cursor())
+            if now == previous:
+                return
+            previous = now
+            time.sleep(0.1)
+
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], capture_output=True)
         if os.path.exists(self.status_file):
             os.unlink(self.status_file)
+
+
+def bytes_read(pid):
+    """The bytes the process has read so far (rchar of /proc/<pid>/io)."""
+    with open("/proc/%d/io" % pid) as io:
+        return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+
+
+def process_state(pid):
+    """The process's state letter (S waiting, R running, T stopped, Z ended), or None once it is
+    gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def waits_after_reading(pid, count):
+    """True once the process has read count bytes in all and waits again: seen asleep a few times
+    in a row, having drawn what those bytes lead to (it draws without sleeping)."""
+    if bytes_read(pid) < count:
+        return False
+    for _ in range(5):
+        if process_state(pid) != "S":
+            return False
+        time.sleep(0.01)
+    return True
 
 
 def apply_sgr(parameters, fg, bg):

@@ -502,7 +502,63 @@ bool ConstructCoaxial(const CoaxialRow& row, Draws& draws, FamilyCase& c) {
     return true;
 }
 
+// The cone's edge at the horizon: P on the geoid of the row's shape, F1 on a line tangent to the
+// geoid at P, and the cone's axis u = cos φ·d + sin φ·(±n), d the direction from F1 to P and n the
+// geoid's normal there, so that the cone's normal at P is the geoid's: the cone is tangent to the
+// geoid at P, and so is the curve on it, which touches the geoid at P or crosses it twice beside
+// it, as the inputs round. The other focus at a drawn c/a, φ from 10 to 170 degrees.
+bool ConstructHorizon(double shape, Draws& draws, FamilyCase& c) {
+    const double scale = DrawScale(draws);
+    const double ag = shape <= 1 ? scale : scale / shape;
+    const double bg = shape <= 1 ? scale * shape : scale;
+    V3 n;
+    const V3 P = PointOnGeoid(draws, ag, bg, &n);
+    const V3 d = Across(draws, n);
+    const V3 F1 = Rounded(Sub(P, Mul(scale * (0.05L + 1.2L * draws.Uniform()), d)));
+    const Ld ratio = kFarRatios[std::min(5, int(6 * draws.Uniform()))];
+    const V3 F2 = Rounded(SecondFocus(P, F1, UnitVector(draws), ratio));
+    const double a = SemiAxisThrough(P, F1, F2);
+    const Ld phi = (10 + 160 * draws.Uniform()) * kPi / 180;
+    const Ld side = draws.Uniform() < 0.5L ? -1 : 1;
+    const Ld length = std::pow(10.0L, 6 * draws.Uniform() - 3);
+    const V3 u = Rounded(Mul(length, Add(Mul(std::cos(phi), d), Mul(side * std::sin(phi), n))));
+    Store(F1, F2, a, u, double(AngleDegrees(P, F1, u)), ag, bg, P, c.values, c.P);
+    return true;
+}
+
+// A station, a low or a high satellite over the point Q of WGS84 (normal n), its height drawn.
+V3 EarthPlace(Draws& draws, const V3& Q, const V3& n, Ld& height) {
+    const int kind = std::min(2, int(3 * draws.Uniform()));
+    height = kind == 0   ? 3e3L * draws.Uniform()
+             : kind == 1 ? 3e5L + 1.7e6L * draws.Uniform()
+                         : 2e7L + 1.6e7L * draws.Uniform();
+    return Add(Q, Mul(height, n));
+}
+
 }  // namespace
+
+bool ConstructEarthCase(Draws& draws, FamilyCase& c) {
+    constexpr double ag = 6378137.0, bg = 6356752.314245;
+    V3 n1, n2;
+    const V3 Q1 = PointOnGeoid(draws, ag, bg, &n1);
+    Ld h1, h2;
+    const V3 F1 = Rounded(EarthPlace(draws, Q1, n1, h1));
+    // P within a few of F1's heights (or 3000 km) of Q1, back on the geoid along its radius.
+    const Ld reach = std::fmin(4 * std::fmax(h1, Ld(3e6)), Ld(6e6)) * draws.Uniform();
+    const V3 near = Add(Q1, Mul(reach, Across(draws, n1)));
+    const Ld r = std::sqrt((near.x * near.x + near.y * near.y) / (Ld(ag) * ag) +
+                           near.z * near.z / (Ld(bg) * bg));
+    const V3 P = Rounded(Mul(1 / r, near));
+    const V3 Q2 = PointOnGeoid(draws, ag, bg, &n2);
+    const V3 F2 = Rounded(EarthPlace(draws, Q2, n2, h2));
+    const double a = SemiAxisThrough(P, F1, F2);
+    const V3 u = Rounded(Mul(std::pow(10.0L, 6 * draws.Uniform() - 3), UnitVector(draws)));
+    const double fi = double(AngleDegrees(P, F1, u));
+    if (!(fi >= 0.1 && fi <= 179.9))
+        return false;
+    Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
+    return true;
+}
 
 int FamilyRows(CaseFamily family) {
     switch (family) {
@@ -516,6 +572,8 @@ int FamilyRows(CaseFamily family) {
             return int(std::size(kConeAngles));
         case CaseFamily::Coaxial:
             return int(std::size(kCoaxialRows));
+        case CaseFamily::Horizon:
+            return int(std::size(kHorizonShapes));
     }
     return 0;
 }
@@ -532,6 +590,8 @@ const char* FamilyName(CaseFamily family) {
             return "narrow and wide cones, by the angle (fi any of its names)";
         case CaseFamily::Coaxial:
             return "the cone's axis along the focal line, or tilted off it (radians)";
+        case CaseFamily::Horizon:
+            return "the cone tangent to the geoid, by the geoid's shape bg/ag";
     }
     return "";
 }
@@ -563,6 +623,9 @@ std::string FamilyRowLabel(CaseFamily family, int row) {
                 std::snprintf(text, sizeof text, "u = %s(F2 - F1)",
                               kCoaxialRows[row].direction > 0 ? "" : "-");
             break;
+        case CaseFamily::Horizon:
+            std::snprintf(text, sizeof text, "bg/ag %g", kHorizonShapes[row]);
+            break;
     }
     return text;
 }
@@ -584,6 +647,9 @@ bool ConstructFamilyCase(CaseFamily family, int row, Draws& draws, FamilyCase& c
             break;
         case CaseFamily::Coaxial:
             made = ConstructCoaxial(kCoaxialRows[row], draws, c);
+            break;
+        case CaseFamily::Horizon:
+            made = ConstructHorizon(kHorizonShapes[row], draws, c);
             break;
     }
     return made && std::all_of(std::begin(c.values), std::end(c.values),

@@ -91,9 +91,11 @@ enum class CaseFamily {
     FarGeoid,  // the geoid from touching a focus to 1e10 of its size away
     Cone,      // cones from fi 1e-6 degrees to 179.999999 through 90, by any name of the angle
     Coaxial,   // the cone's axis along the focal line either way, or tilted off it a little
+    Horizon,   // the cone tangent to the geoid at P (its edge at the horizon), every geoid shape
 };
-inline constexpr CaseFamily kFamilies[] = {CaseFamily::Thin, CaseFamily::Foci, CaseFamily::FarGeoid,
-                                           CaseFamily::Cone, CaseFamily::Coaxial};
+inline constexpr CaseFamily kFamilies[] = {CaseFamily::Thin,     CaseFamily::Foci,
+                                           CaseFamily::FarGeoid, CaseFamily::Cone,
+                                           CaseFamily::Coaxial,  CaseFamily::Horizon};
 
 // The rows of each family.
 inline constexpr double kThinRatios[] = {1, 0.1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
@@ -120,6 +122,10 @@ struct CoaxialRow {
 inline constexpr CoaxialRow kCoaxialRows[] = {{1, 0},     {-1, 0},   {0, 1e-15},
                                               {0, 1e-12}, {0, 1e-9}, {0, 1e-6}};
 
+// The geoid's shape bg/ag, from the thinnest disc computed to the thinnest needle.
+inline constexpr double kHorizonShapes[] = {1e-12, 1e-8, 1e-4, 0.01, 0.25, 0.5, 0.99664718933525,
+                                            1,     2,    4,    100,  1e4,  1e8, 1e12};
+
 // The number of rows of a family, and a row's label.
 int FamilyRows(CaseFamily family);
 const char* FamilyName(CaseFamily family);
@@ -133,6 +139,13 @@ struct FamilyCase {
 // One case of the family's row from the draws; false when the draws give one too near a
 // degenerate case to be of the row (then draw again).
 bool ConstructFamilyCase(CaseFamily family, int row, Draws& draws, FamilyCase& c);
+
+// An Earth case on WGS84 in metres: two of a station (up to 3 km high), a low satellite (300 to
+// 2000 km) and a high one (20,000 to 36,000 km) as the foci, P on the Earth within a few of F1's
+// heights of the point under it (or 3000 km of a station), the spheroid through P and the cone
+// about a random axis through it, its angle from 0.1 to 179.9 degrees. False when the draws give
+// an angle outside that range (then draw again).
+bool ConstructEarthCase(Draws& draws, FamilyCase& c);
 
 // The symmetries of the geoid: mirrors in x, y and z, the swap of x and y, compositions of them
 // (the 16 of kExactSymmetries, exact in doubles), and turns about z (rounded). Applied to F1, F2

@@ -209,7 +209,24 @@ ContractDistances ContractOracle::Measure(double x, double y, double z) {
         mpfr_set_nan(r_[kT0]);  // no spheroid: the distance is not defined
     else
         mpfr_div(r_[kT0], r_[kT3], r_[kT1], MPFR_RNDN);
-    d.spheroid = std::fmin(focalSum, Relative());
+    const double frameForm = Relative();
+    // And, where both first orders vanish (at the centre), the distance can't exceed |P − S| + b:
+    // the spheroid holds the point b from S across its axis. A sphere smaller than a rounding of
+    // its centre is met so.
+    mpfr_set_zero(r_[kT1], 1);
+    for (int i = 0; i < 3; ++i) {
+        mpfr_sub(r_[kT0], r_[kP + i], r_[kS + i], MPFR_RNDN);
+        mpfr_sqr(r_[kT0], r_[kT0], MPFR_RNDN);
+        mpfr_add(r_[kT1], r_[kT1], r_[kT0], MPFR_RNDN);
+    }
+    mpfr_sqrt(r_[kT1], r_[kT1], MPFR_RNDN);
+    if (mpfr_sgn(r_[kB2]) <= 0) {
+        mpfr_set_nan(r_[kT0]);
+    } else {
+        mpfr_sqrt(r_[kT0], r_[kB2], MPFR_RNDN);
+        mpfr_add(r_[kT0], r_[kT0], r_[kT1], MPFR_RNDN);
+    }
+    d.spheroid = std::fmin(std::fmin(focalSum, frameForm), Relative());
 
     // The cone: PF1·sin(angle(v, u)) = |v × u|/|u| and PF1·cos(angle(v, u)) = v·u/|u|, so
     // PF1·sin(angle − φ) = (|v × u|·cos φ − (v·u)·sin φ)/|u|, with no angle formed. u = 0 gives

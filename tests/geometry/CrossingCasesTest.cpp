@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "geometry/Intersection.h"
+#include "geometry/Section.h"
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingCheck.h"
 
@@ -96,6 +98,105 @@ const FoundRow kFoundRows[] = {
     // foci (0, 0, 0), (2, 0, 0) with a = 2 crosses the geoid of ag = 2, bg = 1 four times.
     {"coaxial cone", {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 90, 2, 1}, 4, 0, {}},
     {"coaxial cone, the axis reversed", {0, 0, 0, 2, 0, 0, 2, -1, 0, 0, 90, 2, 1}, 4, 0, {}},
+    // The cone's edge at the horizon of a flattened geoid: a touch (two crossings 1e-7 of the case
+    // apart at a sine of 2e-7), once refused whole as clinging, beside two good crossings a
+    // quarter of the case away.
+    {"a touch beside two good crossings",
+     {0.010058021947134, -0.001924864720123, 0.000552424847264, 0.00754791, -0.00061625, 0.00959609,
+      0.00675729, -0.869594221893946, 0.05679718465546, -0.49048951983083, 32.494336533612,
+      0.010851516107585, 0.0009443207731158},
+     2,
+     2,
+     {{0.00772686257208, -3.5504884e-5, -0.00066302399907},
+      {0.00774024446261, -0.00336403819718, -0.00059358495362}}},
+    // A sphere touching the geoid at (0, 1, 0), its circle crossing it at y = 1/15 too.
+    {"a sphere's circle touching the geoid",
+     {-0.8, 0.4, 0, -0.8, 0.4, 0, 1, 1, 0, 0, 36.86989764584402, 1, 0.5},
+     2,
+     2,
+     {{0, 1 / 15.0, 0.49888765156985887}, {0, 1 / 15.0, -0.49888765156985887}}},
+    // Two satellites over WGS84, the curve touching the Earth beside two good crossings, and the
+    // same with u scaled by exactly 2^-1000, once refused.
+    {"two satellites over WGS84",
+     {2114410.1859114, 3439594.13548335, -5778120.7801362, 5261606.0, 5357944.0, -4946770.0,
+      2850713.0, -0.25196143019887, -0.471543378023, 0.8450812270632, 61.431161169395, 6378137.0,
+      6356752.314245},
+     2,
+     0,
+     {}},
+    {"two satellites over WGS84, u scaled by 2^-1000",
+     {2114410.1859114, 3439594.13548335, -5778120.7801362, 5261606.0, 5357944.0, -4946770.0,
+      2850713.0, -2.3514643607064364e-302, -4.400742792549762e-302, 7.886835638981424e-302,
+      61.431161169395, 6378137.0, 6356752.314245},
+     2,
+     0,
+     {}},
+    // A disc of bg/ag = 2 held in the plane of the section (fi = 90 about z through F1 at z = 0):
+    // the ellipse leaves its rim at (1.2, ±1.7233687939614086, 0) at a sine of 0.5, and a
+    // rounded π/2 once tilted it off the plane, 3.76e-9 of the case from the rim's crossings,
+    // where the pencil's points still lie: they stand only while two methods' points count as
+    // the same within kSamePointTolerance (1e-9) of the case, not within 1e-8.
+    {
+        "a disc of 1e-12 holding the section in its mid-plane",
+        {0, 0, 0, 2, 0, 0, 2, 0, 0, -1, 90, 2.1, 2.1e-12},
+        2,
+        2,
+        {{1.2, 1.7233687939614086, 0}, {1.2, -1.7233687939614086, 0}},
+    },
+    {
+        "a disc of 1e-10 holding the section in its mid-plane",
+        {0, 0, 0, 2, 0, 0, 2, 0, 0, -1, 90, 2.1, 2.1e-10},
+        2,
+        2,
+        {{1.2, 1.7233687939614086, 0}, {1.2, -1.7233687939614086, 0}},
+    },
+    // The case fuzzer's thin spheroid (b/a = 1e-6) whose section's tip stops 1.06e-7 of the case
+    // outside the geoid: two crossings, neither good nor inseparable; once refused as clinging.
+    {"a needle's tip outside the geoid",
+     {67.710263766551805, 0, -71.310552657773897, -29.534991473170322, 0.017544054131486179,
+      -71.310552657773897, 48.622628411167767, -5.0165576126683323e-20, -1, 0, 90.010169742640443,
+      153.76478589702432, 76.882392948512162},
+     0,
+     0,
+     {}},
+    // The fuzzer's case of bg/ag = 2 with two good crossings, once refused as clinging.
+    {"a geoid of bg/ag = 2 crossed twice",
+     {0, -131570.19118945749, 132448.12041337448, 84.86905031168024, -131570.19118945749,
+      -113647.92750195891, 123048.03127474483, 0.14966537569265123, -1.9063083667904392e-06,
+      -0.11740249405560252, 51.868436671793461, 141433.59716084649, 282867.19432169298},
+     2,
+     0,
+     {}},
+    // The case fuzzer's needle-like section whose tip crosses the geoid twice 1.2e-10 of the case
+    // apart, g rising between them to a hump within the contract: once the hump stood as a touch
+    // beside the two, six crossings in all, refused as clinging.
+    {"two crossings about a hump at a section's tip",
+     {0.0041281111197632742, -0.00038786679049020666, 0.07451208630928069, 0.042114316571928316,
+      -0.00038800921821152744, -0.044936316501555149, 0.062671510464968855, 0.0034476678542815853,
+      -1.7295424420348181e-22, 0.0015500432363860254, 96.566926492832181, 0.061587651254440795,
+      0.061587651254440795},
+     2,
+     0,
+     {}},
+    // The case fuzzer's sphere touching a geoid's pole from inside where the search's two halves
+    // meet, g 0 at the very start of one half, in a piece of its own beside the stretch about the
+    // touch at the end of the other: once five crossings, refused as clinging.
+    {"a sphere touching a geoid's pole where the halves meet",
+     {4.8828128274177478e-08, -1.8286477217047199e-14, 0.00020000000894069628,
+      4.8828128274177478e-08, -1.8286477217047199e-14, 0.00020000000894069628,
+      0.00030000005029141906, 1, -5.0165576126683323e-20, -0, 90, 0.00020000008866190828,
+      0.00010000004433095414},
+     2,
+     0,
+     {}},
+    // A needle whose foci differ in magnitude, a exceeding c by 2^-53 of a: a spheroid still,
+    // which the exact square of its half focal chord keeps.
+    {"a needle of foci unlike in magnitude",
+     {1.0000000000000002, 0, 0, 8.470329472543003e-22, 0, 0, 0.5000000000000001, 0, 1, 0, 60, 0.5,
+      0.5},
+     0,
+     0,
+     {}},
 };
 
 TEST(CrossingCases, EveryGoodCrossingOfTheFoundCasesIsReported) {
@@ -118,6 +219,210 @@ TEST(CrossingCases, EveryGoodCrossingOfTheFoundCasesIsReported) {
             v.program.status == CaseStatus::Computed ? "computed" : RefusalName(v.program.refusal),
             v.program.points.count, v.missed, v.offContract);
         EXPECT_EQ(v.problem, "") << row.name;
+    }
+}
+
+// Cases whose crossings can't be told apart, computed: the program reports a point within the
+// tolerance (times L) of a point known by construction, and the check finds no fault.
+struct PointRow {
+    const char* name;
+    double values[13];
+    double near[3];
+    double tolerance;
+};
+
+const PointRow kPointRows[] = {
+    // A disc of bg/ag = 1e-12 crossed by the section through both faces, 4.9e-12 of the case
+    // apart: once refused as clinging.
+    {"a disc of 1e-12 crossed by the section",
+     {3.8472167632058976e+29, 1.7171623393764444e+30, 2.412535188707422e+30, 3.8472167632058976e+29,
+      1.7171623393764444e+30, 2.412535188707422e+30, 2.4278750030008556e+30, 0.9123186158128931,
+      -0.31234563082796035, 0.2647922773494922, 111.78275298528756, 1.792477062163132e+30,
+      1.792477062163132e+18},
+     {1.2143708993166684e+29, 1.7873921052535005e+30, 5.879212232399836e+16},
+     1e-10},
+    // A cone of 1e-14 degrees through a known point, its section a circle smaller than a rounding
+    // of the case straddling the geoid: once none.
+    {"a cone of 1e-14 degrees across the geoid",
+     {-12.15885317876052, 7.141369158437945, 1.3464090242682356, -12.126103497512952,
+      7.235030719110574, 1.3290381490900531, 1.177725336490082, 0.0812595631192986,
+      0.17894201209164617, -0.9804981589530161, 1e-14, 14.175732882033916, 2.129403774846436},
+     {-12.061825135623868, 7.355035004052908, 0.1756444519479306},
+     1e-12},
+    // Rays from the centre of a sphere of radius 0.5 through (2, 0, 0) on the geoid of ag = 2,
+    // bg = 1: cones narrower than a rounding, whose φ rounds to 0 or not, about u or about −u.
+    {"a cone of 5e-324 degrees",
+     {1.5, 0, 0, 1.5, 0, 0, 0.5, 3, 0, 0, 5e-324, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    {"a cone of 1e-320 degrees",
+     {1.5, 0, 0, 1.5, 0, 0, 0.5, 3, 0, 0, 1e-320, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    {"a cone of 179.9999999999999 degrees",
+     {2.5, 0, 0, 2.5, 0, 0, 0.5, 3, 0, 0, 179.9999999999999, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    {"a cone of -180.0000000000001 degrees",
+     {2.5, 0, 0, 2.5, 0, 0, 0.5, 3, 0, 0, -180.0000000000001, 2, 1},
+     {2, 0, 0},
+     1e-15},
+    // A needle (a − c = 4e-11) whose tip by F1 a backward cone of 0.04 degrees about its axis
+    // cuts 1e-5 from F1 in a circle 4e-14 of the case across, about a centre on the axis, where
+    // the needle's equation measures the distance to its tip: a point of the circle is reported,
+    // near F1 (the fuzzer's case, once refused as a span).
+    {"a needle's tip about its axis, a cone narrower than a rounding",
+     {-44367.550036205699, 0, -76351.553437444294, 1801.2929825845131, 0.0026790184361523096,
+      -76351.553437444294, 23084.421509395146, -1, -5.0165576126683323e-20, 0, 179.96245385823761,
+      159017.98119868062, 79508.990599340308},
+     {-44367.550036205699, 0, -76351.553437444294},
+     1e-10},
+    // The cone's edge at the horizon of a sphere, touching it at a known point: within every
+    // bound of the pencil, whose line there misses the unit circle by a rounding of Δ (a part
+    // 1e-15 of ν), which once showed none; the touch is reported where it is, to about the square
+    // root of a rounding.
+    {"a touch at the horizon the pencil's rounding took for none",
+     {4536.6646348759859, 8851.7595818541413, 16147.975353645252, -3034.441133175364,
+      6532.3882087874563, 21480.015266517996, 9546.2964415363531, -0.0026956640765234447,
+      -0.014460319554548646, -0.021397996245191706, 62.760260400927478, 18059.883158861878,
+      18059.883158861878},
+     {8546.0837866825368, 4789.1732301759548, 15171.9363099807},
+     1e-6},
+    // Spheres smaller than a rounding of their centre (a below 1e-15 of |F1|), the centre on the
+    // geoid: every point of them lies on it within the contract.
+    // Its point rounds to its centre in every coordinate, where the spheroid's first order has no
+    // gradient: the distance from the centre plus b bounds it.
+    {"a sphere of 1e-18 of its centre, its point its centre as rounded",
+     {480000, 640000, 600000, 480000, 640000, 600000, 1e-12, 1, 1, 0, 60, 1e6, 1e6},
+     {480000, 640000, 600000},
+     1e-15},
+    {"a sphere of 1e-16 of its centre on the geoid",
+     {6e5, 8e5, 0, 6e5, 8e5, 0, 1e-10, 1, 1, 0, 60, 1e6, 1e6},
+     {6e5, 8e5, 0},
+     1e-15},
+    {"a sphere of 1e-18 of its centre on a flattened geoid",
+     {0.6, 0.8, 0, 0.6, 0.8, 0, 1e-18, 1, 1, 0.2, 60, 1, 0.5},
+     {0.6, 0.8, 0},
+     1e-15},
+    {"a sphere of 1e-15 of its centre on the geoid, fi = 90",
+     {0, 0, 7, 0, 0, 7, 7e-15, 1, 0, 0, 90, 5, 7},
+     {0, 0, 7},
+     1e-14},
+};
+
+TEST(CrossingCases, TheCrossingsThatCantBeToldApartAreReportedWhereTheyAre) {
+    for (const PointRow& row : kPointRows) {
+        CrossingVerdict v;
+        CheckCrossings(row.values, v);
+        EXPECT_EQ(v.problem, "") << row.name;
+        ASSERT_EQ(v.program.status, CaseStatus::Computed)
+            << row.name << ": " << RefusalName(v.program.refusal);
+        double nearest = INFINITY;
+        for (int k = 0; k < v.program.points.count; ++k) {
+            const ReportedPoint& X = v.program.points.points[k];
+            nearest = std::fmin(
+                nearest, std::hypot(X.x - row.near[0], X.y - row.near[1], X.z - row.near[2]));
+        }
+        std::printf("%-50s %d points, the nearest %.3g L from the known point\n", row.name,
+                    v.program.points.count, nearest / v.section.scale);
+        EXPECT_LE(nearest, row.tolerance * v.section.scale) << row.name;
+    }
+}
+
+// The bounds within which the pencil's count is trusted (case/Case.h), each held by a case just
+// outside it and inside every other one, where the pencil alone places a good crossing more than
+// 2^-44 of the case's size from the oracle's, or misses it: the case is not left to the pencil
+// alone. The margin is the case's measure over the bound's. A case inside every bound, whose
+// pencil errs far less, is.
+struct BoundRow {
+    const char* name;
+    double values[13];
+    bool standsAlone;
+};
+
+const BoundRow kBoundRows[] = {
+    {"inside every bound: the worked example", {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5}, true},
+    {"the shape ratio: bg/ag = 4.5, margin 0.89, the pencil off by 2^-42.5",
+     {0.068636801421528892, -1.3749800417893463, -0.42046600482288543, 1.5688138377531557,
+      -0.51319023089380444, -0.63622345456732365, 1.7434919258833237, 7.5984870020172472,
+      1.3847070698004522, -0.98117867343315013, 94.467209216346916, 0.22222222222222221, 1},
+     false},
+    {"the geoid's part of the case: margin 0.85, the pencil off by 2^-41.8",
+     {924060.21528006438, 151778354.32491663, -56825716.555531368, 924237.42496961704,
+      151778171.92582923, -56825515.597398795, 162062389.38091305, 0.33254651062598783,
+      0.36562334334526497, 0.92100412287128575, 91.212445562682518, 134945.8781544138,
+      134945.8781544138},
+     false},
+    {"half the focal distance's part of the foci: margin 0.995, the pencil off by 2^-41.6",
+     {0.49913590776213668, 0.13866869823780503, -0.29261148054156155, 0.49913509377908849,
+      0.13866908140600614, -0.29261216362757675, 1.4119981283530847, -0.00090035345118014479,
+      -0.00049441098354291793, -0.00093591344098852458, 108.84174905271323, 1, 1},
+     false},
+    {"the spheroid's thinness: b/a = 0.0035, margin 0.80, the pencil off by 2^-34.4",
+     {-5546.5760940792261, -2245.4052376383324, -4156.7272679260814, -3203.2999154054182,
+      -1177.5695039499078, -9716.6338190987608, 3063.6676214286181, -2.484911592898301,
+      1.3387381854907179, 0.11744988481021505, 107.08699613410549, 8992.2480022125783,
+      8992.2480022125783},
+     false},
+    {"the axis's sine: 0.0016 rad off the foci line, margin 0.67, the pencil off by 2^-43.5",
+     {-0.17599285021424294, 0.439489820972085, -0.74645052570849657, -0.29826594702899456,
+      0.43729751836508512, -0.82257757522165775, 0.24008588828795416, 0.12220685600419266,
+      0.0020017901026146939, 0.07623858107890763, 71.12296431219707, 0.70435533763195279,
+      0.70199376754416676},
+     false},
+    {"the minor semi-axis: a cone of 0.3 degrees, margin 0.999, the pencil off by 2^-41.5",
+     {-5727.8803278086316, 2649.8430513709004, 3037.0718650801546, -5727.896282390484,
+      2649.8201361210749, 3037.0731494537349, 13975.934424434241, -0.47182637787064791,
+      0.27171315458719497, 0.1229777460254264, -3600.3000000000002, 20838.078390214196,
+      20838.078390214196},
+     false},
+    {"the section's curvature: a spheroid of 0.03 of the geoid, b/a = 0.0055, margin 0.69, the "
+     "pencil off by 2^-41.9",
+     {0.85530385738798087, -0.0054215809939288694, 0.5184533004741857, 0.82597425606875619,
+      0.039557095116282838, 0.49168420856153389, 0.029999999999999985, 15.347778785031752,
+      -21.906884170913877, 19.524885339274519, 165.74616938361086, 1, 1},
+     false},
+};
+
+// The farthest the pencil alone places a good crossing of the oracle's, / L (∞ for one it misses).
+double PencilError(const double* values, const OracleSection& s) {
+    RunInputsRecord inputs;
+    BindValues(values, inputs);
+    SectionEllipse E;
+    ComputeSection(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, E);
+    ResultPoints R;
+    IntersectWithGeoid(E, inputs.ag, inputs.bg, R);
+    double worst = 0;
+    for (int i = 0; i < s.count; ++i) {
+        if (!s.crossing[i].good)
+            continue;
+        double nearest = INFINITY;
+        for (const ResultLine& line : R.line)
+            for (const Vec4& P : line.point)
+                if (R.linesFound && line.valid)
+                    nearest = std::fmin(nearest, std::hypot(P.x - s.crossing[i].point[0],
+                                                            P.y - s.crossing[i].point[1],
+                                                            P.z - s.crossing[i].point[2]));
+        worst = std::fmax(worst, nearest / s.scale);
+    }
+    return worst;
+}
+
+TEST(CrossingCases, ThePencilStandsAloneOnlyWithinItsBounds) {
+    for (const BoundRow& row : kBoundRows) {
+        CrossingVerdict v;
+        CheckCrossings(row.values, v);
+        EXPECT_EQ(v.problem, "") << row.name;
+        ASSERT_GT(v.good, 0) << row.name;
+        const double error = PencilError(row.values, v.section);
+        std::printf("%-90s the pencil off by 2^%.1f\n", row.name, std::log2(error));
+        RunInputsRecord inputs;
+        BindValues(row.values, inputs);
+        EXPECT_EQ(PencilStandsAlone(inputs), row.standsAlone) << row.name;
+        if (row.standsAlone)
+            EXPECT_LT(error, 0x1p-50) << row.name;
+        else
+            EXPECT_GT(error, 0x1p-44) << row.name;
     }
 }
 

@@ -65,15 +65,18 @@ RefusalTruth JudgeRefusal(Cause cause, const double* values, const OracleSection
         case Cause::ZeroAxis:
             return Holds(section.Lacks(SectionKind::NoAxis));
         case Cause::DegenerateAngle:
-            // A multiple of 180, or so near one that the whole section, of radius at most
-            // 2a·|sin fi| ≤ 2L·|sin fi|, lies within the contract's tolerance of a point.
-            return Holds(section.Lacks(SectionKind::Ray) ||
-                         2 * section.coneSine <= kContractTolerance);
-        case Cause::ZeroSemiAxis:
-            // The program's stated cut: a semi-axis below 2^-kSmallestSemiAxisExponent of L.
-            return Holds(section.Lacks(SectionKind::NoGeoid) ||
-                         std::fmin(std::fabs(values[11]), std::fabs(values[12])) <=
-                             std::ldexp(section.scale, -kSmallestSemiAxisExponent));
+            // A multiple of 180 alone: a cone narrower than a rounding is computed as the ray it
+            // is to within the contract.
+            return Holds(section.Lacks(SectionKind::Ray));
+        case Cause::ZeroSemiAxis: {
+            // The program's stated cuts: a semi-axis below 2^-kSmallestSemiAxisExponent of L, or
+            // below 2^-kThinnestGeoidExponent of the other.
+            const double ag = std::fabs(values[11]), bg = std::fabs(values[12]);
+            return Holds(
+                section.Lacks(SectionKind::NoGeoid) ||
+                std::fmin(ag, bg) <= std::ldexp(section.scale, -kSmallestSemiAxisExponent) ||
+                std::fmin(ag, bg) < std::ldexp(std::fmax(ag, bg), -kThinnestGeoidExponent));
+        }
         case Cause::OutOfRange:
             // Or a point a rounding of the case (2^-53·L) off a semi-axis s of the geoid, where
             // the geoid's equation, the residual every point shows, is about (2^-53·L/s)².
@@ -87,9 +90,11 @@ RefusalTruth JudgeRefusal(Cause cause, const double* values, const OracleSection
                           section.minorRatio * std::fabs(values[6]) <
                               std::ldexp(section.scale, -kThinnestSpheroidExponent)));
         case Cause::Clinging:
-            // Where the curve only nearly reaches the geoid, points of the contract may or may not
-            // be there: the crossings can't be told apart from none.
-            return Holds(section.inseparable || section.nearMisses > 0);
+            // Crossings that can't be told apart, or a curve that only nearly reaches the geoid,
+            // where points of the contract may or may not be there; and only where they are all
+            // there is: no good crossing is lost.
+            return Holds((section.inseparable || section.nearMisses > 0) &&
+                         section.GoodCount() == 0);
         default:
             return RefusalTruth::Unjudged;
     }

@@ -121,6 +121,23 @@ const RefusalRow kRefusalRows[] = {
      {0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 90, 1, 0.5},
      Cause::Clinging,
      RefusalTruth::True},
+    // Crossings that can't be told apart beside good ones: a refusal would lose the good ones.
+    {"a touch beside two good crossings as clinging",
+     {-0.8, 0.4, 0, -0.8, 0.4, 0, 1, 1, 0, 0, 36.86989764584402, 1, 0.5},
+     Cause::Clinging,
+     RefusalTruth::False},
+    {"a cone of 1e-14 degrees as a ray",
+     {1.5, 0, 0, 1.5, 0, 0, 0.5, 3, 0, 0, 1e-14, 2, 1},
+     Cause::DegenerateAngle,
+     RefusalTruth::False},
+    {"a disc of bg/ag = 2e-13 as too small a semi-axis",
+     {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 1.2e-12},
+     Cause::ZeroSemiAxis,
+     RefusalTruth::True},
+    {"a disc of bg/ag = 1e-12 as too small a semi-axis",
+     {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 6e-12},
+     Cause::ZeroSemiAxis,
+     RefusalTruth::False},
 };
 
 TEST(CrossingCheck, ARefusalIsJudgedByItsCause) {

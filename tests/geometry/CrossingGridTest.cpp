@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -158,8 +160,31 @@ void CheckFamily(CaseFamily family) {
     EXPECT_EQ(total.offContract, 0) << "of " << total.points << " reported points";
     EXPECT_EQ(total.FalseRefusals(), 0) << total.FalseRefusalText();
     EXPECT_EQ(total.unjudged, 0) << "refusals with a cause the check does not know";
-    // The construction makes a crossing at its point: most cases have a good one.
-    EXPECT_GT(total.good, total.cases / 2);
+    if (family != CaseFamily::Horizon) {
+        // The construction makes a crossing at its point: most cases have a good one.
+        EXPECT_GT(total.good, total.cases / 2);
+        return;
+    }
+    // The construction makes a touch at its point, which the oracle sees in every case; the
+    // program reports it, standing twice or as the two crossings the inputs' rounding made of it.
+    int touches = 0, reported = 0;
+    for (const FamilyOutcome& o : Outcomes(family)) {
+        ++touches;
+        const ReportedPoints& points = o.verdict.program.points;
+        bool near = false;
+        for (int k = 0; k < points.count; ++k) {
+            const ReportedPoint& X = points.points[k];
+            near = near || std::hypot(X.x - o.input.P[0], X.y - o.input.P[1], X.z - o.input.P[2]) <=
+                               1e-6 * o.verdict.section.scale;
+        }
+        reported += near;
+        if (!near && shown++ < kFaultsShown)
+            ADD_FAILURE() << RowName(o) << ": the touch at (" << o.input.P[0] << ", "
+                          << o.input.P[1] << ", " << o.input.P[2] << ") is not reported";
+    }
+    std::printf("%d of %d touches reported\n", reported, touches);
+    EXPECT_EQ(total.inseparable, total.cases);
+    EXPECT_EQ(reported, touches);
 }
 
 TEST(CrossingFamilies, ThinSpheroids) {
@@ -176,6 +201,9 @@ TEST(CrossingFamilies, NarrowAndWideCones) {
 }
 TEST(CrossingFamilies, TheConeAlongTheFocalLine) {
     CheckFamily(CaseFamily::Coaxial);
+}
+TEST(CrossingFamilies, TheConeAtTheHorizon) {
+    CheckFamily(CaseFamily::Horizon);
 }
 
 // The thinnest row reaches its ratio: the construction of needles keeps b/a within 1e-3 of the
@@ -292,6 +320,156 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
     EXPECT_EQ(countDiffers, 0);
     EXPECT_EQ(notTurned, 0);
     EXPECT_GT(compared, 100);
+}
+
+// The bases of the tests of the answer's geometry: the first cases of every row of every family,
+// and Earth cases.
+constexpr int kGeometryBases = 8 / (PRUNIK_CROSSING_GRID_DIVISOR > 1 ? 2 : 1);
+constexpr int kEarthCases = 480 / PRUNIK_CROSSING_GRID_DIVISOR;
+
+struct GeometryBase {
+    std::string name;
+    FamilyCase input;
+    CrossingVerdict verdict;
+};
+
+const std::vector<GeometryBase>& GeometryBases() {
+    static std::vector<GeometryBase> bases;
+    if (!bases.empty())
+        return bases;
+    for (CaseFamily family : kFamilies)
+        for (const FamilyOutcome& o : Outcomes(family))
+            if (o.seed % 1000 < 7 + kGeometryBases)
+                bases.push_back({RowName(o), o.input, o.verdict});
+    for (int k = 0; k < kEarthCases; ++k) {
+        EngineDraws draws(7000 + std::uint64_t(k));
+        GeometryBase base{"Earth case " + std::to_string(k), {}, {}};
+        while (!ConstructEarthCase(draws, base.input)) {
+        }
+        CheckCrossings(base.input.values, base.verdict);
+        bases.push_back(std::move(base));
+    }
+    return bases;
+}
+
+bool SameBits(double p, double q) {
+    return std::memcmp(&p, &q, sizeof p) == 0;
+}
+
+// Whether two outcomes are the same to the bit: status, cause, and every point with its control
+// data and coordinates.
+bool SameToTheBit(const ProgramOutcome& p, const ProgramOutcome& q) {
+    if (p.status != q.status || p.refusal != q.refusal || p.points.count != q.points.count)
+        return false;
+    for (int k = 0; k < p.points.count; ++k) {
+        const ReportedPoint& X = p.points.points[k];
+        const ReportedPoint& Y = q.points.points[k];
+        const double x[] = {X.x,   X.y,     X.z,        X.PF1,      X.PF2,
+                            X.sum, X.angle, X.residual, X.latitude, X.longitude};
+        const double y[] = {Y.x,   Y.y,     Y.z,        Y.PF1,      Y.PF2,
+                            Y.sum, Y.angle, Y.residual, Y.latitude, Y.longitude};
+        if (X.i != Y.i || X.j != Y.j)
+            return false;
+        for (std::size_t n = 0; n < std::size(x); ++n)
+            if (!SameBits(x[n], y[n]))
+                return false;
+    }
+    return true;
+}
+
+// u enters only by its direction: u scaled by any power of two from 2^-1000 to 2^1000 (where the
+// scaled components are the same numbers, none of them rounded into the subnormals) gives the
+// same answer to the bit.
+TEST(TheAnswersGeometry, TheLengthOfUChangesNothing) {
+    SayWhatRuns();
+    constexpr int kExponents[] = {-1000, -777, -537, -300, -100, -1, 1, 64, 300, 537, 777, 1000};
+    int compared = 0, differ = 0, shown = 0;
+    std::map<int, int> byExponent;
+    for (const GeometryBase& base : GeometryBases()) {
+        for (int exponent : kExponents) {
+            double values[13];
+            std::copy(std::begin(base.input.values), std::end(base.input.values), values);
+            bool exact = true;
+            for (int i = 7; i < 10; ++i) {
+                values[i] = std::ldexp(base.input.values[i], exponent);
+                exact = exact && std::isfinite(values[i]) &&
+                        std::ldexp(values[i], -exponent) == base.input.values[i] &&
+                        (values[i] == 0 || std::fabs(values[i]) >= DBL_MIN);
+            }
+            if (!exact)
+                continue;
+            ++compared;
+            ++byExponent[exponent];
+            ProgramOutcome scaled;
+            RunProgram(values, scaled);
+            if (SameToTheBit(scaled, base.verdict.program))
+                continue;
+            ++differ;
+            if (shown++ < kFaultsShown)
+                ADD_FAILURE() << base.name << ", u scaled by 2^" << exponent << ": "
+                              << RefusalName(scaled.refusal) << ", " << scaled.points.count
+                              << " points, against " << RefusalName(base.verdict.program.refusal)
+                              << ", " << base.verdict.program.points.count
+                              << " points: " << DescribeInputs(values);
+        }
+    }
+    std::printf("%d cases with u scaled compared, %d not the same to the bit\n", compared, differ);
+    EXPECT_EQ(differ, 0);
+    // Every power was tried on most cases.
+    for (int exponent : kExponents)
+        EXPECT_GT(byExponent[exponent], int(GeometryBases().size()) / 2) << exponent;
+}
+
+// fi + 360k and −fi name the same cone: the same status, and every good crossing reported within
+// the contract.
+TEST(TheAnswersGeometry, EveryNameOfTheAngleGivesTheSameStatus) {
+    SayWhatRuns();
+    int compared = 0, differ = 0, faults = 0, shown = 0;
+    for (const GeometryBase& base : GeometryBases()) {
+        const double fi = base.input.values[10];
+        for (double name : {fi + 360, fi - 360, fi + 3600, -fi, 720 - fi, -fi - 1080}) {
+            double values[13];
+            std::copy(std::begin(base.input.values), std::end(base.input.values), values);
+            values[10] = name;
+            CrossingVerdict v;
+            CheckCrossings(values, v);
+            ++compared;
+            const bool same = v.program.status == base.verdict.program.status &&
+                              v.program.refusal == base.verdict.program.refusal;
+            differ += !same;
+            faults += !v.problem.empty();
+            if ((!same || !v.problem.empty()) && shown++ < kFaultsShown)
+                ADD_FAILURE() << base.name << ", fi = " << name << ": "
+                              << (same ? v.problem
+                                       : std::string(RefusalName(v.program.refusal)) + " against " +
+                                             RefusalName(base.verdict.program.refusal) + ": " +
+                                             DescribeInputs(values));
+        }
+    }
+    std::printf("%d names of the angle compared: %d with another status, %d faults\n", compared,
+                differ, faults);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(faults, 0);
+}
+
+// The Earth cases themselves: every good crossing reported within the contract, no false refusal.
+TEST(TheAnswersGeometry, EveryCrossingOfTheEarthCasesIsReported) {
+    SayWhatRuns();
+    Tally tally;
+    int shown = 0;
+    for (const GeometryBase& base : GeometryBases()) {
+        if (base.name.rfind("Earth", 0) != 0)
+            continue;
+        tally.Add(base.verdict);
+        if (!base.verdict.problem.empty() && shown++ < kFaultsShown)
+            ADD_FAILURE() << base.name << ": " << base.verdict.problem;
+    }
+    PrintHeader("Earth cases: stations, low and high satellites over WGS84");
+    PrintRow("all", tally);
+    EXPECT_EQ(tally.missed, 0);
+    EXPECT_EQ(tally.offContract, 0);
+    EXPECT_EQ(tally.FalseRefusals(), 0) << tally.FalseRefusalText();
+    EXPECT_GT(tally.good, tally.cases);
 }
 
 // Foci coming together from c/a = 0.5 to coincident: F2 − F1 shrunk by factors of ten down to

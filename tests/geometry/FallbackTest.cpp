@@ -198,17 +198,70 @@ TEST(FallbackIntersection, ItsPointsLieOnTheGeoidToTheirRounding) {
     }
 }
 
-// What the fallback can't compute it says: a cone whose rounded angle is a multiple of 180
-// degrees, and an ellipse lying on the geoid along its whole length (here the sphere's own great
-// circle), whose crossings no search can separate.
-TEST(FallbackIntersection, RefusesWhatItCannotResolve) {
-    // fi = 5e-324 degrees: φ rounds to 0, and the cone is a ray.
-    Inputs ray = Example();
-    ray.fi = 5e-324;
+// A cone narrower than a rounding cuts the spheroid in a section smaller than the contract's
+// tolerance: the ray it is. Its point is reported, standing twice, where the ray's point on the
+// spheroid lies on the geoid within the contract, and none where it lies off it by more: the same
+// for an angle whose φ rounds to 0 (5e-324 degrees) as for one that does not (1e-320), for 0 and
+// 180 themselves, and by any name of the angle. The rays here meet the sphere or spheroid at the
+// point (2, 0, 0) of the geoid of ag = 2 + δ, bg = 1, δ its distance from that geoid.
+TEST(FallbackIntersection, ASectionBelowARoundingIsItsRaysPoint) {
+    struct Row {
+        const char* what;
+        Inputs in;
+        bool reported;
+    };
+    const Vec4 ahead{.w = 1, .x = 1.5, .y = 0, .z = 0}, behind{.w = 1, .x = 2.5, .y = 0, .z = 0};
+    const Vec4 along{.w = 0, .x = 1, .y = 0, .z = 0};
+    const auto sphere = [&](double fi, double delta) {
+        const Vec4 F1 = std::cos(fi * 3.14159265358979323846 / 180) > 0 ? ahead : behind;
+        return Inputs{F1, F1, 0.5, along, fi, 2 + delta, 1};
+    };
+    const Row rows[] = {
+        {"fi = 5e-324, phi rounds to 0", sphere(5e-324, 0), true},
+        {"fi = 1e-320", sphere(1e-320, 0), true},
+        {"fi = 1e-14", sphere(1e-14, 0), true},
+        {"fi = -1e-14", sphere(-1e-14, 0), true},
+        {"fi = 0, the ray itself", sphere(0, 0), true},
+        {"fi = 720 + 1e-13", sphere(720 + 1e-13, 0), true},
+        {"fi = 179.9999999999999, the ray along -u", sphere(179.9999999999999, 0), true},
+        {"fi = 180", sphere(180, 0), true},
+        {"fi = -180.0000000000001", sphere(-180.0000000000001, 0), true},
+        {"1e-13 off the geoid: within the contract", sphere(1e-14, 1e-13), true},
+        {"1e-13 inside the geoid: within the contract", sphere(1e-14, -1e-13), true},
+        {"2e-12 off the geoid: beyond it", sphere(1e-14, 2e-12), false},
+        {"2e-12 inside the geoid: beyond it", sphere(1e-14, -2e-12), false},
+        {"1e-6 inside: far beyond it", sphere(5e-324, -1e-6), false},
+        // A spheroid of foci (1.5, 0, 0) and (1, 0.5, 0), a = 1: the ray along x from F1 meets it
+        // at r = b²/(a + c·cos θ) = 0.875/(1 + 0.25·√2) = 0.6423..., not at (2, 0, 0).
+        {"a spheroid whose ray's point is off the geoid",
+         {ahead, {1, 1, 0.5, 0}, 1, along, 1e-14, 2, 1},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SectionEllipse E;
+        ResultPoints R;
+        ASSERT_EQ(Fallback(row.in, E, R), FallbackStatus::Computed);
+        ASSERT_EQ(PointCount(R), row.reported ? 2 : 0);
+        if (!row.reported)
+            continue;
+        // One line, its point twice: the ray's point to within the section's size (at most
+        // 0.5·sin(1.1e-13 degrees), 1e-15) and a rounding of it.
+        EXPECT_FALSE(R.line[1].valid);
+        for (const Vec4& P : R.line[0].point) {
+            EXPECT_EQ(P.x, R.line[0].point[0].x);
+            EXPECT_EQ(P.y, R.line[0].point[0].y);
+            EXPECT_EQ(P.z, R.line[0].point[0].z);
+            EXPECT_LE(Distance(P, Vec4{.w = 1, .x = 2, .y = 0, .z = 0}), 1.5e-15);
+        }
+    }
+}
+
+// An ellipse lying on the geoid along its whole length (here the sphere's own great circle) has
+// crossings no search can separate: the fallback says so.
+TEST(FallbackIntersection, RefusesAnEllipseLyingOnTheGeoid) {
     SectionEllipse E;
     ResultPoints R;
-    EXPECT_EQ(Fallback(ray, E, R), FallbackStatus::DegenerateAngle);
-
     const Inputs onGeoid{{1, 0, 0, 0}, {1, 0, 0, 0}, 5, {0, 1, 2, 2}, 90, 5, 5};
     EXPECT_EQ(Fallback(onGeoid, E, R), FallbackStatus::Unresolved);
     EXPECT_FALSE(R.linesFound);

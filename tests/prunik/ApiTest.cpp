@@ -84,6 +84,28 @@ const Row kRows[] = {
      prunik::Status::out_of_range,
      prunik::Refusal::out_of_range,
      0},
+    // A geoid thinner than the shapes computed (bg/ag = 1.7e-13).
+    {{{2, 0, 7}, {4, 0, 7}, 8, {1, 0, -1}, 60, 6, 1e-12},
+     prunik::Status::refused,
+     prunik::Refusal::zero_semi_axis,
+     0},
+    // A sphere of 1e-160 of the case's size, below 2^-500 of it: more than the doubles hold.
+    {{{0, 0, 0}, {0, 0, 0}, 1e-160, {1, 0, 0}, 60, 1, 1},
+     prunik::Status::refused,
+     prunik::Refusal::span,
+     0},
+    // The circle of the plane through the centre of a sphere of radius 5 that is the geoid: it
+    // lies on the geoid all the way round, and its crossings can't be told apart.
+    {{{0, 0, 0}, {0, 0, 0}, 5, {1, 2, 2}, 90, 5, 5},
+     prunik::Status::refused,
+     prunik::Refusal::clinging,
+     0},
+    // A sphere's circle touching the geoid at (0, 1, 0) and crossing it twice: the touch stands
+    // twice beside the crossings.
+    {{{-0.8, 0.4, 0}, {-0.8, 0.4, 0}, 1, {1, 0, 0}, 36.86989764584402, 1, 0.5},
+     prunik::Status::computed,
+     prunik::Refusal::none,
+     4},
 };
 
 // The case's own path from the same thirteen values.

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -98,6 +99,14 @@ TEST_F(PosixLineInput, LinesTypedAheadAreEditedAndEchoedWhenRead) {
         EXPECT_EQ(typed.run.status, 0) << row.what;
         EXPECT_EQ(typed.modesAfter, typed.modesBefore) << row.what << ": the mode not given back";
     }
+}
+
+TEST_F(PosixLineInput, TheTestsOwnUnflushedOutputStaysOutOfTheTerminal) {
+    // Left in this process's buffer, which a child inherits and its exit() flushes.
+    std::printf("[ this test's own output, left unflushed ]");
+    TypedRun typed = OnTypingTerminal("", [] { WriteText("P:"); });
+    std::printf("\n");
+    EXPECT_EQ(typed.run.output, "P:" + kEnd);
 }
 
 TEST_F(PosixLineInput, TheEditingCharactersAreTheTerminals) {
@@ -340,7 +349,7 @@ TEST(PosixTerminal, AHeldScreenThatCantBeWrittenIsReportedAtTheRead) {
     int gone[2], held[2];
     ASSERT_EQ(::pipe(gone), 0);
     ASSERT_EQ(::pipe(held), 0);
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::close(master);
         ::dup2(slave, STDOUT_FILENO);

@@ -10,8 +10,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "console/ConsoleCrt.h"
 #include "console/StandardStreams.h"
@@ -37,6 +40,11 @@ std::string ReadAll(int fd) {
     return text;
 }
 
+pid_t ForkFlushed() {
+    std::fflush(nullptr);
+    return ::fork();
+}
+
 // The child's exit status as a shell reports it: 128 + the signal's number for
 // a child that a signal ended.
 int Finish(pid_t child) {
@@ -59,7 +67,7 @@ ChildRun OnTerminal(int columns, int rows, const std::function<void()>& body) {
     ::tcgetattr(slave, &mode);
     ::cfmakeraw(&mode);  // the bytes arrive as written, line ends included
     ::tcsetattr(slave, TCSANOW, &mode);
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::close(master);
         ::dup2(slave, STDOUT_FILENO);
@@ -85,7 +93,7 @@ ChildRun OnPipe(const std::function<void()>& body) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
         return {"", "pipe", -1};
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
@@ -109,8 +117,12 @@ namespace {
 
 // A child still running after this long is killed: it waits for keys that
 // never come.
-constexpr int kTypedDeadlineMilliseconds = 5000;
+constexpr int kTypedDeadlineMilliseconds = 15000;
 constexpr int kEarlyMilliseconds = 150;
+// The terminal is polled this often, and the child taken to wait for keys once it is seen
+// asleep this many polls in a row with nothing coming from it.
+constexpr int kPollMilliseconds = 10;
+constexpr int kAsleepPolls = 5;
 
 long MillisecondsSince(const timespec& start) {
     timespec now{};
@@ -137,6 +149,13 @@ std::string Unread(int slave) {
 
 }  // namespace
 
+char StateOf(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
 TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function<void()>& body,
                           const TypingSetup& setup) {
     int master = -1, slave = -1;
@@ -156,6 +175,7 @@ TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function
     termios mode{};
     ::tcgetattr(slave, &mode);
     mode.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    mode.c_iflag |= IUTF8;                          // as a terminal in a UTF-8 locale sets it
     mode.c_oflag &= static_cast<tcflag_t>(~OPOST);  // line ends arrive as written
     mode.c_cc[VERASE] = setup.editing.erase;
     mode.c_cc[VKILL] = setup.editing.kill;
@@ -166,7 +186,7 @@ TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function
     ::tcsetattr(slave, TCSANOW, &mode);
     ::tcgetattr(slave, &typed.before);
     typed.modesBefore = typed.before.c_lflag;
-    pid_t child = ::fork();
+    pid_t child = ForkFlushed();
     if (child == 0) {
         ::close(master);
         ::setsid();
@@ -180,33 +200,45 @@ TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function
         body();
         EndProgram(0);
     }
-    // Waits for the child's start before typing, then drains the terminal
-    // until the child has ended and nothing more comes.
+    // Waits for the child's start before typing, then types each step's keys as its
+    // condition holds, as fast as the terminal takes them, and drains the terminal until the
+    // child has ended and nothing more comes.
     int signal = 0;
     ::sigwait(&started, &signal);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     std::size_t next = 0;
+    std::string pending;  // keys of the step typed last that the terminal hasn't taken yet
+    int asleep = 0;       // the child seen waiting, so many polls in a row
     int status = 0;
     bool ended = false;
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        while (next < typing.size() &&
-               typed.run.output.find(typing[next].after) != std::string::npos) {
+        while (pending.empty() && next < typing.size() &&
+               typed.run.output.find(typing[next].after) != std::string::npos &&
+               (!typing[next].whenWaiting || asleep >= kAsleepPolls)) {
             for (int signal : typing[next].signals)
                 ::kill(child, signal);
-            const std::string& keys = typing[next++].keys;
-            if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-                typed.run.errors = "keys not typed";
+            typed.seen.push_back(typed.run.output);
+            pending = typing[next++].keys;
+            asleep = 0;
         }
-        pollfd ready{master, POLLIN, 0};
-        if (::poll(&ready, 1, 50) > 0) {
+        if (!pending.empty()) {
+            const ssize_t put = ::write(master, pending.data(), pending.size());
+            if (put > 0)
+                pending.erase(0, static_cast<std::size_t>(put));
+        }
+        pollfd ready{master, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
+        if (::poll(&ready, 1, kPollMilliseconds) > 0 && (ready.revents & POLLIN) != 0) {
             char buffer[4096];
             ssize_t got = ::read(master, buffer, sizeof buffer);
             if (got > 0) {
                 typed.run.output.append(buffer, static_cast<std::size_t>(got));
+                asleep = 0;
                 continue;
             }
         }
+        asleep = StateOf(child) == 'S' ? asleep + 1 : 0;
         const long elapsed = MillisecondsSince(start);
         if (elapsed < kEarlyMilliseconds)
             typed.early = typed.run.output;
@@ -216,6 +248,8 @@ TypedRun OnTypingTerminal(const std::vector<Typing>& typing, const std::function
             ::kill(child, SIGKILL);
         ended = ::waitpid(child, &status, WNOHANG) == child;
     }
+    if (!pending.empty() || next < typing.size())
+        typed.run.errors = "keys not typed";
     typed.run.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                            : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     ::tcgetattr(slave, &typed.after);

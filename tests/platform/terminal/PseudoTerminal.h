@@ -20,6 +20,10 @@ struct ChildRun {
 // Reads the descriptor to its end (EIO once a terminal's child side is gone).
 std::string ReadAll(int fd);
 
+// fork() with this process's standard streams flushed first: a child that ends by exit() flushes
+// what it inherited, which would reach the terminal under test (the test runner's own lines).
+pid_t ForkFlushed();
+
 // The child's exit status as a shell reports it: 128 + the signal's number for a child that
 // a signal ended.
 int Finish(pid_t child);
@@ -37,17 +41,22 @@ struct EditingKeys {
 
 inline constexpr EditingKeys kUsualKeys{'\b', 0x15, 0x17, 0x04};
 
-// Keys typed once the output holds the text after (at once for an empty one), the signals
-// sent to the child first, in their order.
+// Keys typed once the output holds the text after (at once for an empty one), and where
+// whenWaiting once the child also waits (seen asleep, nothing coming from it), the signals
+// sent to the child first, in their order. The keys go in as fast as the terminal takes them.
 struct Typing {
     std::string after;
     std::string keys;
     std::vector<int> signals = {};
+    bool whenWaiting = false;
 };
 
+// The state letter of a process (S sleeping, T stopped, Z ended), or 0 once it is gone.
+char StateOf(pid_t process);
+
 // How a typing terminal is set up before the child starts: the terminal's usual cooked mode
-// with the editing keys, its output as the child writes it (no OPOST), then changed by
-// settings where given.
+// with the editing keys and UTF-8 input, its output as the child writes it (no OPOST), then
+// changed by settings where given.
 struct TypingSetup {
     EditingKeys editing = kUsualKeys;
     std::function<void(termios&)> settings;
@@ -62,6 +71,7 @@ struct TypedRun {
     termios before, after;             // all of the settings
     std::string early;                 // what reached the terminal in the child's first 150 ms
     std::string unread;                // the typed bytes still in the terminal at the end
+    std::vector<std::string> seen;     // what had reached the terminal as each step was typed
 };
 
 // Runs body after InitConsole, typing each of typing's keys once the child has its mode and
