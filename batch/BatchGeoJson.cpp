@@ -12,20 +12,21 @@ using namespace digits;
 namespace {
 
 // The properties after case, i and j, in the CSV's order.
-constexpr std::string_view kNumberNames[kPointNumbers] = {
-    "x", "y", "z", "PF1", "PF2", "sum", "angle", "residual", "latitude", "longitude"};
-constexpr int kLatitude = 8;
-constexpr int kLongitude = 9;
+// The point's numbers, named as their columns.
+constexpr const std::string_view* kNumberNames = kBatchColumns + kFirstNumberColumn;
+constexpr std::size_t kLatitude = 8;
+constexpr std::size_t kLongitude = 9;
+static_assert(kNumberNames[kLatitude] == "latitude" && kNumberNames[kLongitude] == "longitude");
 
 // The shortest digits, with ".0" after those of a whole number: a GIS reader takes a field whose
 // numbers all lack a point or an exponent for an integer field, and a sum of 16 would make one.
-void AppendNumber(double v, std::string& out) {
-    char text[32];
+void AppendNumber(double v, RowText& out) {
+    char text[kShortestDigitsRoom];
     char* end = ShortestDigits(v, text, text + sizeof text);
-    out.append(text, end);
-    if (std::string_view(text, static_cast<std::size_t>(end - text)).find_first_of(".e") ==
-        std::string_view::npos)
-        out += ".0";
+    const std::string_view digits(text, static_cast<std::size_t>(end - text));
+    out.Append(digits);
+    if (digits.find_first_of(".e") == std::string_view::npos)
+        out.Append(".0");
 }
 
 // The bytes of the UTF-8 character that starts at text[k]; valid is false where none does, and
@@ -66,50 +67,51 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t k, bool& valid) {
 }
 
 // A JSON string: its quote and backslash escaped; a name holds no control character.
-void AppendString(std::string_view text, std::string& out) {
-    out += '"';
+void AppendString(std::string_view text, RowText& out) {
+    out.Append('"');
     for (std::size_t k = 0; k < text.size();) {
         bool valid = true;
         const std::size_t length = Utf8Sequence(text, k, valid);
         if (!valid)
-            out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+            out.Append("\xEF\xBF\xBD");  // U+FFFD, the replacement character
         else if (text[k] == '"' || text[k] == '\\')
-            out += '\\';
+            out.Append('\\');
         if (valid)
-            out.append(text, k, length);
+            out.Append(text.substr(k, length));
         k += length;
     }
-    out += '"';
+    out.Append('"');
 }
 
 }  // namespace
 
 void AppendGeoJsonFeature(const FeatureCase& c, int i, int j,
-                          const double (&numbers)[kPointNumbers], bool first, std::string& out) {
-    out += first ? "\n" : ",\n";
-    out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+                          const double (&numbers)[kNumberColumns], bool first, RowText& out) {
+    out.Append(first ? "\n" : ",\n");
+    out.Append("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
     // RFC 7946: longitude first.
     AppendNumber(numbers[kLongitude], out);
-    out += ',';
+    out.Append(',');
     AppendNumber(numbers[kLatitude], out);
-    out += "]},\"properties\":{\"case\":";
+    out.Append("]},\"properties\":{\"case\":");
     if (c.name.empty()) {
         char text[24];
-        out.append(text, std::to_chars(text, text + sizeof text, c.number).ptr);
+        const char* end = std::to_chars(text, text + sizeof text, c.number).ptr;
+        out.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
     } else {
         AppendString(c.name, out);
     }
-    out += ",\"i\":";
-    out += static_cast<char>('0' + i);
-    out += ",\"j\":";
-    out += static_cast<char>('0' + j);
-    for (int k = 0; k < kPointNumbers; ++k) {
-        out += ",\"";
-        out += kNumberNames[k];
-        out += "\":";
+    out.Append(",\"i\":");
+    out.Append(static_cast<char>('0' + i));
+    out.Append(",\"j\":");
+    out.Append(static_cast<char>('0' + j));
+    for (std::size_t k = 0; k < kNumberColumns; ++k) {
+        out.Append(",\"");
+        out.Append(kNumberNames[k]);
+        out.Append("\":");
         AppendNumber(numbers[k], out);
     }
-    out += "}}";
+    out.Append("}}");
 }
 
 std::string_view GeoJsonCommaFilter::Pass(std::string_view data) {

@@ -7,8 +7,9 @@
 // geojson` and of the Python module's to_geojson.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "batch/BatchRows.h"
 
 namespace prunik::batch {
 
@@ -16,9 +17,6 @@ namespace prunik::batch {
 inline constexpr std::string_view kGeoJsonOpening =
     "{\"type\":\"FeatureCollection\",\"features\":[";
 inline constexpr std::string_view kGeoJsonClosing = "\n]}\n";
-
-// A point's numbers in the CSV's order: x y z PF1 PF2 sum angle residual latitude longitude.
-inline constexpr int kPointNumbers = 10;
 
 // The case a feature belongs to: a line's number (or a row's), or with --id its name.
 struct FeatureCase {
@@ -30,8 +28,10 @@ struct FeatureCase {
 // first feature of the collection. In a name that is not UTF-8, as JSON's text must be, each
 // stretch of bytes that begins no character is one U+FFFD, as Unicode advises and Python's
 // decoder does.
+// The point's numbers are in the CSV's order: x y z PF1 PF2 sum angle residual latitude
+// longitude.
 void AppendGeoJsonFeature(const FeatureCase& c, int i, int j,
-                          const double (&numbers)[kPointNumbers], bool first, std::string& out);
+                          const double (&numbers)[kNumberColumns], bool first, RowText& out);
 
 // For a writer whose features are formed apart from one another (jobs on many threads), each
 // after ",\n", which writes the opening first: the features as they go out after it, with the

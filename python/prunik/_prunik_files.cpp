@@ -194,7 +194,7 @@ std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int
                     const Column<std::int8_t>& j, const std::vector<Column<double>>& numbers,
                     const py::object& lines, const py::object& names, const py::object& ends) {
     const auto count = static_cast<std::size_t>(pointCase.size());
-    if (numbers.size() != batch::kPointNumbers)
+    if (numbers.size() != batch::kNumberColumns)
         throw py::value_error("a point has ten numbers");
     for (const auto* column : {&i, &j})
         if (static_cast<std::size_t>(column->size()) != count)
@@ -207,20 +207,21 @@ std::string GeoJson(const Column<std::int64_t>& pointCase, const Column<std::int
     for (std::size_t k = 0; k < count; ++k)
         if (rows[k] < 0 || !labels.Covers(static_cast<std::size_t>(rows[k]) + 1))
             throw py::value_error("a point's case is none of the cases");
-    std::string out(batch::kGeoJsonOpening);
+    batch::RowText out;
     {
         py::gil_scoped_release released;
-        double point[batch::kPointNumbers];
+        out.Append(batch::kGeoJsonOpening);
+        double point[batch::kNumberColumns];
         for (std::size_t k = 0; k < count; ++k) {
             const auto row = static_cast<std::size_t>(rows[k]);
             const batch::FeatureCase c{labels.Name(row), labels.Number(row)};
-            for (int n = 0; n < batch::kPointNumbers; ++n)
-                point[n] = numbers[static_cast<std::size_t>(n)].data()[k];
+            for (std::size_t n = 0; n < batch::kNumberColumns; ++n)
+                point[n] = numbers[n].data()[k];
             batch::AppendGeoJsonFeature(c, i.data()[k], j.data()[k], point, k == 0, out);
         }
-        out += batch::kGeoJsonClosing;
+        out.Append(batch::kGeoJsonClosing);
     }
-    return out;
+    return std::string(out.View());
 }
 
 // The bytes a call of CsvRows hands to write at a time: enough that the calls cost nothing
@@ -239,7 +240,7 @@ void CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& refus
     const auto count = static_cast<std::size_t>(status.size());
     const auto points = static_cast<std::size_t>(pointCase.size());
     const CaseLabels labels(lines, names, ends);
-    if (numbers.size() != batch::kRowNumbers || faulty.size() != faults.size() ||
+    if (numbers.size() != batch::kNumberColumns || faulty.size() != faults.size() ||
         static_cast<std::size_t>(refusal.size()) != count || !labels.Covers(count))
         throw py::value_error("the columns differ in length");
     const std::int64_t* rows = pointCase.data();
@@ -247,37 +248,38 @@ void CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& refus
         if (rows[k] < 0 || static_cast<std::size_t>(rows[k]) >= count ||
             (k > 0 && rows[k] < rows[k - 1]))
             throw py::value_error("the points' cases are none of the cases, or out of order");
-    std::string out;
-    out.reserve(kCsvBlock + 4 * 1024);
+    batch::RowText out;
+    out.Room(kCsvBlock + 4 * 1024);
     // The rows so far to write, under the GIL; an exception of write's ends the rows.
     const auto flush = [&out, &write] {
         py::gil_scoped_acquire held;
-        write(py::bytes(out));
-        out.clear();
+        write(py::bytes(out.data.get(), out.size));
+        out.Clear();
     };
     {
         py::gil_scoped_release released;
         if (header)
-            out += batch::kBatchHeader;
+            out.Append(batch::kBatchHeader);
         std::size_t point = 0, fault = 0;
-        std::string field;
+        batch::RowText field;
         char digits[24];
-        double row[batch::kRowNumbers];
+        double row[batch::kNumberColumns];
         for (std::size_t c = 0; c < count; ++c) {
             const std::string_view name = labels.Name(c);
-            field.clear();
-            if (!name.empty())
+            field.Clear();
+            if (!name.empty()) {
                 batch::AppendCaseField(name, field);
-            else
-                field.append(digits,
-                             std::to_chars(digits, digits + sizeof digits, labels.Number(c)).ptr);
-            if (out.size() >= kCsvBlock)
+            } else {
+                const char* end = std::to_chars(digits, digits + sizeof digits, labels.Number(c)).ptr;
+                field.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            }
+            if (out.size >= kCsvBlock)
                 flush();
             const std::size_t first = point;
             for (; point < points && static_cast<std::size_t>(rows[point]) == c; ++point) {
-                for (int n = 0; n < batch::kRowNumbers; ++n)
-                    row[n] = numbers[static_cast<std::size_t>(n)].data()[point];
-                batch::AppendPointRow(field, i.data()[point], j.data()[point], row, out);
+                for (std::size_t n = 0; n < batch::kNumberColumns; ++n)
+                    row[n] = numbers[n].data()[point];
+                batch::AppendPointRow(field.View(), i.data()[point], j.data()[point], row, out);
             }
             while (fault < faulty.size() && static_cast<std::size_t>(faulty[fault]) < c)
                 ++fault;
@@ -299,9 +301,9 @@ void CsvRows(const Column<std::int8_t>& status, const Column<std::int8_t>& refus
                         message = faults[fault];
                     break;
             }
-            batch::AppendRowWithoutPoint(field, kind, message, out);
+            batch::AppendRowWithoutPoint(field.View(), kind, message, out);
         }
-        if (!out.empty())
+        if (!out.Empty())
             flush();
     }
 }
@@ -335,7 +337,7 @@ void BindFiles(py::module_& module) {
         "(name, ag, bg) of each named ellipsoid.");
     module.attr("csv_header") = py::str(batch::kBatchHeader.data(), batch::kBatchHeader.size());
     module.def(
-        "max_jobs", [] { return batch::kMaxBatchJobs; }, "The most jobs, as --jobs takes them.");
+        "max_jobs", [] { return prunik::max_jobs; }, "The most jobs, as --jobs takes them.");
     module.def(
         "read_case_file", &ReadCaseFile, py::arg("path"), py::arg("named"),
         "(values, lines, names, ends, faulty, faults, english, header) of a batch file, read as "

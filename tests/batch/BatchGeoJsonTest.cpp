@@ -15,7 +15,7 @@ struct FeatureRow {
     const char* what;
     FeatureCase c;
     int i, j;
-    double numbers[kPointNumbers];  // x y z PF1 PF2 sum angle residual latitude longitude
+    double numbers[kNumberColumns];  // x y z PF1 PF2 sum angle residual latitude longitude
     bool first;
     const char* expected;
 };
@@ -49,9 +49,10 @@ const FeatureRow kFeatures[] = {
 
 TEST(BatchGeoJson, FeaturesAreTheirTextExactly) {
     for (const FeatureRow& row : kFeatures) {
-        std::string out = "before";
+        RowText out;
+        out.Append("before");
         AppendGeoJsonFeature(row.c, row.i, row.j, row.numbers, row.first, out);
-        EXPECT_EQ(out, std::string("before") + row.expected) << row.what;
+        EXPECT_EQ(out.View(), std::string("before") + row.expected) << row.what;
     }
 }
 
@@ -88,10 +89,11 @@ const NameRow kNames[] = {
 #undef FFFD
 
 TEST(BatchGeoJson, NamesAreUtf8JsonStrings) {
-    const double numbers[kPointNumbers] = {};
+    const double numbers[kNumberColumns] = {};
     for (const NameRow& row : kNames) {
-        std::string out;
-        AppendGeoJsonFeature({row.name, 0}, 1, 1, numbers, true, out);
+        RowText written;
+        AppendGeoJsonFeature({row.name, 0}, 1, 1, numbers, true, written);
+        const std::string_view out = written.View();
         const std::size_t at = out.find("\"case\":") + 7;
         const std::size_t end = out.find(",\"i\":", at);
         EXPECT_EQ(out.substr(at, end - at), row.property) << row.name;
@@ -99,15 +101,15 @@ TEST(BatchGeoJson, NamesAreUtf8JsonStrings) {
 }
 
 TEST(BatchGeoJson, TheFilterDropsTheCommaBeforeTheFirstFeatureWhereverTheTextIsCut) {
-    std::string features;
-    const double numbers[kPointNumbers] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    RowText written, wanted;
+    const double numbers[kNumberColumns] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (int k = 1; k <= 3; ++k)
         AppendGeoJsonFeature({{}, static_cast<unsigned long long>(k)}, 1, 1, numbers, false,
-                             features);
-    std::string expected;
+                             written);
     for (int k = 1; k <= 3; ++k)
         AppendGeoJsonFeature({{}, static_cast<unsigned long long>(k)}, 1, 1, numbers, k == 1,
-                             expected);
+                             wanted);
+    const std::string features(written.View()), expected(wanted.View());
     for (std::size_t cut :
          {std::size_t{0}, std::size_t{1}, std::size_t{2}, features.size() / 2, features.size()}) {
         GeoJsonCommaFilter filter;
