@@ -21,20 +21,6 @@ double At(const Mat3& m, int i, int j) {
     return m.e[3 * i + j];
 }
 
-// Component n (0 = w, 1 = x, 2 = y, 3 = z) of a homogeneous vector.
-double Component(const Vec4& v, int n) {
-    switch (n) {
-        case 0:
-            return v.w;
-        case 1:
-            return v.x;
-        case 2:
-            return v.y;
-        default:
-            return v.z;
-    }
-}
-
 }  // namespace
 
 void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
@@ -45,26 +31,37 @@ void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
     const double qb = 1 / (Extended(bg) * bg);
     const double q[4] = {-1.0, qa, qa, qb};
 
-    // The point of parameter ξ is ξ0·X0 + ξ1·X1 + ξ2·X2; G is the quadric in that basis.
-    const Vec4* X[3] = {&ellipse.M, &ellipse.V1, &ellipse.V2};
+    // The point of parameter ξ is ξ0·X0 + ξ1·X1 + ξ2·X2; G is the quadric in that basis. Each
+    // product of two components is the same in either order, so G is symmetric to the bit and each
+    // element off the diagonal is formed once.
+    const double X[3][4] = {{ellipse.M.w, ellipse.M.x, ellipse.M.y, ellipse.M.z},
+                            {ellipse.V1.w, ellipse.V1.x, ellipse.V1.y, ellipse.V1.z},
+                            {ellipse.V2.w, ellipse.V2.x, ellipse.V2.y, ellipse.V2.z}};
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            At(G, i, j) = ((Extended(Component(*X[i], 0)) * Component(*X[j], 0)) * q[0] +
-                           (Extended(Component(*X[i], 1)) * Component(*X[j], 1)) * q[1]) +
-                          (Extended(Component(*X[i], 2)) * Component(*X[j], 2)) * q[2] +
-                          (Extended(Component(*X[i], 3)) * Component(*X[j], 3)) * q[3];
+        for (int j = i; j < 3; ++j) {
+            const double element = ((Extended(X[i][0]) * X[j][0]) * q[0] +
+                                    (Extended(X[i][1]) * X[j][1]) * q[1]) +
+                                   (Extended(X[i][2]) * X[j][2]) * q[2] +
+                                   (Extended(X[i][3]) * X[j][3]) * q[3];
+            At(G, i, j) = element;
+            At(G, j, i) = element;
         }
     }
 }
 
 void PencilCubicOf(const Mat3& G, PencilCubic& c) {
     const Mat3 g = G;
-    Mat3 A;
-    Adjugate3(g, A);
-    c.c2 = (-Extended(At(g, 0, 0)) + At(g, 1, 1)) + At(g, 2, 2);
-    c.c1 = (Extended(At(A, 0, 0)) - At(A, 1, 1)) - At(A, 2, 2);
-    c.c0 = ((-Extended(At(g, 0, 0))) * At(A, 0, 0) - Extended(At(g, 0, 1)) * At(A, 0, 1)) -
-           Extended(At(g, 0, 2)) * At(A, 0, 2);
+    // The elements of adj(G) that the coefficients use, (0, 0), (1, 1), (2, 2), (0, 1) and (0, 2),
+    // each as Adjugate3 forms it.
+    const double* e = g.e;
+    const double a00 = Extended(e[4]) * e[8] - Extended(e[7]) * e[5];
+    const double a11 = Extended(e[8]) * e[0] - Extended(e[2]) * e[6];
+    const double a22 = Extended(e[0]) * e[4] - Extended(e[3]) * e[1];
+    const double a01 = Extended(e[7]) * e[2] - Extended(e[1]) * e[8];
+    const double a02 = Extended(e[1]) * e[5] - Extended(e[4]) * e[2];
+    c.c2 = (-Extended(e[0]) + e[4]) + e[8];
+    c.c1 = (Extended(a00) - a11) - a22;
+    c.c0 = ((-Extended(e[0])) * a00 - Extended(e[1]) * a01) - Extended(e[2]) * a02;
 }
 
 void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {

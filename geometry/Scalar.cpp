@@ -10,16 +10,6 @@ namespace prunik::geometry {
 
 using namespace elementary;
 
-int Sign(double x) {
-    if (x < 0.0) {
-        return -1;
-    }
-    if (x > 0.0) {
-        return 1;
-    }
-    return 0;
-}
-
 double CubeRoot(double x) {
     if (std::fabs(Extended(x)) < kCubeRootCutoff) {
         return 0.0;
