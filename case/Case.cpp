@@ -32,8 +32,8 @@ constexpr double kAxisSquaresInside = 0x1p-500;
 
 // Whether the pencil can compute the case: its own needs, decided on the values it forms and as
 // it rounds them. Where they fail, the fallback's needs, decided on the values themselves, say
-// whether the case is refused and why.
-bool PencilCanCompute(const RunInputsRecord& inputs) {
+// whether the case is refused and why. Where they hold, start holds the section's first steps.
+bool PencilCanCompute(const RunInputsRecord& inputs, SectionStart& start) {
     // The section squares the distance of the foci and a. Beyond the double range those squares
     // say nothing about the other needs, so they come first.
     Vec4 focalChord;
@@ -42,7 +42,7 @@ bool PencilCanCompute(const RunInputsRecord& inputs) {
     Dot3(focalChord, focalChord, focalDistance2);
     const double a2 = static_cast<double>(Extended(inputs.a) * inputs.a);
     return std::isfinite(focalDistance2) && std::isfinite(a2) &&
-           CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi) ==
+           CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, start) ==
                SectionNeed::Met;
 }
 
@@ -155,17 +155,17 @@ void ShowMissedTouches(const RunInputsRecord& inputs, const SectionEllipse& E, d
 // The pencil of conics, the program's own method, with its checks: its section, points and control
 // data in result, and u replaced by its unit vector in inputs when it computes.
 PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
-    PencilOutcome pencil{PencilCanCompute(inputs), false, false, 0};
+    SectionStart start;
+    PencilOutcome pencil{PencilCanCompute(inputs, start), false, false, 0};
     if (!pencil.computed)
         return pencil;
-    Vec4 unitAxis = inputs.u;
     double t2 = 0;
-    ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, scale.cosFi, scale.sinFi,
-                               result.section, pencil.sinAlpha2, t2);
+    ComputeSectionFromStart(start, inputs.F1, inputs.a, scale.cosFi, scale.sinFi, result.section,
+                            pencil.sinAlpha2, t2);
     pencil.computed = PencilCanIntersect(inputs, pencil.sinAlpha2, t2);
     if (!pencil.computed)
         return pencil;
-    inputs.u = unitAxis;
+    inputs.u = start.unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
     ShowMissedTouches(inputs, result.section, scale.size, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
