@@ -39,10 +39,9 @@ void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
                             {ellipse.V2.w, ellipse.V2.x, ellipse.V2.y, ellipse.V2.z}};
     for (int i = 0; i < 3; ++i) {
         for (int j = i; j < 3; ++j) {
-            const double element = ((Extended(X[i][0]) * X[j][0]) * q[0] +
-                                    (Extended(X[i][1]) * X[j][1]) * q[1]) +
-                                   (Extended(X[i][2]) * X[j][2]) * q[2] +
-                                   (Extended(X[i][3]) * X[j][3]) * q[3];
+            const double element =
+                ((Extended(X[i][0]) * X[j][0]) * q[0] + (Extended(X[i][1]) * X[j][1]) * q[1]) +
+                (Extended(X[i][2]) * X[j][2]) * q[2] + (Extended(X[i][3]) * X[j][3]) * q[3];
             At(G, i, j) = element;
             At(G, j, i) = element;
         }

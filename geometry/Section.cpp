@@ -20,7 +20,6 @@ void FormFocalFrame(const Vec4& F1, const Vec4& F2, FocalFrame& frame) {
     Combine(F1, frame.S, invC, minusInvC, frame.e1);
 }
 
-
 void StartSection(const Vec4& F1, const Vec4& F2, const Vec4& u, SectionStart& start) {
     FormFocalFrame(F1, F2, start.frame);
     start.unitAxis = u;
@@ -99,8 +98,8 @@ namespace {
 constexpr double kFullTurnDegrees = 360;
 
 // The whole stage. u is replaced by its unit vector; the two radicands are reported as stored.
-void SectionSteps(const Vec4& F1in, const Vec4& F2, double a, Vec4& u, double cosPhi,
-                  double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2) {
+void SectionSteps(const Vec4& F1in, const Vec4& F2, double a, Vec4& u, double cosPhi, double sinPhi,
+                  SectionEllipse& E, double& sinAlpha2, double& t2) {
     const Vec4 F1 = F1in;
     SectionStart start;
     StartSection(F1, F2, u, start);
