@@ -52,16 +52,6 @@ double Larger(double a, double b) {
     return a > b ? a : b;
 }
 
-// x·2^k rounded once, as ldexp gives it, for −1074 <= k <= 1023, where 2^k is a double: the
-// product by an exact power of two is correctly rounded too.
-double ScaleByPowerOfTwo(double x, int k) {
-    constexpr int kMinNormalExponent = -1022;
-    const double power = k >= kMinNormalExponent
-                             ? DoubleOfBits(static_cast<std::uint64_t>(k + 1023) << 52)
-                             : DoubleOfBits(std::uint64_t(1) << (k + 1074));
-    return x * power;
-}
-
 // The cubic at λ by Horner's rule.
 Extended CubicValue(const PencilCubic& c, double lambda) {
     return ((Extended(lambda) + c.c2) * lambda + c.c1) * lambda + c.c0;
@@ -216,7 +206,8 @@ bool SolverRootIsCertainlyCrude(const PencilCubic& c) {
 void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     const Mat3 g = G;
     PencilCubic cubic;
-    PencilCubicOf(g, cubic);
+    double cofactors[5];
+    PencilCubicAndCofactors(g, cubic, cofactors);
     // A root that would be formed only to be found crude is not formed.
     if (!SolverRootIsCertainlyCrude(cubic)) {
         double lambda;
@@ -248,21 +239,19 @@ void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     }
     int exponent;
     Mat3 scaledG;
+    PencilCubic scaled;
     if (gmax >= std::numeric_limits<double>::min() && gmax <= std::numeric_limits<double>::max()) {
         // gmax = f·2^exponent with f in [0.5, 1), as frexp gives it, from its bits; the scale
         // 2^(1 − exponent) is a double, and each product by it is ldexp's.
         exponent = static_cast<int>((BitsOf(gmax) >> 52) & 0x7FF) - 1022;
-        for (int n = 0; n < 9; ++n) {
-            scaledG.e[n] = ScaleByPowerOfTwo(g.e[n], 1 - exponent);
-        }
+        ScalePencil(g, cubic, cofactors, 1 - exponent, scaledG, scaled);
     } else {
         std::frexp(gmax, &exponent);  // gmax = f·2^exponent with f in [0.5, 1)
         for (int n = 0; n < 9; ++n) {
             scaledG.e[n] = std::ldexp(g.e[n], 1 - exponent);
         }
+        PencilCubicOf(scaledG, scaled);
     }
-    PencilCubic scaled;
-    PencilCubicOf(scaledG, scaled);
     double root;
     SolveCubic(scaled.c2, scaled.c1, scaled.c0, root);
     // The polished root names the same member as the solver's, and it is split as it is: when it

@@ -2,6 +2,8 @@
 #include "geometry/PencilSplit.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "elementary/Extended.h"
 #include "geometry/Scalar.h"
@@ -13,6 +15,40 @@ namespace {
 // The adjugate of H is taken for rank 1 or 0 when its largest element is at most this times the
 // largest element of H: it then does not split into two distinct lines.
 constexpr Extended kRankTestFactor = 1e-10L;
+
+// Exact steps on the bits of a double, in place of the C library's calls of the same values.
+std::uint64_t BitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+double DoubleOfBits(std::uint64_t bits) {
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// x·2^k rounded once, as ldexp gives it, for −1074 <= k <= 1023, where 2^k is a double: the
+// product by an exact power of two is correctly rounded too.
+double ScaleByPowerOfTwo(double x, int k) {
+    constexpr int kMinNormalExponent = -1022;
+    const double power = k >= kMinNormalExponent
+                             ? DoubleOfBits(static_cast<std::uint64_t>(k + 1023) << 52)
+                             : DoubleOfBits(std::uint64_t(1) << (k + 1074));
+    return x * power;
+}
+
+// Whether x and x·2^k are both normal doubles, with a margin of a binade at either end, so that
+// neither is a rounding away from the subnormals or from ∞; and that product, from the bits of x.
+bool ScalesWithin(double x, int k) {
+    const int biased = static_cast<int>((BitsOf(x) >> 52) & 0x7FF);
+    return biased >= 2 && biased <= 2045 && biased + k >= 2 && biased + k <= 2045;
+}
+double ScaledWithin(double x, int k) {
+    return DoubleOfBits(BitsOf(x) +
+                        (static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 52));
+}
 
 double& At(Mat3& m, int i, int j) {
     return m.e[3 * i + j];
@@ -48,10 +84,9 @@ void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
     }
 }
 
-void PencilCubicOf(const Mat3& G, PencilCubic& c) {
+void PencilCubicAndCofactors(const Mat3& G, PencilCubic& c, double cofactors[5]) {
     const Mat3 g = G;
-    // The elements of adj(G) that the coefficients use, (0, 0), (1, 1), (2, 2), (0, 1) and (0, 2),
-    // each as Adjugate3 forms it.
+    // The elements of adj(G) that the coefficients use, each as Adjugate3 forms it.
     const double* e = g.e;
     const double a00 = Extended(e[4]) * e[8] - Extended(e[7]) * e[5];
     const double a11 = Extended(e[8]) * e[0] - Extended(e[2]) * e[6];
@@ -61,6 +96,46 @@ void PencilCubicOf(const Mat3& G, PencilCubic& c) {
     c.c2 = (-Extended(e[0]) + e[4]) + e[8];
     c.c1 = (Extended(a00) - a11) - a22;
     c.c0 = ((-Extended(e[0])) * a00 - Extended(e[1]) * a01) - Extended(e[2]) * a02;
+    cofactors[0] = a00;
+    cofactors[1] = a11;
+    cofactors[2] = a22;
+    cofactors[3] = a01;
+    cofactors[4] = a02;
+}
+
+void PencilCubicOf(const Mat3& G, PencilCubic& c) {
+    double cofactors[5];
+    PencilCubicAndCofactors(G, c, cofactors);
+}
+
+// PencilCubicOf rounds to double eight values of G·2^k, the five cofactors and the three
+// coefficients, each from Extended sums of Extended products of the values before it. Each Extended
+// step scales with its operands (no product or sum of these doubles comes near the ends of the
+// Extended range), and a rounding to double scales with its result where the unscaled and the
+// scaled value are both normal doubles. So where G·2^k is G times 2^k exactly (always when k >= 0;
+// scaled down, an element that falls below the normals may round) and each of the eight values of
+// G and its scaled value (2^k, 2^2k or 2^3k times it) is a normal double, the cubic of G·2^k is
+// c2·2^k, c1·2^2k and c0·2^3k to the bit. A zero among them may be an underflow: then, as
+// wherever a value lies near the subnormals, the cubic is formed from G·2^k.
+void ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5], int k,
+                 Mat3& scaledG, PencilCubic& scaled) {
+    const Mat3 g = G;
+    const PencilCubic cubic = c;
+    bool exact = true;
+    for (int n = 0; n < 9; ++n) {
+        scaledG.e[n] = ScaleByPowerOfTwo(g.e[n], k);
+        exact = exact && (k >= 0 || g.e[n] == 0 || ScalesWithin(g.e[n], k));
+    }
+    for (int n = 0; n < 5; ++n)
+        exact = exact && ScalesWithin(cofactors[n], 2 * k);
+    if (exact && ScalesWithin(cubic.c2, k) && ScalesWithin(cubic.c1, 2 * k) &&
+        ScalesWithin(cubic.c0, 3 * k)) {
+        scaled.c2 = ScaledWithin(cubic.c2, k);
+        scaled.c1 = ScaledWithin(cubic.c1, 2 * k);
+        scaled.c0 = ScaledWithin(cubic.c0, 3 * k);
+    } else {
+        PencilCubicOf(scaledG, scaled);
+    }
 }
 
 void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {

@@ -22,6 +22,15 @@ struct PencilCubic {
 void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G);
 
 void PencilCubicOf(const Mat3& G, PencilCubic& c);
+// PencilCubicOf, with the elements of adj(G) that it forms on the way: (0, 0), (1, 1), (2, 2),
+// (0, 1) and (0, 2), in that order.
+void PencilCubicAndCofactors(const Mat3& G, PencilCubic& c, double cofactors[5]);
+
+// G·2^k, each element rounded once as ldexp rounds it, and its pencil cubic, for
+// −1074 <= k <= 1023: from G's cubic c and cofactors (PencilCubicAndCofactors), scaled, where that
+// gives the bits PencilCubicOf would give for G·2^k, otherwise by PencilCubicOf itself.
+void ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5], int k,
+                 Mat3& scaledG, PencilCubic& scaled);
 
 // The member of the pencil that IntersectWithGeoid splits: a conic with the lines of G (G itself,
 // or G times a power of two) and the root λ of that conic's pencil cubic. Intersection.cpp chooses

@@ -271,6 +271,82 @@ bool SameRandomSplit(std::mt19937_64& engine, const SectionEllipse& E) {
     return split == previousSplit && Same(R, previousR);
 }
 
+// A random symmetric G, its elements of random signs and magnitudes: about a random binade, spread
+// over up to 400 binades on either side, or anywhere from the subnormals to the largest doubles;
+// now and then an element 0. So the scale that brings G's largest element to [1, 2) goes up and
+// down by any amount, and G's cofactors and coefficients, and their scaled values, fall below the
+// normal doubles or near the largest.
+void RandomConic(std::mt19937_64& engine, Mat3& G) {
+    auto uniform = [&engine] { return static_cast<double>(engine() >> 11) * 0x1p-53; };
+    const int centre = static_cast<int>(engine() % 2000) - 1000;
+    const int spread = engine() & 1 ? static_cast<int>(engine() % 400) : 2100;
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) {
+            const int exponent =
+                spread > 2000 ? static_cast<int>(engine() % 2098) - 1074
+                              : centre + static_cast<int>(engine() % (2 * spread + 1)) - spread;
+            double e = (engine() & 1 ? -1 : 1) * (1 + uniform()) * std::ldexp(1.0, exponent);
+            if (engine() % 16 == 0)
+                e = 0;
+            G.e[3 * i + j] = G.e[3 * j + i] = e;
+        }
+}
+
+// The member chosen for a random G.
+bool SameRandomMember(std::mt19937_64& engine) {
+    Mat3 G;
+    RandomConic(engine, G);
+    PencilCubic cubic, previousCubic;
+    PencilCubicOf(G, cubic);
+    previous::PreviousPencilCubicOf(G, previousCubic);
+    PencilMember member, previousMember;
+    ChoosePencilMember(G, member);
+    previous::PreviousChoosePencilMember(G, previousMember);
+    return Same(cubic.c2, previousCubic.c2) && Same(cubic.c1, previousCubic.c1) &&
+           Same(cubic.c0, previousCubic.c0) && Same(member.G, previousMember.G) &&
+           Same(member.lambda, previousMember.lambda);
+}
+
+// G·2^k and its cubic as ScalePencil forms them (from G's cubic and cofactors, scaled, where that
+// is exact) against ldexp of each element and PencilCubicOf of the result.
+bool SameScaledPencil(std::mt19937_64& engine) {
+    Mat3 G;
+    RandomConic(engine, G);
+    const int k = engine() & 1 ? static_cast<int>(engine() % 1201) - 600
+                               : static_cast<int>(engine() % 2098) - 1074;
+    PencilCubic cubic;
+    double cofactors[5];
+    PencilCubicAndCofactors(G, cubic, cofactors);
+    Mat3 scaledG;
+    PencilCubic scaled;
+    ScalePencil(G, cubic, cofactors, k, scaledG, scaled);
+    Mat3 expectedG;
+    for (int n = 0; n < 9; ++n)
+        expectedG.e[n] = std::ldexp(G.e[n], k);
+    PencilCubic expected;
+    previous::PreviousPencilCubicOf(expectedG, expected);
+    return Same(scaledG, expectedG) && Same(scaled.c2, expected.c2) &&
+           Same(scaled.c1, expected.c1) && Same(scaled.c0, expected.c0);
+}
+
+TEST(PreviousComparison, TheMemberOfRandomConicsOfEveryScaleIsThePreviousOne) {
+    std::mt19937_64 engine(5);
+    constexpr long kMatrices = 200000;
+    long mismatches = 0;
+    for (long k = 0; k < kMatrices; ++k)
+        mismatches += SameRandomMember(engine) ? 0 : 1;
+    EXPECT_EQ(mismatches, 0) << "of " << kMatrices << " random conics";
+}
+
+TEST(PreviousComparison, ARandomConicScaledHasTheCubicOfTheScaledConic) {
+    std::mt19937_64 engine(6);
+    constexpr long kMatrices = 1000000;
+    long mismatches = 0;
+    for (long k = 0; k < kMatrices; ++k)
+        mismatches += SameScaledPencil(engine) ? 0 : 1;
+    EXPECT_EQ(mismatches, 0) << "of " << kMatrices << " random conics";
+}
+
 struct Comparison {
     Tally section, intersection, verdicts, splits;
 };
