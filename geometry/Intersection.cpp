@@ -67,7 +67,8 @@ Extended CubicTermSize(const PencilCubic& c, double lambda) {
 // cubic's rounded coefficients: where the roots cluster (the ellipse nearly on the geoid's trace,
 // G nearly a multiple of C) the coefficients' rounding moves them by about the cube root of a
 // rounding, the matrix's by a rounding. The whole expansion is one formula in Extended.
-Extended PencilDeterminant(const Mat3& G, double lambda, Extended& slope) {
+[[gnu::always_inline]] inline Extended PencilDeterminant(const Mat3& G, double lambda,
+                                                         Extended& slope) {
     const Extended h00 = Extended(G.e[0]) - lambda;
     const Extended h11 = Extended(G.e[4]) + lambda;
     const Extended h22 = Extended(G.e[8]) + lambda;
