@@ -67,10 +67,12 @@ void Refuse(Cause cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseRes
 struct CaseScale {
     double size;
     double cosFi, sinFi, sinConeAngle;
+    Extended largestFocus;  // max(|F1|, |F2|), as the size takes them
 };
 
 CaseScale ScaleOf(const RunInputsRecord& inputs) {
-    CaseScale scale{CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg), 0, 0, 0};
+    CaseScale scale{0, 0, 0, 0, 0};
+    scale.size = CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg, scale.largestFocus);
     if (std::isfinite(inputs.fi))
         ConeAngleCosSin(inputs.fi, scale.cosFi, scale.sinFi);
     scale.sinConeAngle = std::fabs(scale.sinFi);
@@ -78,9 +80,18 @@ CaseScale ScaleOf(const RunInputsRecord& inputs) {
 }
 
 bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
-                   const CaseScale& scale) {
+                   const CaseScale& scale, Extended c) {
     return PointsMeetContract(points, inputs.F1, inputs.F2, inputs.a, inputs.u, scale.cosFi,
-                              scale.sinConeAngle, inputs.ag, inputs.bg, scale.size);
+                              scale.sinConeAngle, inputs.ag, inputs.bg, scale.size, c);
+}
+
+// std::fmax and std::fmin of Extended as the C library gives them on x87, without its call: the
+// one that is a number where the other is a NaN.
+Extended Larger(Extended x, Extended y) {
+    return std::isnan(y) || y < x ? x : y;
+}
+Extended Smaller(Extended x, Extended y) {
+    return std::isnan(y) || x < y ? x : y;
 }
 
 // How the pencil of conics came out.
@@ -93,16 +104,15 @@ struct PencilOutcome {
 
 // True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
 bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
-                          double sinAlpha2, double size) {
+                          double sinAlpha2, const CaseScale& scale, Extended c) {
+    const double size = scale.size;
     const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
     const double ratio = bg / ag;
     if (!(ratio <= kPencilShapeRatio && ratio >= 1 / kPencilShapeRatio))
         return false;
     if (!(std::fmin(ag, bg) >= kPencilGeoidPart * size))
         return false;
-    const Extended c = HalfFocalDistance(inputs.F1, inputs.F2);
-    const Extended foci = std::fmax(ExtendedNorm3(inputs.F1), ExtendedNorm3(inputs.F2));
-    if (!(c >= kPencilFociPart * foci))
+    if (!(c >= kPencilFociPart * scale.largestFocus))
         return false;
     const Extended a = inputs.a;
     if (!((a - c) * (a + c) >= kPencilSpheroidThinness * (a * a)))
@@ -110,7 +120,7 @@ bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& s
     if (!(sinAlpha2 >= kPencilAxisSine2))
         return false;
     const Extended v1 = ExtendedNorm3(section.V1), v2 = ExtendedNorm3(section.V2);
-    const Extended major = std::fmax(v1, v2), minor = std::fmin(v1, v2);
+    const Extended major = Larger(v1, v2), minor = Smaller(v1, v2);
     if (!(minor * size >= kPencilMinorAxisPart * (a * a)))
         return false;
     return size * major <= kPencilSectionCurvature * (minor * minor);
@@ -170,10 +180,12 @@ PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseRes
     ShowMissedTouches(inputs, result.section, scale.size, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);
+    // Half the focal distance, for the contract's check and the trust in the count alike.
+    const Extended c = HalfFocalDistance(inputs.F1, inputs.F2);
     pencil.holds = ControlDataAreFinite(result.points, result.control) &&
-                   MeetsContract(result.points, inputs, scale);
+                   MeetsContract(result.points, inputs, scale, c);
     pencil.trusted =
-        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale.size);
+        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale, c);
     return pencil;
 }
 
@@ -328,7 +340,7 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         Refuse(Cause::OutOfRange, givenAxis, inputs, result);
         return;
     }
-    if (!MeetsContract(result.points, inputs, scale)) {
+    if (!MeetsContract(result.points, inputs, scale, HalfFocalDistance(inputs.F1, inputs.F2))) {
         Refuse(Cause::Span, givenAxis, inputs, result);
         return;
     }

@@ -27,12 +27,19 @@ Extended Larger(Extended x, Extended y) {
 
 }  // namespace
 
-double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) {
+double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg,
+                Extended& largestFocus) {
     // In Extended no square of a double overflows, so the norms are finite for finite inputs.
     const Extended f1 = Norm(F1.x, F1.y, F1.z);
     const Extended f2 = Norm(F2.x, F2.y, F2.z);
-    return static_cast<double>(Larger(Larger(Larger(f1, f2), std::fabs(Extended(a))),
+    largestFocus = Larger(f1, f2);
+    return static_cast<double>(Larger(Larger(largestFocus, std::fabs(Extended(a))),
                                       Larger(std::fabs(Extended(ag)), std::fabs(Extended(bg)))));
+}
+
+double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) {
+    Extended largestFocus;
+    return CaseSize(F1, F2, a, ag, bg, largestFocus);
 }
 
 namespace {
@@ -59,7 +66,7 @@ struct CaseSurfaces {
 // Formed in place: the spheroid's frame is set only where it is thin, and read only then, so
 // nothing copies it unset.
 void SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi, double sinFi,
-                double ag, double bg, double size, CaseSurfaces& s) {
+                double ag, double bg, double size, Extended c, CaseSurfaces& s) {
     s.F1[0] = F1.x, s.F1[1] = F1.y, s.F1[2] = F1.z;
     s.F2[0] = F2.x, s.F2[1] = F2.y, s.F2[2] = F2.z;
     s.twiceA = 2 * Extended(a);
@@ -69,7 +76,6 @@ void SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double 
     s.axis[0] = u.x / axisLength, s.axis[1] = u.y / axisLength, s.axis[2] = u.z / axisLength;
     s.cosFi = cosFi;
     s.sinFi = sinFi;
-    const Extended c = HalfFocalDistance(F1, F2);
     s.thin = a - c < kThinSpheroid * a;
     if (s.thin)
         FormSpheroidFrame(F1, F2, a, s.spheroid);
@@ -211,8 +217,17 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
                         double size) {
     if (!points.linesFound)
         return true;
+    return PointsMeetContract(points, F1, F2, a, u, cosFi, sinFi, ag, bg, size,
+                              HalfFocalDistance(F1, F2));
+}
+
+bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
+                        const Vec4& u, double cosFi, double sinFi, double ag, double bg,
+                        double size, Extended c) {
+    if (!points.linesFound)
+        return true;
     CaseSurfaces surfaces;
-    SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg, size, surfaces);
+    SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg, size, c, surfaces);
     for (const ResultLine& line : points.line) {
         if (!line.valid)
             continue;

@@ -173,10 +173,13 @@ bool IsRootToRounding(const PencilCubic& c, double lambda) {
 // If |CubicValue(λ̃)| > 2B + 2^-45·S_ξ, then at λ* the computed residual exceeds
 // 2^-45·S_ξ + B − 2γ·S_ξ > kRootResidualFactor·2^-53·S(λ*), the test's threshold: the root fails.
 bool SolverRootIsCertainlyCrude(const PencilCubic& c) {
+    return SolverRootIsCertainlyCrude(c, ReduceCubic(c.c2, c.c1, c.c0));
+}
+
+bool SolverRootIsCertainlyCrude(const PencilCubic& c, const ReducedCubic& reduced) {
     if (!(std::isfinite(c.c2) && std::isfinite(c.c1) && std::isfinite(c.c0))) {
         return false;
     }
-    const ReducedCubic reduced = ReduceCubic(c.c2, c.c1, c.c0);
     if (!(std::fabs(Extended(reduced.p)) <= kSolverTolerance)) {
         return false;
     }
@@ -209,10 +212,12 @@ void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     PencilCubic cubic;
     double cofactors[5];
     PencilCubicAndCofactors(g, cubic, cofactors);
-    // A root that would be formed only to be found crude is not formed.
-    if (!SolverRootIsCertainlyCrude(cubic)) {
+    // A root that would be formed only to be found crude is not formed; the reduced cubic that
+    // tells it is the solver's own.
+    const ReducedCubic reduced = ReduceCubic(cubic.c2, cubic.c1, cubic.c0);
+    if (!SolverRootIsCertainlyCrude(cubic, reduced)) {
         double lambda;
-        SolveCubic(cubic.c2, cubic.c1, cubic.c0, lambda);
+        SolveReducedCubic(cubic.c2, reduced, lambda);
         // Out of the double range (a cubic that overflowed, a NaN root) there is nothing to refine,
         // and the caller refuses what comes out; a root to rounding is as good as a double can
         // be. Either way the member the solver names is used as it is.

@@ -146,10 +146,42 @@ void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {
     At(H, 2, 2) = Extended(At(g, 2, 2)) + lambda;
 }
 
+namespace {
+
+// Whether M is symmetric to the bit. Its adjugate is then symmetric to the bit too: the element
+// (j, i) and the element (i, j) are the same two products of the same doubles, each product the
+// same in either order, and the same difference of them.
+bool BitSymmetric(const Mat3& M) {
+    return BitsOf(M.e[1]) == BitsOf(M.e[3]) && BitsOf(M.e[2]) == BitsOf(M.e[6]) &&
+           BitsOf(M.e[5]) == BitsOf(M.e[7]);
+}
+
+// Adjugate3 of a bit-symmetric M: the six elements on and above the diagonal, as Adjugate3 forms
+// them, and their mirrors.
+void SymmetricAdjugate3(const Mat3& M, Mat3& R) {
+    const Mat3 m = M;
+    const double* e = m.e;
+    R.e[0] = Extended(e[4]) * e[8] - Extended(e[7]) * e[5];
+    R.e[1] = Extended(e[7]) * e[2] - Extended(e[1]) * e[8];
+    R.e[2] = Extended(e[1]) * e[5] - Extended(e[4]) * e[2];
+    R.e[4] = Extended(e[8]) * e[0] - Extended(e[2]) * e[6];
+    R.e[5] = Extended(e[2]) * e[3] - Extended(e[5]) * e[0];
+    R.e[8] = Extended(e[0]) * e[4] - Extended(e[3]) * e[1];
+    R.e[3] = R.e[1];
+    R.e[6] = R.e[2];
+    R.e[7] = R.e[5];
+}
+
+}  // namespace
+
 bool LinePairVertex(const Mat3& H, double p[3]) {
     // Rank test: a rank-2 H has a nonzero adjugate B = κ·v·vᵀ, v the vertex of the line pair.
     Mat3 B;
-    Adjugate3(H, B);
+    if (BitSymmetric(H)) {
+        SymmetricAdjugate3(H, B);
+    } else {
+        Adjugate3(H, B);
+    }
     double hmax = 0.0;
     for (double h : H.e) {
         if (std::fabs(h) > hmax) {

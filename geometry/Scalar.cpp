@@ -54,7 +54,10 @@ ReducedCubic ReduceCubic(double c2, double c1, double c0) {
 }
 
 void SolveCubic(double c2, double c1, double c0, double& x) {
-    const ReducedCubic reduced = ReduceCubic(c2, c1, c0);
+    SolveReducedCubic(c2, ReduceCubic(c2, c1, c0), x);
+}
+
+void SolveReducedCubic(double c2, const ReducedCubic& reduced, double& x) {
     const double p = reduced.p;
     const double q = reduced.q;
 

@@ -43,4 +43,8 @@ struct ReducedCubic {
 };
 ReducedCubic ReduceCubic(double c2, double c1, double c0);
 
+// SolveCubic from the reduced form that ReduceCubic gives for the same c2, c1 and c0, for a caller
+// that has formed it already: the same root, bit for bit.
+void SolveReducedCubic(double c2, const ReducedCubic& reduced, double& x);
+
 }  // namespace prunik::geometry

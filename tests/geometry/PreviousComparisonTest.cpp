@@ -268,7 +268,24 @@ bool SameRandomSplit(std::mt19937_64& engine, const SectionEllipse& E) {
     ResultPoints R{}, previousR{};
     const bool split = SplitPencilMember(G, lambda, E, R);
     const bool previousSplit = previous::PreviousSplitPencilMember(G, lambda, E, previousR);
-    return split == previousSplit && Same(R, previousR);
+    // The vertex of the member with one element off the diagonal changed, or only its zero's sign
+    // flipped, so that it is not symmetric to the bit: the split never meets one, but the vertex
+    // is formed for any matrix.
+    Mat3 H;
+    MemberMatrix(G, lambda, H);
+    const int pair = static_cast<int>(engine() % 3);
+    const int n = std::array<int, 3>{1, 2, 5}[pair], mirror = std::array<int, 3>{3, 6, 7}[pair];
+    if (engine() % 4 == 0) {
+        H.e[n] = 0.0;
+        H.e[mirror] = -0.0;
+    } else {
+        H.e[engine() & 1 ? n : mirror] *= 1 + uniform();
+    }
+    double p[3] = {0, 0, 0}, previousP[3] = {0, 0, 0};
+    const bool vertex = LinePairVertex(H, p);
+    const bool previousVertex = previous::PreviousLinePairVertex(H, previousP);
+    return split == previousSplit && Same(R, previousR) && vertex == previousVertex &&
+           Same(p[0], previousP[0]) && Same(p[1], previousP[1]) && Same(p[2], previousP[2]);
 }
 
 // A random symmetric G, its elements of random signs and magnitudes: about a random binade, spread
