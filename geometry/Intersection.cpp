@@ -246,11 +246,16 @@ void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     int exponent;
     Mat3 scaledG;
     PencilCubic scaled;
+    ReducedCubic scaledReduced{0, 0, 0};
+    bool reducedScales = false;
     if (gmax >= std::numeric_limits<double>::min() && gmax <= std::numeric_limits<double>::max()) {
         // gmax = f·2^exponent with f in [0.5, 1), as frexp gives it, from its bits; the scale
         // 2^(1 − exponent) is a double, and each product by it is ldexp's.
         exponent = static_cast<int>((BitsOf(gmax) >> 52) & 0x7FF) - 1022;
-        ScalePencil(g, cubic, cofactors, 1 - exponent, scaledG, scaled);
+        const int k = 1 - exponent;
+        if (ScalePencil(g, cubic, cofactors, k, scaledG, scaled)) {
+            scaledReduced = ScaledReducedCubic(reduced, k, reducedScales);
+        }
     } else {
         std::frexp(gmax, &exponent);  // gmax = f·2^exponent with f in [0.5, 1)
         for (int n = 0; n < 9; ++n) {
@@ -258,8 +263,11 @@ void ChoosePencilMember(const Mat3& G, PencilMember& member) {
         }
         PencilCubicOf(scaledG, scaled);
     }
+    if (!reducedScales) {
+        scaledReduced = ReduceCubic(scaled.c2, scaled.c1, scaled.c0);
+    }
     double root;
-    SolveCubic(scaled.c2, scaled.c1, scaled.c0, root);
+    SolveReducedCubic(scaled.c2, scaledReduced, root);
     // The polished root names the same member as the solver's, and it is split as it is: when it
     // fails the rank or the sign test there are no lines, as with a root to rounding. Every common
     // point of the two conics lies on every member, and a complex-conjugate pair has no real point

@@ -39,17 +39,6 @@ double ScaleByPowerOfTwo(double x, int k) {
     return x * power;
 }
 
-// Whether x and x·2^k are both normal doubles, with a margin of a binade at either end, so that
-// neither is a rounding away from the subnormals or from ∞; and that product, from the bits of x.
-bool ScalesWithin(double x, int k) {
-    const int biased = static_cast<int>((BitsOf(x) >> 52) & 0x7FF);
-    return biased >= 2 && biased <= 2045 && biased + k >= 2 && biased + k <= 2045;
-}
-double ScaledWithin(double x, int k) {
-    return DoubleOfBits(BitsOf(x) +
-                        (static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 52));
-}
-
 double& At(Mat3& m, int i, int j) {
     return m.e[3 * i + j];
 }
@@ -58,6 +47,17 @@ double At(const Mat3& m, int i, int j) {
 }
 
 }  // namespace
+
+// The margin of a binade at either end keeps both x and x·2^k a rounding away from the subnormals
+// and from ∞.
+bool ScalesWithin(double x, int k) {
+    const int biased = static_cast<int>((BitsOf(x) >> 52) & 0x7FF);
+    return biased >= 2 && biased <= 2045 && biased + k >= 2 && biased + k <= 2045;
+}
+double ScaledWithin(double x, int k) {
+    return DoubleOfBits(BitsOf(x) +
+                        (static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 52));
+}
 
 void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
     const SectionEllipse ellipse = E;
@@ -117,7 +117,7 @@ void PencilCubicOf(const Mat3& G, PencilCubic& c) {
 // G and its scaled value (2^k, 2^2k or 2^3k times it) is a normal double, the cubic of G·2^k is
 // c2·2^k, c1·2^2k and c0·2^3k to the bit. A zero among them may be an underflow: then, as
 // wherever a value lies near the subnormals, the cubic is formed from G·2^k.
-void ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5], int k,
+bool ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5], int k,
                  Mat3& scaledG, PencilCubic& scaled) {
     const Mat3 g = G;
     const PencilCubic cubic = c;
@@ -133,9 +133,22 @@ void ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5],
         scaled.c2 = ScaledWithin(cubic.c2, k);
         scaled.c1 = ScaledWithin(cubic.c1, 2 * k);
         scaled.c0 = ScaledWithin(cubic.c0, 3 * k);
-    } else {
-        PencilCubicOf(scaledG, scaled);
+        return true;
     }
+    PencilCubicOf(scaledG, scaled);
+    return false;
+}
+
+// Each Extended step of ReduceCubic scales with its operands (no value of these doubles, times
+// these powers of two, nears the ends of the Extended range), and so does each rounding to double
+// between two normal doubles: where h, p and q and their scaled values are normal doubles, these
+// are the bits that ReduceCubic gives for the scaled cubic.
+ReducedCubic ScaledReducedCubic(const ReducedCubic& r, int k, bool& scales) {
+    scales = ScalesWithin(r.h, k) && ScalesWithin(r.p, 2 * k) && ScalesWithin(r.q, 3 * k);
+    if (!scales) {
+        return r;
+    }
+    return {ScaledWithin(r.h, k), ScaledWithin(r.p, 2 * k), ScaledWithin(r.q, 3 * k)};
 }
 
 void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "elementary/AtanEstimate.h"
 #include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
 
@@ -20,11 +21,11 @@ double CubeRoot(double x) {
 
 double ArcCos(double x) {
     if (x > 0.0) {
-        return ExtendedAtanToDouble(std::sqrt(1 - Extended(x) * x) / x, 0);
+        return AtanToDoubleOf(std::sqrt(1 - Extended(x) * x) / x, 0);
     }
     if (x < 0.0) {
         // The arc tangent is negative here; adding π lifts it into (π/2, π].
-        return ExtendedAtanToDouble(std::sqrt(1 - Extended(x) * x) / x, kPi);
+        return AtanToDoubleOf(std::sqrt(1 - Extended(x) * x) / x, kPi);
     }
     return kPi / 2;
 }

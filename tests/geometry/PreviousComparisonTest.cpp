@@ -24,6 +24,7 @@
 #include "geometry/Intersection.h"
 #include "geometry/Needs.h"
 #include "geometry/PencilSplit.h"
+#include "geometry/Scalar.h"
 #include "geometry/Section.h"
 #include "tests/geometry/AccuracyCases.h"
 #include "tests/geometry/previous/Previous.h"
@@ -324,6 +325,20 @@ bool SameRandomMember(std::mt19937_64& engine) {
            Same(member.lambda, previousMember.lambda);
 }
 
+// Where the scaled cubic is the cubic scaled (exact), its reduced form as ScaledReducedCubic forms
+// it from the cubic's, where it says it can, against ReduceCubic of the scaled cubic.
+bool SameScaledReducedCubic(const PencilCubic& cubic, bool exact, int k,
+                            const PencilCubic& scaled) {
+    if (!exact)
+        return true;
+    bool scales = false;
+    const ReducedCubic reduced =
+        ScaledReducedCubic(ReduceCubic(cubic.c2, cubic.c1, cubic.c0), k, scales);
+    const ReducedCubic expected = ReduceCubic(scaled.c2, scaled.c1, scaled.c0);
+    return !scales || (Same(reduced.h, expected.h) && Same(reduced.p, expected.p) &&
+                       Same(reduced.q, expected.q));
+}
+
 // G·2^k and its cubic as ScalePencil forms them (from G's cubic and cofactors, scaled, where that
 // is exact) against ldexp of each element and PencilCubicOf of the result.
 bool SameScaledPencil(std::mt19937_64& engine) {
@@ -336,14 +351,15 @@ bool SameScaledPencil(std::mt19937_64& engine) {
     PencilCubicAndCofactors(G, cubic, cofactors);
     Mat3 scaledG;
     PencilCubic scaled;
-    ScalePencil(G, cubic, cofactors, k, scaledG, scaled);
+    const bool exact = ScalePencil(G, cubic, cofactors, k, scaledG, scaled);
     Mat3 expectedG;
     for (int n = 0; n < 9; ++n)
         expectedG.e[n] = std::ldexp(G.e[n], k);
     PencilCubic expected;
     previous::PreviousPencilCubicOf(expectedG, expected);
     return Same(scaledG, expectedG) && Same(scaled.c2, expected.c2) &&
-           Same(scaled.c1, expected.c1) && Same(scaled.c0, expected.c0);
+           Same(scaled.c1, expected.c1) && Same(scaled.c0, expected.c0) &&
+           SameScaledReducedCubic(cubic, exact, k, expected);
 }
 
 TEST(PreviousComparison, TheMemberOfRandomConicsOfEveryScaleIsThePreviousOne) {
@@ -362,6 +378,55 @@ TEST(PreviousComparison, ARandomConicScaledHasTheCubicOfTheScaledConic) {
     for (long k = 0; k < kMatrices; ++k)
         mismatches += SameScaledPencil(engine) ? 0 : 1;
     EXPECT_EQ(mismatches, 0) << "of " << kMatrices << " random conics";
+}
+
+// Conics whose pencil cubic has about the roots 3s, 2s(1 + d) and s (G about diag(3s, −2s(1 + d),
+// −s)): its reduced constant term q is about d·s³, a cancellation to far below c0 ≈ 6s³. At the
+// smaller s the cubic's coefficients are normal doubles and q falls into the subnormals, so the
+// scaled pencil's reduced form cannot be the unscaled one's scaled and is formed again; at the
+// larger s it can. Each member against the previous one, the scaled path taken, and the scaled
+// reduced form against the one formed again at every scale.
+TEST(PreviousComparison, AReducedCubicNearTheSubnormalsGivesThePreviousMember) {
+    struct Row {
+        int exponent;  // s = 2^exponent
+        double d;
+    };
+    const Row rows[] = {{-330, 0x1p-40}, {-335, 0x1p-30}, {-337, 0x1p-20}, {-320, 0x1p-40},
+                        {-300, 0x1p-20}, {-10, 0x1p-40},  {-60, 0x1p-10}};
+    int belowNormals = 0;
+    for (const Row& row : rows) {
+        const double scale = std::ldexp(1.0, row.exponent);
+        Mat3 G{};
+        G.e[0] = 3 * scale;
+        G.e[4] = -2 * scale * (1 + row.d);
+        G.e[8] = -scale;
+        // Off the diagonal, small enough to move the roots by far less than d: the cofactors off
+        // the diagonal are then not 0, which the scaling of the cubic needs.
+        G.e[1] = G.e[3] = scale * 0x1p-40;
+        G.e[2] = G.e[6] = scale * 0x1p-41;
+        PencilCubic cubic;
+        PencilCubicOf(G, cubic);
+        const ReducedCubic reduced = ReduceCubic(cubic.c2, cubic.c1, cubic.c0);
+        belowNormals += std::fabs(reduced.q) < 0x1p-1021 ? 1 : 0;
+        PencilMember member, previousMember;
+        ChoosePencilMember(G, member);
+        previous::PreviousChoosePencilMember(G, previousMember);
+        EXPECT_TRUE(Same(member.G, previousMember.G) && Same(member.lambda, previousMember.lambda))
+            << "s = 2^" << row.exponent << ", d = " << row.d;
+        EXPECT_FALSE(Same(member.G, G)) << "the pencil scaled, s = 2^" << row.exponent;
+        // The scaled reduced form, by every scale that brings the cubic's coefficients to the
+        // normal doubles, against the one formed again: the polished root would hide a crude one.
+        for (int k = -600; k <= 1000; k += 7) {
+            double cofactors[5];
+            PencilCubic unscaled, scaled;
+            PencilCubicAndCofactors(G, unscaled, cofactors);
+            Mat3 scaledG;
+            const bool exact = ScalePencil(G, unscaled, cofactors, k, scaledG, scaled);
+            EXPECT_TRUE(SameScaledReducedCubic(unscaled, exact, k, scaled))
+                << "s = 2^" << row.exponent << ", k = " << k;
+        }
+    }
+    EXPECT_GE(belowNormals, 3) << "rows whose reduced q lies below the normal doubles";
 }
 
 struct Comparison {
