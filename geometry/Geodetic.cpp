@@ -42,7 +42,7 @@ constexpr Extended kDegreesBand = 0x1p-58L;
 // half, both exact). The degrees, 180·angle/π, are rounded on to double from the arc tangent's
 // cheaper stage when its bracket decides: every step after the arc tangent is monotonic in it,
 // so both ends of the bracket rounding alike give the bits of the full arc tangent.
-double DegreesOfArcTan2(Extended y, Extended x) {
+[[gnu::always_inline]] inline double DegreesOfArcTan2(Extended y, Extended x) {
     if (x == 0 && y == 0) {
         const Extended angle = std::signbit(x) ? std::copysign(kPi, y) : y;
         return static_cast<double>((180 * angle) / kPi);

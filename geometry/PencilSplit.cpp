@@ -161,6 +161,11 @@ void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {
 
 namespace {
 
+// Sign(x) (Scalar.h) as an Extended, without the conversion of an int.
+Extended SignOf(double x) {
+    return x < 0.0 ? -1.0L : x > 0.0 ? 1.0L : 0.0L;
+}
+
 // Whether M is symmetric to the bit. Its adjugate is then symmetric to the bit too: the element
 // (j, i) and the element (i, j) are the same two products of the same doubles, each product the
 // same in either order, and the same difference of them.
@@ -209,12 +214,12 @@ bool LinePairVertex(const Mat3& H, double p[3]) {
         return false;
     }
 
-    // The vertex: every row of B is a multiple of v; signed by column cB, the rows add up.
+    // The vertex: every row of B is a multiple of v; signed by column cB, the rows add up. Each
+    // sign is Sign's, as an Extended −1, 0 or 1, formed once for its row.
+    const Extended sign[3] = {SignOf(At(B, 0, cB)), SignOf(At(B, 1, cB)), SignOf(At(B, 2, cB))};
     double vertex[3];
     for (int j = 0; j < 3; ++j) {
-        vertex[j] = (Extended(Sign(At(B, 0, cB))) * At(B, 0, j) +
-                     Extended(Sign(At(B, 1, cB))) * At(B, 1, j)) +
-                    Extended(Sign(At(B, 2, cB))) * At(B, 2, j);
+        vertex[j] = (sign[0] * At(B, 0, j) + sign[1] * At(B, 1, j)) + sign[2] * At(B, 2, j);
     }
 
     // Sign test: trace B = κ·|v|²; κ ≥ 0 means a complex-conjugate pair of lines (or none).
