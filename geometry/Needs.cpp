@@ -8,6 +8,20 @@
 
 namespace prunik::geometry {
 
+namespace {
+
+// fmod(fi, 180) == 0, without the call inside one turn: there the remainder, exact, is fi, or
+// fi ∓ 180 beyond a half turn, which is 0 only at ±180.
+bool IsMultipleOfHalfTurn(double fi) {
+    const double magnitude = std::fabs(fi);
+    if (magnitude < 360) {
+        return magnitude == 0 || magnitude == 180;
+    }
+    return std::fmod(fi, 180.0) == 0;
+}
+
+}  // namespace
+
 SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
                                    double fi, SectionStart& start) {
     // The section's own frame: its c and e1.
@@ -41,7 +55,7 @@ SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, con
 
     // At a multiple of 180 degrees both generatrices coincide and the ellipse shrinks to a point;
     // near it, rounding can make the square of the minor semi-axis negative.
-    if (!std::isfinite(fi) || std::fmod(fi, 180.0) == 0) {
+    if (!std::isfinite(fi) || IsMultipleOfHalfTurn(fi)) {
         return SectionNeed::DegenerateAngle;
     }
     return SectionNeed::Met;

@@ -161,9 +161,11 @@ void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {
 
 namespace {
 
-// Sign(x) (Scalar.h) as an Extended, without the conversion of an int.
+// Sign(x) (Scalar.h) as an Extended, read from a table by its index rather than converted from an
+// int, and without a branch on the sign, which no predictor foresees.
 Extended SignOf(double x) {
-    return x < 0.0 ? -1.0L : x > 0.0 ? 1.0L : 0.0L;
+    static constexpr Extended kSigns[3] = {-1, 0, 1};
+    return kSigns[(x > 0.0) - (x < 0.0) + 1];
 }
 
 // Whether M is symmetric to the bit. Its adjugate is then symmetric to the bit too: the element

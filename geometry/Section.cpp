@@ -113,7 +113,8 @@ void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi) {
     // Whole turns of the cone's angle change nothing but the rounding. fmod is exact and leaves
     // |fi| < 360 as it is; it keeps φ within ±2π, inside the domain of the extended sine and
     // cosine. Beyond about 1e16 degrees the rounded φ would hold no angle at all.
-    const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
+    // Inside one turn it is fi itself, without the call.
+    const double fiInTurn = std::fabs(fi) < kFullTurnDegrees ? fi : std::fmod(fi, kFullTurnDegrees);
     const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
     // The extended sine and cosine of φ, each rounded on to double.
     ExtendedSinCosToDouble(phi, sinPhi, cosPhi);

@@ -429,6 +429,34 @@ TEST(PreviousComparison, AReducedCubicNearTheSubnormalsGivesThePreviousMember) {
     EXPECT_GE(belowNormals, 3) << "rows whose reduced q lies below the normal doubles";
 }
 
+// The cone's angle about the ends of a half and a whole turn and beyond, as the section's needs
+// and its cosine and sine take it (inside one turn without the remainder's call), against the
+// previous steps, on one case whose other needs are met.
+TEST(PreviousComparison, TheConeAngleAtTheTurnsGivesThePreviousNeedsAndCosines) {
+    const Vec4 F1{.w = 1, .x = 1, .y = 0, .z = 0}, F2{.w = 1, .x = -1, .y = 0, .z = 0};
+    const Vec4 u{.w = 0, .x = 0.25, .y = 1, .z = 0.5};
+    std::vector<double> angles = {0.0,    -0.0,  180.0,  -180.0,   360.0,     -360.0, 540.0, -540.0,
+                                  720.0,  1e300, -1e300, 1e16,     0x1p-1074, 30.0,   -30.0, 200.0,
+                                  -200.0, 359.0, -359.0, INFINITY, -INFINITY, NAN};
+    for (double turn : {180.0, 360.0, 540.0}) {
+        for (double at : {turn, -turn}) {
+            angles.push_back(std::nextafter(at, 0.0));
+            angles.push_back(std::nextafter(at, 2 * at));
+        }
+    }
+    for (double fi : angles) {
+        EXPECT_EQ(CheckSectionInputNeeds(F1, F2, 2.0, u, fi),
+                  previous::PreviousCheckSectionInputNeeds(F1, F2, 2.0, u, fi))
+            << "fi = " << fi;
+        double cosPhi, sinPhi, previousCos, previousSin;
+        ConeAngleCosSin(fi, cosPhi, sinPhi);
+        previous::PreviousConeAngleCosSin(fi, previousCos, previousSin);
+        EXPECT_TRUE(Same(cosPhi, previousCos) && Same(sinPhi, previousSin)) << "fi = " << fi;
+    }
+    EXPECT_EQ(CheckSectionInputNeeds(F1, F2, 2.0, u, 180.0), SectionNeed::DegenerateAngle);
+    EXPECT_EQ(CheckSectionInputNeeds(F1, F2, 2.0, u, std::nextafter(180.0, 0.0)), SectionNeed::Met);
+}
+
 struct Comparison {
     Tally section, intersection, verdicts, splits;
 };
