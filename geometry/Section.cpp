@@ -120,14 +120,20 @@ void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi) {
     ExtendedSinCosToDouble(phi, sinPhi, cosPhi);
 }
 
-void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
+void ComputeSection(const Vec4& F1in, const Vec4& F2, double a, Vec4& u, double fi,
                     SectionEllipse& E) {
+    // The first steps before the cone's angle, which they do not need: its sine and cosine are
+    // formed while the focal frame's roots and quotients are still on their way.
+    const Vec4 F1 = F1in;
+    SectionStart start;
+    StartSection(F1, F2, u, start);
     double cosPhi;
     double sinPhi;
     ConeAngleCosSin(fi, cosPhi, sinPhi);
+    u = start.unitAxis;
     double sinAlpha2;
     double t2;
-    SectionSteps(F1, F2, a, u, cosPhi, sinPhi, E, sinAlpha2, t2);
+    ComputeSectionFromStart(start, F1, a, cosPhi, sinPhi, E, sinAlpha2, t2);
 }
 
 void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double cosPhi,
