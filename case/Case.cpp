@@ -70,13 +70,18 @@ struct CaseScale {
     Extended largestFocus;  // max(|F1|, |F2|), as the size takes them
 };
 
+// The size alone; the cone's angle is added by AddConeAngle, which RunPencil calls once the
+// section's first steps are under way, so that its sine and cosine overlap with them.
 CaseScale ScaleOf(const RunInputsRecord& inputs) {
     CaseScale scale{0, 0, 0, 0, 0};
     scale.size = CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg, scale.largestFocus);
+    return scale;
+}
+
+void AddConeAngle(const RunInputsRecord& inputs, CaseScale& scale) {
     if (std::isfinite(inputs.fi))
         ConeAngleCosSin(inputs.fi, scale.cosFi, scale.sinFi);
     scale.sinConeAngle = std::fabs(scale.sinFi);
-    return scale;
 }
 
 bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
@@ -163,10 +168,12 @@ void ShowMissedTouches(const RunInputsRecord& inputs, const SectionEllipse& E, d
 }
 
 // The pencil of conics, the program's own method, with its checks: its section, points and control
-// data in result, and u replaced by its unit vector in inputs when it computes.
-PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
+// data in result, and u replaced by its unit vector in inputs when it computes. The cone's angle
+// is added to scale, whatever the outcome.
+PencilOutcome RunPencil(RunInputsRecord& inputs, CaseScale& scale, CaseResult& result) {
     SectionStart start;
     PencilOutcome pencil{PencilCanCompute(inputs, start), false, false, 0};
+    AddConeAngle(inputs, scale);
     if (!pencil.computed)
         return pencil;
     double t2 = 0;
@@ -291,14 +298,15 @@ bool PencilStandsAlone(const RunInputsRecord& given) {
     RunInputsRecord inputs = given;
     inputs.u = ScaledAxis(given.u);
     CaseResult result{};
-    return RunPencil(inputs, ScaleOf(inputs), result).trusted;
+    CaseScale scale = ScaleOf(inputs);
+    return RunPencil(inputs, scale, result).trusted;
 }
 
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;
     inputs.u = ScaledAxis(givenAxis);
-    const CaseScale scale = ScaleOf(inputs);
+    CaseScale scale = ScaleOf(inputs);  // the cone's angle added by RunPencil
 
     // The pencil first: its result stands where it holds and its count is trusted.
     const PencilOutcome pencil = RunPencil(inputs, scale, result);
