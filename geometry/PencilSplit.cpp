@@ -162,7 +162,7 @@ void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {
 namespace {
 
 // Sign(x) (Scalar.h) as an Extended, read from a table by its index rather than converted from an
-// int, and without a branch on the sign, which no predictor foresees.
+// int, and without a branch on the sign.
 Extended SignOf(double x) {
     static constexpr Extended kSigns[3] = {-1, 0, 1};
     return kSigns[(x > 0.0) - (x < 0.0) + 1];
