@@ -21,6 +21,16 @@ struct Half {
     Extended ag, bg;  // the geoid's semi-axes in the case's scaled frame
 };
 
+// std::fmin and std::fmax of two Extended values, written out: the C library's calls cost a tenth
+// of a piece of the search. Each gives what the C library's gives: the second of two equal values,
+// and the one that is not a NaN.
+Extended Min(Extended x, Extended y) {
+    return x < y ? x : y <= x ? y : std::isnan(y) ? x : y;
+}
+Extended Max(Extended x, Extended y) {
+    return x > y ? x : y >= x ? y : std::isnan(y) ? x : y;
+}
+
 void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
     const Extended den = 1 + t * t;
     c = h.sigma * (1 - t * t) / den;
@@ -28,7 +38,10 @@ void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
 }
 
 // The point X(t) in the sphere's frame and its first two derivatives in t, and g = |X|² − 1 with
-// its own: g' = 2·X·X', g'' = 2·(|X'|² + X·X'').
+// its own: g' = 2·X·X', g'' = 2·(|X'|² + X·X''). The refinement and the search for a turn ask only
+// for its first order, and a root's refinement asks for g' only once g has placed t in the
+// bracket: each part is formed by the same operations wherever it is asked for, so its bits are
+// the same.
 struct Jet {
     Extended X[3], dX[3], ddX[3];
     Extended g, dg, ddg;
@@ -38,25 +51,47 @@ Extended Dot(const Extended (&p)[3], const Extended (&q)[3]) {
     return (p[0] * q[0] + p[1] * q[1]) + p[2] * q[2];
 }
 
-void JetAt(const Half& h, Extended t, Jet& j) {
+// X and g at t.
+void PointAt(const Half& h, Extended t, Jet& j) {
     Extended c, s;
     CosSinOf(h, t, c, s);
-    const Extended den = 1 + t * t;
-    const Extended den2 = den * den, den3 = den2 * den;
-    const Extended dc = h.sigma * (-4 * t) / den2;
-    const Extended ds = h.sigma * 2 * (1 - t * t) / den2;
-    const Extended ddc = h.sigma * (12 * t * t - 4) / den3;
-    const Extended dds = h.sigma * ((4 * t * t - 12) * t) / den3;
     const double m[3] = {h.m.x, h.m.y, h.m.z};
     const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
     const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         j.X[k] = (m[k] + c * v1[k]) + s * v2[k];
-        j.dX[k] = dc * v1[k] + ds * v2[k];
-        j.ddX[k] = ddc * v1[k] + dds * v2[k];
-    }
     j.g = Dot(j.X, j.X) - 1;
+}
+
+// X' and g' at t, once X is.
+void SlopeOf(const Half& h, Extended t, Jet& j) {
+    const Extended den = 1 + t * t;
+    const Extended den2 = den * den;
+    const Extended dc = h.sigma * (-4 * t) / den2;
+    const Extended ds = h.sigma * 2 * (1 - t * t) / den2;
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    for (int k = 0; k < 3; ++k)
+        j.dX[k] = dc * v1[k] + ds * v2[k];
     j.dg = 2 * Dot(j.X, j.dX);
+}
+
+// X, X', g and g' at t.
+void FirstOrderAt(const Half& h, Extended t, Jet& j) {
+    PointAt(h, t, j);
+    SlopeOf(h, t, j);
+}
+
+void JetAt(const Half& h, Extended t, Jet& j) {
+    FirstOrderAt(h, t, j);
+    const Extended den = 1 + t * t;
+    const Extended den2 = den * den, den3 = den2 * den;
+    const Extended ddc = h.sigma * (12 * t * t - 4) / den3;
+    const Extended dds = h.sigma * ((4 * t * t - 12) * t) / den3;
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    for (int k = 0; k < 3; ++k)
+        j.ddX[k] = ddc * v1[k] + dds * v2[k];
     j.ddg = 2 * (Dot(j.dX, j.dX) + Dot(j.X, j.ddX));
 }
 
@@ -185,7 +220,7 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
     Extended lastStep = hi - lo;
     for (int step = 0; step < kRefinementSteps; ++step) {
         Jet j;
-        JetAt(h, t, j);
+        PointAt(h, t, j);
         if (j.g == 0)
             return t;
         if ((j.g < 0) == (valueLo < 0)) {
@@ -197,6 +232,7 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
         const Extended mid = lo + (hi - lo) / 2;
         if (mid == lo || mid == hi)
             return t;
+        SlopeOf(h, t, j);
         const Extended newton = t - j.g / j.dg;
         const Extended move = std::fabs(newton - t);
         if (newton > lo && newton < hi && move < lastStep / 2) {
@@ -305,14 +341,14 @@ void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended&
                     Extended& greatest) {
     const Extended left = g0 - g1 * w + g2 * w * w / 2;
     const Extended right = g0 + g1 * w + g2 * w * w / 2;
-    least = std::fmin(left, right);
-    greatest = std::fmax(left, right);
+    least = Min(left, right);
+    greatest = Max(left, right);
     if (g2 != 0) {
         const Extended vertex = -g1 / g2;
         if (std::fabs(vertex) < w) {
             const Extended extreme = g0 + g1 * vertex / 2;  // q at its vertex
-            least = std::fmin(least, extreme);
-            greatest = std::fmax(greatest, extreme);
+            least = Min(least, extreme);
+            greatest = Max(greatest, extreme);
         }
     }
 }
@@ -357,6 +393,12 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
         slope += 2 * j.X[k] * j.dX[k];
         bend += 2 * (j.dX[k] * j.dX[k] + j.X[k] * j.ddX[k]);
     }
+    Extended least, greatest;
+    QuadraticRange(value, slope, bend, w, least, greatest);
+    // The reach below is a sum of products of values that are not negative: a model that comes
+    // down to 0 stays outside by none of it.
+    if (!(least > 0))
+        return false;
     const Extended x = std::sqrt(x2), dx = std::sqrt(dx2), ddx = std::sqrt(ddx2);
     const Extended ddxBound = ddx + part.thirdBound * w;
     const Extended dxBound = dx + (ddx + part.thirdBound * w / 2) * w;
@@ -364,8 +406,6 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
     const Extended third = 2 * (3 * dxBound * ddxBound + xBound * part.thirdBound);
     const Extended reach = third * w * w * w / 6 + 2 * (x + 1) * part.pointError +
                            (2 * (dx + x) + (2 * dx + ddx + x) * w) * part.pointError * w;
-    Extended least, greatest;
-    QuadraticRange(value, slope, bend, w, least, greatest);
     return least > reach;
 }
 
@@ -379,7 +419,7 @@ Extended OnGeoidBand(const Half& h, const Extended (&X)[3]) {
 // Whether the point at t lies on the geoid within kOnGeoid, as the contract measures.
 bool OnGeoidAt(const Half& h, Extended t) {
     Jet j;
-    JetAt(h, t, j);
+    PointAt(h, t, j);
     return std::fabs(j.g) <= OnGeoidBand(h, j.X);
 }
 
@@ -449,7 +489,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
         const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
         const Extended gThird =
-            std::fmin(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
+            Min(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
         // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
         // |X + δ|² − |X|² is at most Σ (2·|X_k| + δ_k)·δ_k.
         Extended gError = 0;
@@ -476,7 +516,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended clearReach =
             certain
                 ? band / 2 + valueReach
-                : std::fmin(band / 2 + valueReach,
+                : Min(band / 2 + valueReach,
                             band + modelReach + errorReach * (kExtendedError / kEvaluationError));
         if (least > clearReach || greatest < -clearReach ||
             (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
@@ -503,7 +543,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
 // g' at t on the half.
 Extended SlopeAt(const Half& h, Extended t) {
     Jet j;
-    JetAt(h, t, j);
+    FirstOrderAt(h, t, j);
     return j.dg;
 }
 
@@ -682,7 +722,7 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.
     const Extended speed = 2 * (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2));
-    const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
+    const Extended minimumWidth = Max(0x1p-60L / speed, 0x1p-64L);
     RootSearch search;
     for (int half = 0; half < 2; ++half) {
         SearchHalf(halves[half], half, minimumWidth, search);
