@@ -488,8 +488,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended ddxBound = ddx + thirdBound * w;
         const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
         const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
-        const Extended gThird =
-            Min(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
+        const Extended gThird = Min(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
         // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
         // |X + δ|² − |X|² is at most Σ (2·|X_k| + δ_k)·δ_k.
         Extended gError = 0;
@@ -514,10 +513,9 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         // as stored.
         const bool certain = 8 * errorReach <= band;
         const Extended clearReach =
-            certain
-                ? band / 2 + valueReach
-                : Min(band / 2 + valueReach,
-                            band + modelReach + errorReach * (kExtendedError / kEvaluationError));
+            certain ? band / 2 + valueReach
+                    : Min(band / 2 + valueReach,
+                          band + modelReach + errorReach * (kExtendedError / kEvaluationError));
         if (least > clearReach || greatest < -clearReach ||
             (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
             NoRootIn(search);
