@@ -150,6 +150,20 @@ const FoundRow kFoundRows[] = {
         2,
         {{1.2, 1.7233687939614086, 0}, {1.2, -1.7233687939614086, 0}},
     },
+    // A disc of 1e-12 holding the section in its mid-plane at fi = 450, found among the hard cases:
+    // the pencil's rounded quarter turn lifts its section 2.6e-11 off the plane, where the disc's
+    // rim has shrunk by 1.9e-4 (1.16e-10 of the case), within the 1e-9 at which its points stood
+    // beside the fallback's, whose exact plane finds the rim's crossings.
+    {
+        "a disc of 1e-12 holding the section, its rim 1.2e-10 of the case inside",
+        {-1757214.3024790853, -878574.70883443672, 0, -1757213.5975760662, -878574.25967281382, 0,
+         417921.77196513012, 0, 0, 20.94373225166677, 450, 1707075.5323228925,
+         1.7070755323228925e-06},
+        2,
+        2,
+        {{-1365554.2205992888, -1024386.9111126693, 0},
+         {-1638856.1961497969, -477762.7459282538, 0}},
+    },
     // The case fuzzer's thin spheroid (b/a = 1e-6) whose section's tip stops 1.06e-7 of the case
     // outside the geoid: two crossings, neither good nor inseparable; once refused as clinging.
     {"a needle's tip outside the geoid",
