@@ -1,11 +1,15 @@
-"""Builds the Python module prunik for pip through the project's CMake (python/CMakeLists.txt):
+"""Builds the Python module prunik for pip through the project's CMake (python/CMakeLists.txt),
+as the README installs it, into a virtual environment of Debian's interpreter with its packages,
+offline:
 
-    pip install . --no-build-isolation
+    /usr/bin/python3 -m venv --system-site-packages .venv
+    .venv/bin/pip install --no-build-isolation .
 
 The extension prunik._prunik is that CMake target, built for the interpreter that runs pip, in a
 Release build of its own under setuptools' build folder (build-python/); the package's Python
 files are python/prunik's. The version is project()'s in CMakeLists.txt. Needs CMake 3.25, a C++20
-compiler, pybind11 (Debian: pybind11-dev) and Python's development files (python3-dev).
+compiler, pybind11 (Debian: pybind11-dev, and python3-pybind11 for its CMake files), Python's
+development files (python3-dev), setuptools and wheel (python3-setuptools, python3-wheel).
 """
 
 import glob

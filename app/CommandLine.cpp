@@ -16,6 +16,10 @@ constexpr const char* kGivenTwiceMessage = "%s is given twice; give it once";
 constexpr const char* kNoValueMessage = "%s takes no value, not '%s'";
 constexpr const char* kJobsValueMessage = "--jobs takes a whole number from 1 to %s, not '%s'";
 constexpr const char* kJobsMissingMessage = "--jobs needs a whole number from 1 to %s after it";
+constexpr const char* kChoiceValueMessage = "%s takes %s, not '%s'";
+constexpr const char* kChoiceMissingMessage = "%s needs %s after it";
+constexpr const char* kHeaderOfCsvMessage =
+    "--no-header leaves out the CSV's header; --format geojson writes one whole collection";
 constexpr const char* kEmptyFileMessage = "--batch: FILE is empty; use - for standard input";
 constexpr const char* kTwoFilesMessage = "two FILEs, '%s' and '%s': --batch reads one";
 constexpr const char* kNeedsBatchMessage = "%s needs --batch, as in prunik --batch %s FILE";
@@ -90,6 +94,15 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return d[a.size()][b.size()];
 }
 
+// An option that takes one of a few words, and what each sets.
+struct Choice {
+    std::string_view option;  // "--format"
+    std::string_view words;   // the words as its messages list them
+    std::string_view first, second;
+};
+constexpr Choice kFormats{"--format", "csv or geojson", "csv", "geojson"};
+constexpr Choice kMessages{"--messages", "cs (the program's own) or en (English)", "cs", "en"};
+
 bool IsOption(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
@@ -151,7 +164,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         }
     }
     const std::string largest = std::to_string(kMaxBatchJobs);
-    bool batch = false, optionsEnded = false;
+    bool batch = false, optionsEnded = false, formatGiven = false, messagesGiven = false;
     // The first of the batch's own options, as it was given, and its name.
     std::string batchOption, batchOptionName;
     std::vector<std::string_view> files;
@@ -194,6 +207,25 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
             line.jobsGiven = true;
             if (batchOption.empty())
                 batchOption = valued ? std::string(argument) : "--jobs " + std::string(jobs);
+        } else if (name == "--format" || name == "--messages") {
+            const Choice& choice = name == "--format" ? kFormats : kMessages;
+            bool& given = name == "--format" ? formatGiven : messagesGiven;
+            if (given)
+                return fail(Said(kGivenTwiceMessage, {name}));
+            if (!valued && k + 1 >= argc)
+                return fail(Said(kChoiceMissingMessage, {name, choice.words}));
+            const std::string_view word = valued ? value : std::string_view(argv[++k]);
+            if (word != choice.first && word != choice.second)
+                return fail(Said(kChoiceValueMessage, {name, choice.words, word}));
+            given = true;
+            if (name == "--format")
+                line.options.format =
+                    word == choice.second ? BatchFormat::GeoJson : BatchFormat::Csv;
+            else
+                line.options.english = word == choice.second;
+            if (batchOption.empty())
+                batchOption =
+                    valued ? std::string(argument) : std::string(name) + " " + std::string(word);
         } else if (name == "--no-header" || name == "--id") {
             if (valued)
                 return fail(Said(kNoValueMessage, {name, value}));
@@ -222,6 +254,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     }
     if (files.size() > 1)
         return fail(Said(kTwoFilesMessage, {files[0], files[1]}));
+    if (!line.options.header && line.options.format == BatchFormat::GeoJson)
+        return fail(Said(kHeaderOfCsvMessage, {}));
     if (!files.empty())
         line.file = files.front();
     line.command = Command::Batch;

@@ -29,8 +29,8 @@ struct CommandLine {
 };
 
 // Every option, as --help lists it and as a mistyped one is matched against.
-inline constexpr std::string_view kOptionNames[] = {"--batch", "--jobs", "--no-header",
-                                                    "--id",    "--help", "--version"};
+inline constexpr std::string_view kOptionNames[] = {
+    "--batch", "--jobs", "--no-header", "--id", "--format", "--messages", "--help", "--version"};
 
 // Reads the arguments argv[1] to argv[argc − 1]. Options may come in any order; a FILE may
 // follow --batch or stand after the other options; "--" ends the options, so that every

@@ -30,7 +30,8 @@ std::string Help() {
     for (const VariableInfo& variable : kVariables)
         (names += names.empty() ? "" : " ") += variable.name;
     return "Usage: prunik                     the interactive program, at a console\n"
-           "       prunik --batch [FILE] [--jobs N] [--no-header] [--id]\n"
+           "       prunik --batch [FILE] [--jobs N] [--no-header] [--id] [--format F]\n"
+           "                     [--messages M]\n"
            "       prunik --help | --version\n"
            "\n"
            "Prunik computes where a prolate spheroid (foci F1, F2, major semi-axis a), a\n"
@@ -53,6 +54,10 @@ std::string Help() {
            "  --no-header     Write no header line\n"
            "  --id            Each line begins with its case's name, which the case column\n"
            "                  shows\n"
+           "  --format F      csv (the default) or geojson: the points as a GeoJSON\n"
+           "                  FeatureCollection, at their longitude and latitude\n"
+           "  --messages M    cs (the default, the program's own) or en: the rows'\n"
+           "                  messages in English\n"
            "  -h, --help      Print this help and exit\n"
            "  --version       Print the version and exit\n"
            "\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/BatchGeoJson.h"
 #include "batch/BatchRows.h"
 #include "platform/stops/Stops.h"
 #include "platform/streams/Streams.h"
@@ -48,6 +49,7 @@ struct OutputState {
     bool brokenPipe;      // the reader went away: the run just stops
     std::uint32_t error;  // the error code of a failed write, else 0
     std::uint64_t open;   // bytes written since the last row's end: those of a row not yet whole
+    GeoJsonCommaFilter* features;  // for GeoJSON, what the pipeline's text passes through
 };
 
 // The bytes of data after its last LF, or all of them, plus open when it has none.
@@ -78,7 +80,13 @@ PlatformLock* Writing = nullptr;
 // wait for input.
 bool WriteOutput(void* context, const char* data, std::size_t size) {
     PlatformHeld held(*Writing);
-    return WriteRows(*static_cast<OutputState*>(context), data, size);
+    OutputState& state = *static_cast<OutputState*>(context);
+    if (state.features != nullptr) {
+        const std::string_view passed = state.features->Pass(std::string_view(data, size));
+        data = passed.data();
+        size = passed.size();
+    }
+    return WriteRows(state, data, size);
 }
 
 // Text on standard error, best effort: a message that can't be written has nowhere else to go.
@@ -97,6 +105,7 @@ struct ProgressState {
     PlatformClock::time_point shown;  // when the line was last written
     std::size_t width;                // characters of the line on the terminal now
     const InputState* input;          // for the share of a regular file read
+    bool english;                     // in English (--messages en), not the program's own
 };
 
 constexpr auto kProgressDelay = std::chrono::seconds(1);
@@ -109,8 +118,10 @@ void ShowProgress(void* context, std::uint64_t lines) {
         return;
     state.shown = now;
     const double seconds = std::chrono::duration<double>(now - state.start).count();
-    std::string text = "prunik: " + std::to_string(lines) + " pripadu, " +
-                       std::to_string(static_cast<std::uint64_t>(lines / seconds)) + " pripadu/s";
+    const bool english = state.english;
+    std::string text = "prunik: " + std::to_string(lines) + (english ? " cases, " : " pripadu, ") +
+                       std::to_string(static_cast<std::uint64_t>(lines / seconds)) +
+                       (english ? " cases/s" : " pripadu/s");
     const InputState& input = *state.input;
     const std::uint64_t size = input.file.size;
     if (size > 0 && input.consumed > 0 && input.consumed <= size) {
@@ -121,7 +132,8 @@ void ShowProgress(void* context, std::uint64_t lines) {
         std::snprintf(time, sizeof time, "%02llu:%02llu",
                       static_cast<unsigned long long>(left / 60),
                       static_cast<unsigned long long>(left % 60));
-        text += ", " + std::to_string(static_cast<int>(100 * share)) + " %, zbyva " + time;
+        text += ", " + std::to_string(static_cast<int>(100 * share)) +
+                (english ? std::string(" %, ") + time + " left" : std::string(" %, zbyva ") + time);
     }
     const std::size_t width = text.size();
     // Blanks over what a longer line before left.
@@ -196,7 +208,9 @@ int Run(const std::string& path, const BatchOptions& options) {
     // before the first read, which may wait for a pipe or a terminal, or be stopped, and before
     // anything is allocated, which may find no memory.
     OutputState output{};
-    if (options.header && !WriteRows(output, kBatchHeader.data(), kBatchHeader.size())) {
+    const RowOptions rows = options.Rows();
+    const std::string_view opening = RowsOpening(rows);
+    if (options.header && !WriteRows(output, opening.data(), opening.size())) {
         PlatformCloseFile(input.file);
         return WriteFailed(output);
     }
@@ -207,7 +221,11 @@ int Run(const std::string& path, const BatchOptions& options) {
         Complain(std::string("reading cases from the terminal, one a line; end with ") +
                  PlatformEndOfInputKeys());
 
-    ProgressState progress{PlatformClock::now(), {}, 0, &input};
+    ProgressState progress{PlatformClock::now(), {}, 0, &input, options.english};
+    // The features' text after the opening, whose first comma goes.
+    GeoJsonCommaFilter features;
+    if (options.format == BatchFormat::GeoJson)
+        output.features = &features;
     const bool showProgress = PlatformIsTerminal(StandardStream::Error);
     BatchOptions rest = options;
     rest.header = false;
@@ -227,6 +245,10 @@ int Run(const std::string& path, const BatchOptions& options) {
         Complain("line " + std::to_string(totals.headerLine) +
                  " has no number: skipped as the header of the columns");
     if (totals.writeFailed)
+        return WriteFailed(output);
+    // The rows are whole, whatever ended the run: a collection is closed.
+    const std::string_view closing = RowsClosing(rows);
+    if (!WriteRows(output, closing.data(), closing.size()))
         return WriteFailed(output);
     if (input.stopped) {
         Complain(std::string("stopped by ") + PlatformStopName() + " after " +

@@ -1,5 +1,9 @@
 #include "batch/BatchPipeline.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "batch/BatchRows.h"
 #include "batch/BatchValues.h"
 #include "platform/threads/Threads.h"
+#include "prunik/Engine.h"
 
 namespace prunik::batch {
 
@@ -22,7 +27,7 @@ struct Pipeline {
     void* sourceContext;
     ByteSink sink;
     void* sinkContext;
-    std::string out;   // rows not yet handed to the sink
+    RowText out;       // rows not yet handed to the sink
     bool readOnce;     // the source has given something, or its end, at least once
     bool writeFailed;  // the sink failed; the reader was told the input has ended
 };
@@ -46,13 +51,13 @@ struct FirstLine {
 };
 
 bool Flush(Pipeline& pipeline) {
-    if (pipeline.out.empty() || pipeline.writeFailed)
+    if (pipeline.out.Empty() || pipeline.writeFailed)
         return !pipeline.writeFailed;
-    if (!pipeline.sink(pipeline.sinkContext, pipeline.out.data(), pipeline.out.size())) {
+    if (!pipeline.sink(pipeline.sinkContext, pipeline.out.data.get(), pipeline.out.size)) {
         pipeline.writeFailed = true;
         return false;
     }
-    pipeline.out.clear();
+    pipeline.out.Clear();
     return true;
 }
 
@@ -71,34 +76,42 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
                            const BatchOptions& options) {
     BatchTotals totals{};
     Pipeline pipeline{source, sourceContext, sink, sinkContext, {}, false, false};
-    BatchLineReader reader;
-    OpenLineReader(reader, ReadAfterWriting, &pipeline);
-    std::string& out = pipeline.out;
-    std::string message;
-    // A block, and the rows of one more line: at most four point rows or one with a message.
-    out.reserve(2 * kBatchOutputBlock);
-    if (options.header)
-        out += kBatchHeader;
-    FirstLine first;
-    for (;;) {
-        std::string_view line;
-        const LineRead read = NextBatchLine(reader, line);
-        if (pipeline.writeFailed)
-            break;
-        if (read == LineRead::End)
-            break;
-        if (read == LineRead::ReadError) {
-            totals.readFailed = true;
-            break;
+    RowText& out = pipeline.out;
+    std::size_t whole = 0;  // the rows' text before the line being put in rows
+    try {
+        BatchLineReader reader;
+        OpenLineReader(reader, ReadAfterWriting, &pipeline);
+        std::string message;
+        // A block, and the rows of one more line: at most four point rows or one with a message.
+        out.Room(2 * kBatchOutputBlock);
+        const RowOptions rows = options.Rows();
+        if (options.header)
+            out.Append(RowsOpening(rows));
+        FirstLine first;
+        for (;;) {
+            std::string_view line;
+            const LineRead read = NextBatchLine(reader, line);
+            if (pipeline.writeFailed || read == LineRead::End)
+                break;
+            if (read == LineRead::ReadError) {
+                totals.readFailed = true;
+                break;
+            }
+            ++totals.lines;
+            whole = out.size;
+            if (!first.IsHeader(totals.lines, read, line, totals) &&
+                AppendLineRows(totals.lines, read, line, rows, out, message))
+                ++totals.bad;
+            whole = out.size;
+            if (out.size >= kBatchOutputBlock && !Flush(pipeline))
+                break;
+            if (progress != nullptr && totals.lines % kProgressStride == 0)
+                progress(progressContext, totals.lines);
         }
-        ++totals.lines;
-        if (!first.IsHeader(totals.lines, read, line, totals) &&
-            AppendLineRows(totals.lines, read, line, options.named, out, message))
-            ++totals.bad;
-        if (out.size() >= kBatchOutputBlock && !Flush(pipeline))
-            break;
-        if (progress != nullptr && totals.lines % kProgressStride == 0)
-            progress(progressContext, totals.lines);
+    } catch (const std::bad_alloc&) {
+        // The line's rows, if any went in, go with the line.
+        out.size = std::min(out.size, whole);
+        totals.outOfMemory = true;
     }
     if (pipeline.readOnce)
         Flush(pipeline);
@@ -106,24 +119,23 @@ BatchTotals RunOnOneThread(ByteSource source, void* sourceContext, ByteSink sink
     return totals;
 }
 
-// A job's size. Lines enough that the lock taken to hand a job on and to write it costs little
-// beside computing them (a case takes microseconds), and few enough that an input of a few
-// thousand lines gives every worker jobs and that a job's rows are about one output block
-// (kBatchOutputBlock). Text of long lines ends a job sooner, at the length of the longest line
-// (kMaxBatchLineLength), so that neither its text nor its rows grow with its lines.
-constexpr std::size_t kJobLines = 256;
-constexpr std::size_t kJobBytes = 64 * 1024;
+// A block's size. Lines enough that handing a block on, computing it and writing its rows cost
+// little beside computing its cases (a case takes microseconds), and few enough that an input of
+// a few thousand lines gives every thread blocks, that a block is about a quarter of a
+// millisecond of work (the engine's window of blocks a thread then covers a scheduler's time
+// slice), and that its rows are within an output block (kBatchOutputBlock). Text of long lines
+// ends a block sooner, so that neither its text nor its rows grow with its lines beyond the
+// longest line (kMaxBatchLineLength).
+constexpr std::size_t kBlockLines = 64;
+constexpr std::size_t kBlockBytes = 16 * 1024;
+// The room a block's rows take when each of its lines has two points (the usual case, a satellite
+// over the Earth), and a message's.
+constexpr std::size_t kBlockRows = kBlockLines * 2 * 320;
+constexpr std::size_t kMessageRoom = 256;
 
-// The jobs of the ring for a number of workers: two a worker, the one it computes and one ready
-// for it when it is done, so that no worker waits for the reader; and two more, the one the
-// reader fills and the one the writer hands on. More would only hold more memory.
-constexpr unsigned kRingJobsPerWorker = 2;
-constexpr unsigned kRingJobsBesideWorkers = 2;
-
-// A run of consecutive lines, computed by one worker and written in its turn.
-struct Job {
-    enum class State { Free, Filling, Ready, Working, Done };
-    State state = State::Free;
+// A block of consecutive lines in a slot of the engine: filled by the reader, computed by any
+// thread, written in its turn. Its buffers are kept from block to block.
+struct Block {
     std::uint64_t firstNumber = 0;  // the number of its first line
     std::string text;               // the lines, one after another
     struct Entry {
@@ -131,145 +143,131 @@ struct Job {
         LineRead read;
     };
     std::vector<Entry> entries;
-    std::string out;  // the rows
-    std::uint64_t bad = 0;
     bool withHeader = false;
+    RowText out;  // the rows
+    std::uint64_t bad = 0;
+    bool outOfMemory = false;  // memory ran out: out holds the rows of the lines before
+    std::string message;       // scratch for the rows' messages
 };
 
-// Jobs in flight: each job is read, computed or written at a time; the ring bounds the memory.
-struct Jobs {
+// The run's blocks and where their rows go. Made by a constructor rather than as an aggregate,
+// since GCC 12 can destroy an aggregate's members twice when one of them throws (its lock's
+// memory running out).
+struct Blocks {
+    Blocks(const BatchOptions& o, ByteSink s, void* context)
+        : options(o), sink(s), sinkContext(context) {}
+
     const BatchOptions& options;
-    std::vector<Job> ring;
-    PlatformLock lock;           // over all that follows and the jobs' states
-    PlatformCondition handedOn;  // a job is ready to compute, or the input has ended
-    PlatformCondition done;      // a job is computed, or the input has ended
-    PlatformCondition freed;     // a job is written and free to fill again
-    std::uint64_t filled = 0;    // jobs handed on by the reader
-    std::uint64_t taken = 0;     // jobs a worker has taken
-    std::uint64_t written = 0;   // jobs the writer is done with
-    bool inputEnded = false;     // the reader hands on no more jobs
-    bool writeFailed = false;
-    std::uint64_t bad = 0;
+    std::vector<Block> slots;
+    engine::Run run;
     ByteSink sink;
     void* sinkContext;
-
-    Job& At(std::uint64_t n) { return ring[n % ring.size()]; }
+    std::uint64_t bad = 0;  // of the blocks written
+    bool writeFailed = false;
+    bool outOfMemory = false;  // a block's rows or the reader's block could not be had
 };
 
-void Work(Jobs& jobs) {
-    std::string message;
-    for (;;) {
-        Job* job = nullptr;
-        {
-            PlatformHeld held(jobs.lock);
-            while (jobs.taken == jobs.filled && !jobs.inputEnded)
-                jobs.handedOn.Wait(jobs.lock);
-            if (jobs.taken == jobs.filled)
-                return;
-            job = &jobs.At(jobs.taken++);
-            job->state = Job::State::Working;
+void ComputeBlock(void* context, unsigned slot, std::uint64_t) {
+    Blocks& blocks = *static_cast<Blocks*>(context);
+    Block& block = blocks.slots[slot];
+    block.out.Clear();
+    block.bad = 0;
+    block.outOfMemory = false;
+    std::size_t whole = 0;  // the rows' text before the line being put in rows
+    try {
+        const RowOptions rows = blocks.options.Rows();
+        if (block.withHeader)
+            block.out.Append(RowsOpening(rows));
+        std::uint64_t number = block.firstNumber;
+        for (const Block::Entry& entry : block.entries) {
+            const std::string_view line(block.text.data() + entry.offset, entry.length);
+            whole = block.out.size;
+            if (AppendLineRows(number++, entry.read, line, rows, block.out, block.message))
+                ++block.bad;
         }
-        job->out.clear();
-        job->bad = 0;
-        if (job->withHeader)
-            job->out += kBatchHeader;
-        std::uint64_t number = job->firstNumber;
-        for (const Job::Entry& entry : job->entries) {
-            const std::string_view line(job->text.data() + entry.offset, entry.length);
-            if (AppendLineRows(number++, entry.read, line, jobs.options.named, job->out, message))
-                ++job->bad;
-        }
-        PlatformHeld held(jobs.lock);
-        job->state = Job::State::Done;
-        jobs.done.WakeAll();
+    } catch (const std::bad_alloc&) {
+        block.out.size = std::min(block.out.size, whole);
+        block.outOfMemory = true;
     }
 }
 
-// Writes the jobs in their order; once the sink fails, drops them.
-void Write(Jobs& jobs) {
-    for (;;) {
-        Job* job = nullptr;
-        bool failed = false;
-        {
-            PlatformHeld held(jobs.lock);
-            while (jobs.written == jobs.filled && !jobs.inputEnded)
-                jobs.done.Wait(jobs.lock);
-            if (jobs.written == jobs.filled)
-                return;
-            job = &jobs.At(jobs.written);
-            while (job->state != Job::State::Done)
-                jobs.done.Wait(jobs.lock);
-            failed = jobs.writeFailed;
-        }
-        if (!failed && !job->out.empty() &&
-            !jobs.sink(jobs.sinkContext, job->out.data(), job->out.size()))
-            failed = true;
-        PlatformHeld held(jobs.lock);
-        jobs.writeFailed = failed;
-        if (!failed)
-            jobs.bad += job->bad;
-        job->state = Job::State::Free;
-        ++jobs.written;
-        jobs.freed.WakeAll();
+// Hands a block's rows to the sink, in the lines' order; false, ending the run, once it fails.
+bool WriteBlock(void* context, unsigned slot, std::uint64_t) {
+    Blocks& blocks = *static_cast<Blocks*>(context);
+    const Block& block = blocks.slots[slot];
+    if (!block.out.Empty() &&
+        !blocks.sink(blocks.sinkContext, block.out.data.get(), block.out.size)) {
+        blocks.writeFailed = true;
+        return false;
     }
+    blocks.bad += block.bad;
+    // The rows of the lines before the one memory ran out on are out: the run ends there.
+    blocks.outOfMemory = block.outOfMemory;
+    return !block.outOfMemory;
 }
 
-// The reader's side: the job it fills, handed on before every read of the source.
+// The reader's side: the block it fills, handed on before every read of the source.
 struct Filler {
-    Jobs& jobs;
+    Blocks& blocks;
     ByteSource source;
     void* sourceContext;
-    Job* job = nullptr;     // the job being filled, if any
+    int slot = -1;          // the slot being filled, if any
     bool readOnce = false;  // as Pipeline::readOnce
-    bool headerDue;         // the next job handed on starts with the header
+    bool headerDue;         // the next block handed on starts with the header
+    bool stopped = false;   // the run stopped: the sink failed
 
-    bool Failed() {
-        PlatformHeld held(jobs.lock);
-        return jobs.writeFailed;
-    }
-
-    // The job to put the next line in, waiting for one to be free.
-    Job& Current(std::uint64_t nextNumber) {
-        if (job != nullptr)
-            return *job;
-        PlatformHeld held(jobs.lock);
-        Job& next = jobs.At(jobs.filled);
-        while (next.state != Job::State::Free)
-            jobs.freed.Wait(jobs.lock);
-        next.state = Job::State::Filling;
+    // The block to put the next line in, waiting for a slot to be free; null once the run has
+    // stopped.
+    Block* Current(std::uint64_t nextNumber) {
+        if (slot >= 0)
+            return &blocks.slots[static_cast<unsigned>(slot)];
+        if (stopped || (slot = engine::Acquire(blocks.run)) < 0) {
+            stopped = true;
+            return nullptr;
+        }
+        Block& next = blocks.slots[static_cast<unsigned>(slot)];
         next.firstNumber = nextNumber;
         next.text.clear();
         next.entries.clear();
-        job = &next;
-        return next;
+        next.withHeader = false;
+        // A slot's buffers are made here, on the reader's thread, room for a block's text and
+        // its rows of two points a line: a thread that computes then seldom allocates, and the C
+        // library gives no thread that never does an arena of its own (64 MB of address space
+        // each).
+        if (next.out.capacity == 0) {
+            next.text.reserve(kBlockBytes + 256);
+            next.entries.reserve(kBlockLines);
+            next.out.Room(kBlockRows);
+            next.message.reserve(kMessageRoom);
+        }
+        return &next;
     }
 
     void HandOn() {
-        if (job == nullptr)
+        if (slot < 0)
             return;
-        PlatformHeld held(jobs.lock);
-        job->withHeader = headerDue;
+        blocks.slots[static_cast<unsigned>(slot)].withHeader = headerDue;
         headerDue = false;
-        job->state = Job::State::Ready;
-        ++jobs.filled;
-        job = nullptr;
-        jobs.handedOn.WakeOne();
+        engine::Submit(blocks.run, static_cast<unsigned>(slot));
+        slot = -1;
     }
 
     void Add(std::uint64_t number, LineRead read, std::string_view line) {
-        Job& into = Current(number);
-        into.entries.push_back({into.text.size(), line.size(), read});
-        into.text += line;
-        if (into.entries.size() >= kJobLines || into.text.size() >= kJobBytes)
+        Block* into = Current(number);
+        if (into == nullptr)
+            return;
+        // The text first: a line whose entry can't be had is not in the block at all.
+        const std::size_t offset = into->text.size();
+        into->text += line;
+        into->entries.push_back({offset, line.size(), read});
+        if (into->entries.size() >= kBlockLines || into->text.size() >= kBlockBytes)
             HandOn();
     }
 
     // The header alone, when no line comes to carry it.
     void HandOnHeader(std::uint64_t nextNumber) {
-        if (headerDue && job == nullptr) {
-            Current(nextNumber);
+        if (headerDue && slot < 0 && Current(nextNumber) != nullptr)
             HandOn();
-        }
     }
 };
 
@@ -277,7 +275,8 @@ std::ptrdiff_t ReadAfterHandingOn(void* context, char* buffer, std::size_t size)
     Filler& filler = *static_cast<Filler*>(context);
     if (filler.readOnce)
         filler.HandOn();
-    if (filler.Failed())
+    filler.stopped = filler.stopped || engine::Stopped(filler.blocks.run);
+    if (filler.stopped)
         return 0;
     const std::ptrdiff_t got = filler.source(filler.sourceContext, buffer, size);
     filler.readOnce = filler.readOnce || got >= 0;
@@ -287,78 +286,62 @@ std::ptrdiff_t ReadAfterHandingOn(void* context, char* buffer, std::size_t size)
 BatchTotals RunOnThreads(ByteSource source, void* sourceContext, ByteSink sink, void* sinkContext,
                          ProgressHook progress, void* progressContext,
                          const BatchOptions& options) {
-    Jobs jobs{options, std::vector<Job>(kRingJobsPerWorker * options.jobs + kRingJobsBesideWorkers),
-              {},      {},
-              {},      {},
-              0,       0,
-              0,       false,
-              false,   0,
-              sink,    sinkContext};
-    for (Job& job : jobs.ring) {
-        job.text.reserve(kJobBytes + kMaxBatchLineLength);
-        job.entries.reserve(kJobLines);
-        job.out.reserve(2 * kBatchOutputBlock);
+    // Without memory for the run and its blocks in flight, the caller's thread does it all.
+    const engine::Shape shape = engine::ShapeOf(options.jobs, engine::kUnknownBlocks);
+    std::unique_ptr<Blocks> made;
+    try {
+        made.reset(new Blocks(options, sink, sinkContext));
+        made->slots.resize(shape.slots);
+    } catch (const std::bad_alloc&) {
+        made.reset();
     }
-    auto work = [](void* context) { Work(*static_cast<Jobs*>(context)); };
-    auto write = [](void* context) { Write(*static_cast<Jobs*>(context)); };
-    std::vector<PlatformThread> workers(options.jobs);
-    PlatformThread writer;
-    std::size_t started = 0;
-    while (started < workers.size() && workers[started].Start(work, &jobs))
-        ++started;
-    if (started == 0 || !writer.Start(write, &jobs)) {
-        // No threads to be had: the caller's own does it all.
-        {
-            PlatformHeld held(jobs.lock);
-            jobs.inputEnded = true;
-            jobs.handedOn.WakeAll();
-            jobs.done.WakeAll();
-        }
-        for (std::size_t n = 0; n < started; ++n)
-            workers[n].Join();
+    if (made == nullptr ||
+        !engine::Open(made->run, engine::Work{made.get(), ComputeBlock, WriteBlock}, shape,
+                      engine::kUnknownBlocks))
         return RunOnOneThread(source, sourceContext, sink, sinkContext, progress, progressContext,
                               options);
-    }
+    Blocks& blocks = *made;
 
     BatchTotals totals{};
-    Filler filler{jobs, source, sourceContext, nullptr, false, options.header};
-    BatchLineReader reader;
-    OpenLineReader(reader, ReadAfterHandingOn, &filler);
-    FirstLine first;
-    for (;;) {
-        std::string_view line;
-        const LineRead read = NextBatchLine(reader, line);
-        if (filler.Failed() || read == LineRead::End)
-            break;
-        if (read == LineRead::ReadError) {
-            totals.readFailed = true;
-            break;
+    Filler filler{blocks, source, sourceContext, -1, false, options.header, false};
+    try {
+        BatchLineReader reader;
+        OpenLineReader(reader, ReadAfterHandingOn, &filler);
+        FirstLine first;
+        for (;;) {
+            std::string_view line;
+            const LineRead read = NextBatchLine(reader, line);
+            if (filler.stopped || read == LineRead::End)
+                break;
+            if (read == LineRead::ReadError) {
+                totals.readFailed = true;
+                break;
+            }
+            ++totals.lines;
+            // A header goes to its block as an empty line, which keeps the numbers of the lines
+            // after it and has no rows.
+            filler.Add(
+                totals.lines, read,
+                first.IsHeader(totals.lines, read, line, totals) ? std::string_view() : line);
+            if (progress != nullptr && totals.lines % kProgressStride == 0)
+                progress(progressContext, totals.lines);
         }
-        ++totals.lines;
-        // A header goes to its job as an empty line, which keeps the numbers of the lines after
-        // it and has no rows.
-        filler.Add(totals.lines, read,
-                   first.IsHeader(totals.lines, read, line, totals) ? std::string_view() : line);
-        if (progress != nullptr && totals.lines % kProgressStride == 0)
-            progress(progressContext, totals.lines);
+    } catch (const std::bad_alloc&) {
+        // The block being filled holds whole lines: a line goes into it whole or not at all.
+        totals.outOfMemory = true;
     }
+    // Nothing is filled before the first read has given something.
     if (filler.readOnce) {
         filler.HandOnHeader(totals.lines + 1);
         filler.HandOn();
-    } else if (filler.job != nullptr) {
-        filler.job->state = Job::State::Free;
     }
-    {
-        PlatformHeld held(jobs.lock);
-        jobs.inputEnded = true;
-        jobs.handedOn.WakeAll();
-        jobs.done.WakeAll();
-    }
-    for (std::size_t n = 0; n < started; ++n)
-        workers[n].Join();
-    writer.Join();
-    totals.bad = jobs.bad;
-    totals.writeFailed = jobs.writeFailed;
+    // A deadlock is a fault of the pipeline itself, which no input can cause: rather than leave
+    // the rows after it unwritten as if all were well, the program ends at once.
+    if (engine::Close(blocks.run) == engine::End::Deadlocked)
+        std::abort();
+    totals.bad = blocks.bad;
+    totals.writeFailed = blocks.writeFailed;
+    totals.outOfMemory = totals.outOfMemory || blocks.outOfMemory;
     return totals;
 }
 

@@ -1,12 +1,17 @@
 // The batch's pipeline: the lines of a byte source turned into the rows of a byte sink, on the
-// caller's thread or on jobs of consecutive lines that worker threads compute while a reader
-// fills them and a writer hands their rows on in the lines' order.
+// caller's thread, or on the engine that computes many cases (prunik/Engine.h, compute_many's):
+// the caller's thread reads the lines into blocks of consecutive lines, threads take the blocks
+// one after another, and the thread that completes the next block in order hands its rows, and
+// those of the blocks after it that are done, to the sink. A thread that loses its core delays
+// only the writing of the rows after its block, not their computing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "batch/BatchLines.h"
+#include "batch/BatchRows.h"
+#include "prunik/prunik.h"
 
 namespace prunik::batch {
 
@@ -25,24 +30,33 @@ struct BatchTotals {
     bool writeFailed;          // the sink failed; the run stopped there
     bool headerSkipped;        // the first line that holds anything was column names, no case
     std::uint64_t headerLine;  // its number, when headerSkipped
+    bool outOfMemory;          // memory ran out; the rows of the lines before were written whole
 };
 
 // How a run reads and writes.
 struct BatchOptions {
-    unsigned jobs = 1;   // threads that compute the cases; 1 computes them on the caller's own
+    // Threads that compute the cases; 1 computes them on the caller's own. No more are started
+    // than the machine's hardware threads, nor than the blocks of lines read.
+    unsigned jobs = 1;
     bool header = true;  // the header line first
     bool named = false;  // each line begins with its case's name (--id)
+    BatchFormat format = BatchFormat::Csv;
+    bool english = false;  // the rows' messages in English (--messages en), not the program's own
+
+    RowOptions Rows() const { return RowOptions{named, format, english}; }
 };
 
-// The most jobs a run takes, and the machine's hardware threads (at least 1).
-inline constexpr unsigned kMaxBatchJobs = 1024;
+// The most jobs a run takes, compute_many's bound, and the machine's hardware threads (at least
+// 1).
+inline constexpr unsigned kMaxBatchJobs = prunik::max_jobs;
 unsigned HardwareThreads();
 
-// The whole pipeline: the header, then the rows of every line, handed to the sink in blocks of
+// The whole pipeline: the header (or the GeoJSON collection's opening), then the rows of every line, handed to the sink in blocks of
 // about kBatchOutputBlock bytes, in the lines' order whatever the jobs. The first line that is
 // neither empty nor a comment, when it is a header of column names (IsHeaderLine), has no rows.
 // A source that fails ends the reading, not the run: the rows of every line read before are
-// written whole. Before each read from
+// written whole. Memory that runs out ends the run likewise, after the rows of the lines before
+// the one that needed it. Before each read from
 // the source, which may wait for a pipe or a terminal, the rows of the lines read so far are on
 // their way out. Nothing reaches the sink before the source's first read has succeeded.
 // progress may be null; it is called from the caller's thread.

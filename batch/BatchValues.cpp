@@ -40,9 +40,110 @@ void Quote(std::string_view text, std::string& message) {
     message += '\'';
 }
 
+// The parts of a bad line's messages in one language: the program's own (Czech without
+// diacritics), or English (--messages en). Each message is put together from them in the same
+// order in both, a field named as "pole k (name)" or "field k (name)".
+struct LineTexts {
+    const char* field;      // before a field's number
+    const char* fields;     // before the first of fields k to n
+    const char* to;         // between k and n
+    const char* semicolon;  // the field holds a semicolon: its text, then separatedBy
+    const char* separatedBy;
+    const char* longerThan;  // the field is longer than kRealTokenLength: the number, then
+    const char* characters;  // characters, then its text
+    const char* unit;        // a unit after the number: its text, then numberAlone, the number
+    const char* numberAlone;
+    const char* notFinite;     // no finite real number: its text
+    const char* decimalComma;  // a decimal comma: its text, then writeInstead, the number
+    const char* writeInstead;
+    const char* countIs;  // the count: countIs N mustBe 13
+    const char* mustBe;
+    const char* extraOne;   // one field too many: extraOne 14 isExtra, its text
+    const char* extraMany;  // several: extraMany 14 to N areExtra, its text
+    const char* isExtra;
+    const char* areExtra;
+    const char* missingOne;   // one field missing: missingOne, the field, isMissing
+    const char* missingMany;  // several: missingMany, the fields k to 13, areMissing
+    const char* isMissing;
+    const char* areMissing;
+    const char* found;         // what the line held, its text after
+    const char* emptyBetween;  // an empty field between commas
+    const char* emptyLast;     // an empty field after the last comma
+    const char* zeroBytes;     // the whole message for zero bytes, UTF-16 read as bytes
+    const char* nameMissing;   // the whole message for a line that begins with a comma
+    const char* nameControl;   // a name with a control character: its text after
+};
+
+// Zero bytes in a line are the other half of UTF-16 characters that were read as bytes.
+constexpr LineTexts kCzech{
+    "pole ",
+    "pole ",
+    " az ",
+    " obsahuje strednik: ",
+    "; hodnoty oddeluji mezery, tabulatory nebo carky",
+    " je delsi nez ",
+    " znaku: ",
+    " ma za cislem jednotku: ",
+    "; piste jen cislo: ",
+    " neni konecne realne cislo: ",
+    " ma desetinnou carku: ",
+    "; carka oddeluje hodnoty, piste ",
+    "pocet hodnot je ",
+    ", ma byt ",
+    ": navic je pole ",
+    ": navic jsou pole ",
+    ": ",
+    ": ",
+    ": chybi ",
+    ": chybi ",
+    "",
+    "",
+    ", nalezeno ",
+    " je prazdne: chybi hodnota pred carkou nebo za ni",
+    " je prazdne: za posledni carkou neni hodnota",
+    "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 s BOM",
+    "nazev pripadu chybi: radek zacina carkou",
+    "nazev pripadu obsahuje ridici znak: ",
+};
+constexpr LineTexts kEnglish{
+    "field ",
+    "fields ",
+    " to ",
+    " holds a semicolon: ",
+    "; values are separated by blanks, tabs or commas",
+    " is longer than ",
+    " characters: ",
+    " has a unit after its number: ",
+    "; write the number alone: ",
+    " is not a finite real number: ",
+    " has a decimal comma: ",
+    "; a comma separates values, write ",
+    "the number of values is ",
+    ", it must be ",
+    ": field ",
+    ": fields ",
+    " is extra: ",
+    " are extra: ",
+    ": ",
+    ": ",
+    " is missing",
+    " are missing",
+    ", found ",
+    " is empty: a value is missing before or after a comma",
+    " is empty: there is no value after the last comma",
+    "the line holds zero bytes, the file is likely UTF-16: save it as UTF-8, or as UTF-16 with a "
+    "byte-order mark",
+    "the case's name is missing: the line starts with a comma",
+    "the case's name holds a control character: ",
+};
+
+const LineTexts& TextsOf(bool english) {
+    return english ? kEnglish : kCzech;
+}
+
 // "pole k (name)"; a field beyond the thirteenth has no name.
-void NameField(int k, std::string& message) {
-    message += "pole ";
+void NameField(int k, std::string& message, const char* field) {
+    message += field;
     message += std::to_string(k);
     if (k > kVariableCount)
         return;
@@ -70,10 +171,6 @@ void SkipBlanks(std::string_view line, std::size_t& position) {
     while (position < line.size() && IsBlank(line[position]))
         ++position;
 }
-
-// Zero bytes in a line are the other half of UTF-16 characters that were read as bytes.
-constexpr const char* kZeroBytesMessage =
-    "radek obsahuje nulove bajty, soubor je asi v UTF-16: ulozte jej v UTF-8, nebo v UTF-16 s BOM";
 
 bool HoldsZeroBytes(std::string_view line) {
     return std::memchr(line.data(), '\0', line.size()) != nullptr;
@@ -103,31 +200,31 @@ bool SplitUnit(std::string_view field, std::string_view& number) {
 
 // What is wrong with the field line[start, end), the k-th value, which is no number.
 void SayWhyNoNumber(std::string_view line, std::size_t start, std::size_t end, int k,
-                    std::string& message) {
+                    std::string& message, const LineTexts& texts) {
     const std::string_view field = line.substr(start, end - start);
     message.clear();
     if (HoldsZeroBytes(line)) {
-        message = kZeroBytesMessage;
+        message = texts.zeroBytes;
         return;
     }
-    NameField(k, message);
+    NameField(k, message, texts.field);
     std::string_view number;
     if (field.find(';') != std::string_view::npos) {
-        message += " obsahuje strednik: ";
+        message += texts.semicolon;
         Quote(field, message);
-        message += "; hodnoty oddeluji mezery, tabulatory nebo carky";
+        message += texts.separatedBy;
     } else if (field.size() > static_cast<std::size_t>(kRealTokenLength)) {
         // The dialog takes at most kRealTokenLength characters as one token, so a longer field
         // is no value it would accept.
-        message += " je delsi nez " + std::to_string(kRealTokenLength) + " znaku: ";
+        message += texts.longerThan + std::to_string(kRealTokenLength) + texts.characters;
         Quote(field, message);
     } else if (SplitUnit(field, number)) {
-        message += " ma za cislem jednotku: ";
+        message += texts.unit;
         Quote(field, message);
-        message += "; piste jen cislo: ";
+        message += texts.numberAlone;
         message += number;
     } else {
-        message += " neni konecne realne cislo: ";
+        message += texts.notFinite;
         Quote(field, message);
     }
 }
@@ -135,7 +232,7 @@ void SayWhyNoNumber(std::string_view line, std::size_t start, std::size_t end, i
 // For a line of too few or too many values: true, with the message, when it is a line of values
 // separated by blanks whose k-th blank-separated token is a number with a decimal comma, as
 // "5,5": its comma split one value in two.
-bool SayDecimalComma(std::string_view values, std::string& message) {
+bool SayDecimalComma(std::string_view values, std::string& message, const LineTexts& texts) {
     int k = 0;
     std::size_t position = 0;
     SkipBlanks(values, position);
@@ -158,10 +255,10 @@ bool SayDecimalComma(std::string_view values, std::string& message) {
             k > kVariableCount)
             return false;
         message.clear();
-        NameField(k, message);
-        message += " ma desetinnou carku: ";
+        NameField(k, message, texts.field);
+        message += texts.decimalComma;
         Quote(token, message);
-        message += "; carka oddeluje hodnoty, piste " + pointed;
+        message += texts.writeInstead + pointed;
         return true;
     }
     return false;
@@ -170,33 +267,35 @@ bool SayDecimalComma(std::string_view values, std::string& message) {
 // The message of a line of count values, not kVariableCount; values is the line's values,
 // found [first, last) in it, and extra, where there are too many, where the first extra begins.
 void SayCount(std::string_view values, int count, std::size_t first, std::size_t last,
-              std::size_t extra, std::string& message) {
+              std::size_t extra, std::string& message, const LineTexts& texts) {
     if (HoldsZeroBytes(values)) {
-        message = kZeroBytesMessage;
+        message = texts.zeroBytes;
         return;
     }
-    if (SayDecimalComma(values.substr(0, last), message))
+    if (SayDecimalComma(values.substr(0, last), message, texts))
         return;
-    message =
-        "pocet hodnot je " + std::to_string(count) + ", ma byt " + std::to_string(kVariableCount);
+    message = texts.countIs + std::to_string(count) + texts.mustBe + std::to_string(kVariableCount);
     if (count > kVariableCount) {
-        message += count == kVariableCount + 1 ? ": navic je pole " : ": navic jsou pole ";
+        const bool one = count == kVariableCount + 1;
+        message += one ? texts.extraOne : texts.extraMany;
         message += std::to_string(kVariableCount + 1);
-        if (count > kVariableCount + 1)
-            message += " az " + std::to_string(count);
-        message += ": ";
+        if (!one)
+            message += texts.to + std::to_string(count);
+        message += one ? texts.isExtra : texts.areExtra;
         Quote(values.substr(extra, last - extra), message);
         return;
     }
-    message += ": chybi ";
-    NameField(count + 1, message);
-    if (count + 1 < kVariableCount) {
-        message += " az " + std::to_string(kVariableCount) + " (";
+    const bool one = count + 1 == kVariableCount;
+    message += one ? texts.missingOne : texts.missingMany;
+    NameField(count + 1, message, one ? texts.field : texts.fields);
+    if (!one) {
+        message += texts.to + std::to_string(kVariableCount) + " (";
         message += FieldName(kVariableCount);
         message += ")";
     }
+    message += one ? texts.isMissing : texts.areMissing;
     if (count > 0) {
-        message += ", nalezeno ";
+        message += texts.found;
         Quote(values.substr(first, last - first), message);
     }
 }
@@ -246,7 +345,9 @@ bool IsHeaderLine(std::string_view line) {
     }
 }
 
-bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message) {
+bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message,
+                   bool english) {
+    const LineTexts& texts = TextsOf(english);
     std::size_t position = 0;
     SkipBlanks(line, position);
     const std::size_t start = position;
@@ -258,14 +359,14 @@ bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& 
     }
     name = line.substr(start, position - start);
     if (name.empty()) {
-        message = "nazev pripadu chybi: radek zacina carkou";
+        message = texts.nameMissing;
         return false;
     }
     if (!printable) {
         if (HoldsZeroBytes(line)) {
-            message = kZeroBytesMessage;
+            message = texts.zeroBytes;
         } else {
-            message = "nazev pripadu obsahuje ridici znak: ";
+            message = texts.nameControl;
             Quote(name, message);
         }
         return false;
@@ -275,20 +376,19 @@ bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& 
 }
 
 LineContent ParseBatchLine(std::string_view line, double (&values)[kVariableCount],
-                           std::string& message) {
+                           std::string& message, bool english) {
     if (IsSkippedLine(line))
         return LineContent::Skipped;
-    return ParseBatchValues(line, values, message);
+    return ParseBatchValues(line, values, message, false, english);
 }
 
 namespace {
 
 // The message of an empty k-th field; last says that it follows the line's last comma.
-LineContent SayEmpty(int k, bool last, std::string& message) {
+LineContent SayEmpty(int k, bool last, std::string& message, const LineTexts& texts) {
     message.clear();
-    NameField(k, message);
-    message += last ? " je prazdne: za posledni carkou neni hodnota"
-                    : " je prazdne: chybi hodnota pred carkou nebo za ni";
+    NameField(k, message, texts.field);
+    message += last ? texts.emptyLast : texts.emptyBetween;
     return LineContent::Bad;
 }
 
@@ -299,14 +399,15 @@ bool EndsValues(std::string_view line, std::size_t position) {
 }  // namespace
 
 LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCount],
-                             std::string& message, bool afterName) {
+                             std::string& message, bool afterName, bool english) {
+    const LineTexts& texts = TextsOf(english);
     std::size_t position = 0;
     SkipBlanks(line, position);
     if (afterName && position < line.size() && line[position] == ',') {
         ++position;
         SkipBlanks(line, position);
         if (EndsValues(line, position))
-            return SayEmpty(1, true, message);
+            return SayEmpty(1, true, message, texts);
     }
     const std::size_t first = position;
     std::size_t last = position;  // the end of the last value
@@ -320,10 +421,10 @@ LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCo
         bool ok = false;
         position = ReadNumberField(line, position, ok, value);
         if (position == start)
-            return SayEmpty(k, false, message);
+            return SayEmpty(k, false, message, texts);
         if (k <= kVariableCount) {
             if (!ok) {
-                SayWhyNoNumber(line, start, position, k, message);
+                SayWhyNoNumber(line, start, position, k, message, texts);
                 return LineContent::Bad;
             }
             values[k - 1] = value;
@@ -340,13 +441,13 @@ LineContent ParseBatchValues(std::string_view line, double (&values)[kVariableCo
             ++position;
             SkipBlanks(line, position);
             if (EndsValues(line, position))
-                return SayEmpty(count + 1, true, message);
+                return SayEmpty(count + 1, true, message, texts);
         } else {
             more = line[position] != kComment;
         }
     }
     if (count != kVariableCount) {
-        SayCount(line, count, first, last, extra, message);
+        SayCount(line, count, first, last, extra, message, texts);
         return LineContent::Bad;
     }
     return LineContent::Values;

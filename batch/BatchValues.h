@@ -24,20 +24,22 @@ enum class LineContent {
 // it, up to a "#" that begins a comment, and reads each as the input dialog reads a real number
 // (ParseRealNumber, tokens of at most kRealTokenLength characters). values[0..12] is set for
 // Values; message says, for Bad, what is wrong and where, and its likely cause (a decimal comma,
-// semicolons, a unit, UTF-16 read as bytes), in Czech without diacritics.
+// semicolons, a unit, UTF-16 read as bytes), in Czech without diacritics, or with english in
+// English (--messages en), the same message in the same order of its parts.
 LineContent ParseBatchLine(std::string_view line, double (&values)[cases::kVariableCount],
-                           std::string& message);
+                           std::string& message, bool english = false);
 
 // What ParseBatchLine does after its check for a line to skip: the values of a line, or, with
 // afterName, of the rest of a line after its case's name, which begins with the name's separator.
 LineContent ParseBatchValues(std::string_view line, double (&values)[cases::kVariableCount],
-                             std::string& message, bool afterName = false);
+                             std::string& message, bool afterName = false, bool english = false);
 
 // The case's name that begins a line read with --id: its first field, any text without blanks,
 // tabs, commas or control characters. name is set and line left with what follows the name, its
-// separator first; false, with message set, for a line that begins with no valid name. Call it
-// on a line that isn't to be skipped.
-bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message);
+// separator first; false, with message set (in English with english), for a line that begins
+// with no valid name. Call it on a line that isn't to be skipped.
+bool SplitCaseName(std::string_view& line, std::string_view& name, std::string& message,
+                   bool english = false);
 
 // True for a line that holds no case: empty, blanks and tabs, or a comment.
 bool IsSkippedLine(std::string_view line);

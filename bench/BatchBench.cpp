@@ -3,7 +3,9 @@
 // CSV written into memory. Beside SectionAndPencil on the same cases, per_case gives the batch's
 // cost of a case against the geometry's own. Its parts apart, on the same cases: the reading of
 // the lines and the computing of what the rows show (the shortest text of the rows' numbers is
-// DigitsBench.cpp's).
+// DigitsBench.cpp's); and the text side's floor, BatchTextFloor: std::from_chars of each case's
+// thirteen numbers and the shortest digits of its rows' numbers, nothing else, against which the
+// text side, BatchPipeline less BatchComputingAlone, is measured.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -17,6 +19,8 @@
 #include "bench/BenchCases.h"
 #include "case/Case.h"
 #include "case/ReportedPoints.h"
+#include "digits/ShortestDigits.h"
+#include "prunik/prunik.h"
 
 namespace prunik::bench {
 
@@ -118,6 +122,27 @@ void BatchComputingAlone(benchmark::State& state) {
 }
 BENCHMARK(BatchComputingAlone);
 
+// compute_many on one job over the same cases, gathered into a ManyResults used again: beside
+// BatchComputingAlone, what the engine and its blocks cost.
+void ComputeManyOneJob(benchmark::State& state) {
+    std::vector<prunik::Case> cases;
+    for (const AccuracyCase& c : BenchCases())
+        cases.push_back(prunik::Case{{c.F1.x, c.F1.y, c.F1.z},
+                                     {c.F2.x, c.F2.y, c.F2.z},
+                                     c.a,
+                                     {c.u.x, c.u.y, c.u.z},
+                                     c.fi,
+                                     c.ag,
+                                     c.bg});
+    prunik::ManyResults results;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prunik::compute_many(cases.data(), cases.size(), results));
+        benchmark::DoNotOptimize(results.points.data());
+    }
+    CountPerCase(state);
+}
+BENCHMARK(ComputeManyOneJob);
+
 // ComputeCase alone, without the geodetic coordinates: what of the computing is the run's own.
 void BatchComputeCaseAlone(benchmark::State& state) {
     for (auto _ : state) {
@@ -131,6 +156,36 @@ void BatchComputeCaseAlone(benchmark::State& state) {
     CountPerCase(state);
 }
 BENCHMARK(BatchComputeCaseAlone);
+
+// The text side's floor: each case's thirteen numbers read by std::from_chars from their text in
+// the lines, and the shortest digits (ShortestDigits) of the numbers of its rows; no line split,
+// no row put together, no computing.
+void BatchTextFloor(benchmark::State& state) {
+    const std::string& lines = CaseLines();
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = lines.find_first_of(" \n", start);
+        fields.push_back(std::string_view(lines).substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<double> numbers;
+    for (const AccuracyCase& c : BenchCases())
+        AppendRowNumbers(c, numbers);
+    char text[32];
+    for (auto _ : state) {
+        for (std::string_view field : fields) {
+            double v = 0;
+            std::from_chars(field.data(), field.data() + field.size(), v);
+            benchmark::DoNotOptimize(v);
+        }
+        for (double x : numbers)
+            benchmark::DoNotOptimize(digits::ShortestDigits(x, text, text + sizeof text));
+    }
+    CountPerCase(state);
+    state.counters["fields_per_case"] = double(fields.size()) / double(BenchCases().size());
+    state.counters["numbers_per_case"] = double(numbers.size()) / double(BenchCases().size());
+}
+BENCHMARK(BatchTextFloor);
 
 }  // namespace
 

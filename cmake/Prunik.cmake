@@ -21,7 +21,10 @@ function(prunik_target_options target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(PRUNIK_FUZZ)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    # Without the stack depth's feature: the depth libFuzzer reads moves with where the stack
+    # begins, which differs from run to run, and the inputs a seeded run keeps would differ too.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link
+                                             -fno-sanitize-coverage=stack-depth)
   endif()
 endfunction()
 

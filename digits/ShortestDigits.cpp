@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace prunik::digits {
 
@@ -50,35 +51,48 @@ int DigitCount(std::uint64_t v) {
     return estimate + (v >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
-void PutPair(unsigned pair, char* out) {
-    out[0] = kDigitPairs[2 * pair];
-    out[1] = kDigitPairs[2 * pair + 1];
+// The eight decimal digits of v < 10^8 as ASCII bytes, the first in the lowest: split in fours,
+// then pairs, then digits, each step at once on every part (the quotients by 100 and by 10 of
+// numbers below 10^4 and 10^2 as a product and a shift).
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t v) {
+    const std::uint64_t fours = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Fu;
+    const std::uint64_t pairs = hundreds | ((fours - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+    return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030u;
 }
 
-// The n decimal digits of v at out: eight at a time in 32 bits, then pairs.
-void PutDigits(std::uint64_t v, int n, char* out) {
-    char* at = out + n;
-    while (v >= 100000000u) {
-        const auto low = static_cast<std::uint32_t>(v % 100000000u);
-        v /= 100000000u;
-        const std::uint32_t high4 = low / 10000, low4 = low % 10000;
-        at -= 8;
-        PutPair(high4 / 100, at);
-        PutPair(high4 % 100, at + 2);
-        PutPair(low4 / 100, at + 4);
-        PutPair(low4 % 100, at + 6);
+// The eight bytes of digits at out.
+[[gnu::always_inline]] inline void PutEight(std::uint64_t digits, char* out) {
+    std::memcpy(out, &digits, sizeof digits);
+}
+
+// The n (1 to 8) digits of v < 10^n at out, and zero bytes after them up to out + 8.
+[[gnu::always_inline]] inline void PutShort(std::uint32_t v, int n, char* out) {
+    PutEight(EightDigits(v) >> (8 * (8 - n)), out);
+}
+
+// The n decimal digits of v at out (n at most 17, the most a shortest significand has); where n
+// is below 8, the bytes after them up to out + 8 are written too. A text's digits begin at most
+// seven bytes into it ("-0.0001" and its like; a longer run of zeros takes an exponent), so that
+// these stay within kShortestDigitsRoom.
+[[gnu::always_inline]] inline void PutDigits(std::uint64_t v, int n, char* out) {
+    static_assert(std::endian::native == std::endian::little);
+    if (n <= 8) {
+        PutShort(static_cast<std::uint32_t>(v), n, out);
+        return;
     }
-    auto rest = static_cast<std::uint32_t>(v);
-    while (rest >= 100) {
-        at -= 2;
-        PutPair(rest % 100, at);
-        rest /= 100;
-    }
-    if (rest >= 10) {
-        PutPair(rest, at - 2);
+    const std::uint64_t high = v / 100000000;
+    const auto low = static_cast<std::uint32_t>(v - high * 100000000);
+    if (n <= 16) {
+        PutShort(static_cast<std::uint32_t>(high), n - 8, out);
     } else {
-        *--at = static_cast<char>('0' + rest);
+        const auto first = static_cast<std::uint32_t>(high / 100000000);
+        PutShort(first, n - 16, out);
+        PutEight(EightDigits(static_cast<std::uint32_t>(high - first * std::uint64_t{100000000})),
+                 out + n - 16);
     }
+    PutEight(EightDigits(low), out + n - 8);
 }
 
 }  // namespace

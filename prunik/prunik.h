@@ -18,7 +18,10 @@
 // C++17 or later.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "prunik/config.h"
 
@@ -40,6 +43,21 @@ struct Case {
     double ag;  // the geoid's semi-axis in x and y
     double bg;  // the geoid's semi-axis in z
 };
+
+// A geoid, the ellipsoid of revolution x²/ag² + y²/ag² + z²/bg² = 1, by its semi-axes.
+struct Ellipsoid {
+    double ag;  // in x and y: the equatorial radius a
+    double bg;  // in z: the polar radius b = a·(1 − f)
+};
+
+// The named ellipsoids, in metres: ag = a, and bg = a·(1 − f) for the flattening f = 1/(1/f),
+// the double nearest its exact value (formed by hand in double, a·(1 − 1/(1/f)) takes three
+// roundings, and may be another double). As prunik::Case c{F1, F2, a, u, fi, prunik::wgs84.ag,
+// prunik::wgs84.bg}.
+// WGS84: a = 6378137 m, 1/f = 298.257223563; b = 6356752.3142451794975...
+inline constexpr Ellipsoid wgs84{6378137.0, 6356752.314245179};
+// GRS80: a = 6378137 m, 1/f = 298.257222101; b = 6356752.3141403558478...
+inline constexpr Ellipsoid grs80{6378137.0, 6356752.314140356};
 
 // The case of the thirteen values of a batch line, values[0] to values[12] in its columns' order:
 // F1[1] F1[2] F1[3] F2[1] F2[2] F2[3] a u1 u2 u3 fi ag bg.
@@ -115,6 +133,93 @@ struct Result {
 
 // One case, computed as the interactive program and the batch compute it.
 PRUNIK_API Result compute(const Case& c) noexcept;
+
+// Many cases at once, on threads of their own: compute_many. Each case comes out as compute gives
+// it, to the bit, whatever the jobs. The cases are cut into blocks of consecutive cases, which the
+// threads take one after another as each is done with the last, so that a slow case, or a thread
+// that loses its core to another program, delays no other thread's blocks; the results go to the
+// caller in the cases' order as soon as a block and all before it are done. Memory stays within a
+// few megabytes a thread beside what the caller keeps, whatever the count.
+
+// The most jobs compute_many takes, as `prunik --batch --jobs` has them.
+inline constexpr unsigned max_jobs = 1024;
+
+// The results of consecutive cases, first to first + count − 1 of the call's, as compute_many
+// hands them on: each case's status and cause, and the points of them all in the cases' order,
+// point_case[k] the case (from 0, in the call's cases) of points[k]. The arrays are valid until
+// the sink returns.
+struct ResultsBlock {
+    std::size_t first;
+    std::size_t count;
+    const Status* status;    // count of them
+    const Refusal* refusal;  // count of them
+    std::size_t point_count;
+    const Point* points;            // point_count of them
+    const std::size_t* point_case;  // point_count of them
+};
+
+// Takes a block of results; false ends the call (the sink can't keep them, say). Called on one
+// thread at a time, not necessarily the caller's, in the cases' order.
+using ResultsSink = bool (*)(void* context, const ResultsBlock& block);
+
+// compute_many's own memory, that of its blocks in flight, kept from one call to the next where
+// the caller gives it: calls one after another (over the chunks of a large array, say) then touch
+// no memory fresh from the system, which would be faulted in page by page, some thousands of pages
+// a call on many threads. One call at a time uses it.
+struct ManyMemory;
+// A ManyMemory, or null when memory runs out; free_many_memory frees one (null too).
+PRUNIK_API ManyMemory* make_many_memory() noexcept;
+PRUNIK_API void free_many_memory(ManyMemory* memory) noexcept;
+struct ManyMemoryFree {
+    void operator()(ManyMemory* memory) const noexcept { free_many_memory(memory); }
+};
+
+// How many threads, and whether to end early.
+struct ManyOptions {
+    // The threads that compute, from 1 to max_jobs; 1 computes on the caller's own. Threads
+    // beyond the machine's hardware threads or the blocks of the call are not started, as they
+    // would only wait for one another.
+    unsigned jobs = 1;
+    // Polled on the caller's thread, at least every 0.1 s while the call computes (between cases
+    // on one job, while the caller waits for the threads on more); true ends the call, the cases
+    // being computed on each thread being finished first. A Ctrl+C handler's flag, say. May be
+    // null.
+    bool (*stop)(void* context) = nullptr;
+    void* stop_context = nullptr;
+    // The memory of the call's blocks, kept for the next call; null: the call's own.
+    ManyMemory* memory = nullptr;
+};
+
+// How a compute_many call ended.
+enum class ManyEnd {
+    done,           // every case handed on
+    stopped,        // options.stop or the sink ended it: the blocks handed on were whole, in order
+    bad_jobs,       // options.jobs is 0 or above max_jobs: nothing computed
+    out_of_memory,  // memory for the blocks in flight ran out: the blocks handed on were whole
+};
+
+// The results of every case to the sink. cases: count cases; values: count rows of the thirteen
+// values of a batch line (case_from_values), as a C-ordered (N, 13) array of doubles holds them.
+PRUNIK_API ManyEnd compute_many(const Case* cases, std::size_t count, ResultsSink sink,
+                                void* sink_context, const ManyOptions& options = {}) noexcept;
+PRUNIK_API ManyEnd compute_many(const double* values, std::size_t count, ResultsSink sink,
+                                void* sink_context, const ManyOptions& options = {}) noexcept;
+
+// compute_many's results gathered: each case's status and cause at its index, and every point in
+// the cases' order with its case; and the memory of the call's blocks, kept for the next.
+struct ManyResults {
+    std::vector<Status> status;
+    std::vector<Refusal> refusal;
+    std::vector<Point> points;
+    std::vector<std::size_t> point_case;
+    std::unique_ptr<ManyMemory, ManyMemoryFree> memory;
+};
+
+// The results of every case into results, whose vectors are cleared first and keep their
+// capacity, and whose memory the call uses (options.memory aside), so that a ManyResults used
+// again allocates nothing new for as many points and blocks.
+PRUNIK_API ManyEnd compute_many(const Case* cases, std::size_t count, ManyResults& results,
+                                const ManyOptions& options = {}) noexcept;
 
 // The version of the library linked, "MAJOR.MINOR.PATCH"; PRUNIK_VERSION is the header's.
 PRUNIK_API std::string_view version() noexcept;

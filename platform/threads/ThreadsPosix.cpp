@@ -1,8 +1,12 @@
-// Threads on POSIX: the C++ library's, whose threads compute Extended as every other thread of
-// the program does.
+// Threads on POSIX: pthreads, whose threads compute Extended as every other thread of the program
+// does, and whose stack size can be chosen (std::thread's can't); the lock and the conditions
+// are the C++ library's.
+#include <pthread.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 
 #include "platform/threads/Threads.h"
@@ -28,15 +32,25 @@ void PlatformLock::Give() {
     state->mutex.unlock();
 }
 
+// std::condition_variable over the lock's own std::mutex: no mutex of its own beside it, as
+// std::condition_variable_any has, to take on every wait and wake.
 struct PlatformCondition::State {
-    std::condition_variable_any variable;
+    std::condition_variable variable;
 };
 
 PlatformCondition::PlatformCondition() : state(std::make_unique<State>()) {}
 PlatformCondition::~PlatformCondition() = default;
 
 void PlatformCondition::Wait(PlatformLock& lock) {
-    state->variable.wait(lock.state->mutex);
+    std::unique_lock<std::mutex> held(lock.state->mutex, std::adopt_lock);
+    state->variable.wait(held);
+    held.release();
+}
+
+void PlatformCondition::WaitAtMost(PlatformLock& lock, unsigned milliseconds) {
+    std::unique_lock<std::mutex> held(lock.state->mutex, std::adopt_lock);
+    state->variable.wait_for(held, std::chrono::milliseconds(milliseconds));
+    held.release();
 }
 
 void PlatformCondition::WakeOne() {
@@ -48,7 +62,9 @@ void PlatformCondition::WakeAll() {
 }
 
 struct PlatformThread::State {
-    std::thread thread;
+    pthread_t thread{};
+    void (*run)(void*) = nullptr;
+    void* context = nullptr;
 };
 
 PlatformThread::PlatformThread() = default;
@@ -56,18 +72,32 @@ PlatformThread::~PlatformThread() = default;
 PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
-bool PlatformThread::Start(void (*run)(void*), void* context) {
-    state = std::make_unique<State>();
-    try {
-        state->thread = std::thread([run, context] { run(context); });
-    } catch (const std::system_error&) {
+bool PlatformThread::Start(void (*run)(void*), void* context, std::size_t stackBytes) {
+    state = std::unique_ptr<State>(new (std::nothrow) State{{}, run, context});
+    if (state == nullptr)
         return false;
-    }
-    return true;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0)
+        return false;
+    // A size the system refuses (below its minimum, say) leaves its default.
+    if (stackBytes != 0)
+        ::pthread_attr_setstacksize(&attributes, stackBytes);
+    const int started = ::pthread_create(
+        &state->thread, &attributes,
+        [](void* argument) -> void* {
+            const State& thread = *static_cast<const State*>(argument);
+            thread.run(thread.context);
+            return nullptr;
+        },
+        state.get());
+    ::pthread_attr_destroy(&attributes);
+    if (started != 0)
+        state.reset();
+    return started == 0;
 }
 
 void PlatformThread::Join() {
-    state->thread.join();
+    ::pthread_join(state->thread, nullptr);
 }
 
 }  // namespace prunik::platform

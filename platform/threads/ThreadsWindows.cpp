@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 
 #include "platform/threads/Threads.h"
 
@@ -44,6 +45,10 @@ void PlatformCondition::Wait(PlatformLock& lock) {
     SleepConditionVariableSRW(&state->variable, &lock.state->lock, INFINITE, 0);
 }
 
+void PlatformCondition::WaitAtMost(PlatformLock& lock, unsigned milliseconds) {
+    SleepConditionVariableSRW(&state->variable, &lock.state->lock, milliseconds, 0);
+}
+
 void PlatformCondition::WakeOne() {
     WakeConditionVariable(&state->variable);
 }
@@ -67,20 +72,27 @@ PlatformThread::~PlatformThread() = default;
 PlatformThread::PlatformThread(PlatformThread&&) noexcept = default;
 PlatformThread& PlatformThread::operator=(PlatformThread&&) noexcept = default;
 
-bool PlatformThread::Start(void (*run)(void*), void* context) {
-    state = std::make_unique<State>();
+bool PlatformThread::Start(void (*run)(void*), void* context, std::size_t stackBytes) {
+    // Without memory for its state there is no thread, as without one from the system. (Not
+    // new (std::nothrow): its reference to std::nothrow would be a name of the library's own.)
+    try {
+        state.reset(new State);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     __asm__ __volatile__("fnstcw %0" : "=m"(state->controlWord));
     state->run = run;
     state->context = context;
+    // The stack's size as the address space it reserves, as POSIX has it.
     state->handle = CreateThread(
-        nullptr, 0,
+        nullptr, stackBytes,
         [](void* argument) -> DWORD {
             State& thread = *static_cast<State*>(argument);
             __asm__ __volatile__("fldcw %0" : : "m"(thread.controlWord));
             thread.run(thread.context);
             return 0;
         },
-        state.get(), 0, nullptr);
+        state.get(), stackBytes != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr);
     return state->handle != nullptr;
 }
 

@@ -1,14 +1,16 @@
-// The Python module's compiled part: whole arrays of cases through prunik::compute, on threads of
-// its own with the GIL released, into numpy arrays of the batch's columns. Its Python face, which
+// The Python module's compiled part: whole arrays of cases through prunik::compute_many, on its
+// threads with the GIL released, into numpy arrays of the batch's columns. Its Python face, which
 // checks the arguments, is prunik/__init__.py.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/threads/Threads.h"
@@ -16,13 +18,15 @@
 
 namespace py = pybind11;
 
+namespace prunik::python {
+// The readers and writers of the batch's files (_prunik_files.cpp).
+void BindFiles(py::module_& module);
+}  // namespace prunik::python
+
 namespace {
 
 // A case's values, in the batch's columns: F1[1..3] F2[1..3] a u1 u2 u3 fi ag bg.
 constexpr py::ssize_t kCaseValues = 13;
-// The cases a thread takes at a time: enough that taking them costs nothing beside computing
-// them, few enough that the threads end together whatever the mix of quick and slow cases.
-constexpr std::size_t kBlockCases = 256;
 
 // The names of the statuses and of the causes, in the order of their values, for the enumerations
 // of the Python face; the switches name every value, so that one added fails to compile here.
@@ -84,184 +88,314 @@ py::list Refusals() {
     return causes;
 }
 
-// One reported point and the row of its case.
-struct PointRow {
-    std::int64_t row;
-    prunik::Point point;
+// The columns' memory, kept when their arrays die for the columns of the calls after: a call of
+// the same size then writes into memory that the process has already, where memory fresh from
+// the system would be faulted in page by page (some ten thousand pages for 200,000 cases, each
+// a trip into the kernel). At most kKeptBytes are kept, as much as glibc itself may keep of what
+// is freed (twice its largest threshold for memory of its own mapping), in at most kKeptBuffers
+// buffers (a few calls' columns), each of kKeptSmallest or more: a smaller one comes from memory
+// the C library has at hand anyway. A kept buffer serves a column that needs at least two thirds
+// of it, so that a small column takes no large buffer that a large one of the next call needs.
+constexpr std::size_t kKeptBytes = 64u << 20;
+constexpr std::size_t kKeptBuffers = 64;
+constexpr std::size_t kKeptSmallest = 64u << 10;
+
+struct KeptBuffer {
+    void* data;
+    std::size_t bytes;
 };
 
-// The columns of the points' table after the computing, each of points entries, handed to numpy
-// as they are: case, i, j, then x y z PF1 PF2 sum angle residual latitude longitude.
+struct BufferPool {
+    prunik::platform::PlatformLock lock;
+    std::vector<KeptBuffer> kept;  // room for kKeptBuffers, made once
+    std::size_t keptBytes = 0;
+};
+
+// Never destroyed: an array may die after the module's statics at the interpreter's end.
+BufferPool& Pool() {
+    static BufferPool* pool = [] {
+        auto* made = new BufferPool;
+        made->kept.reserve(kKeptBuffers);
+        return made;
+    }();
+    return *pool;
+}
+
+// At least bytes, with the bytes it holds in capacity: the smallest kept buffer that holds them,
+// else fresh memory; null when memory has run out.
+void* TakeBuffer(std::size_t bytes, std::size_t& capacity) {
+    BufferPool& pool = Pool();
+    {
+        prunik::platform::PlatformHeld held(pool.lock);
+        auto best = pool.kept.end();
+        for (auto k = pool.kept.begin(); k != pool.kept.end(); ++k)
+            if (k->bytes >= bytes && k->bytes <= bytes + bytes / 2 &&
+                (best == pool.kept.end() || k->bytes < best->bytes))
+                best = k;
+        if (best != pool.kept.end()) {
+            const KeptBuffer taken = *best;
+            *best = pool.kept.back();
+            pool.kept.pop_back();
+            pool.keptBytes -= taken.bytes;
+            capacity = taken.bytes;
+            return taken.data;
+        }
+    }
+    capacity = bytes;
+    return std::malloc(bytes);
+}
+
+void GiveBuffer(void* data, std::size_t bytes) {
+    BufferPool& pool = Pool();
+    {
+        prunik::platform::PlatformHeld held(pool.lock);
+        if (bytes >= kKeptSmallest && pool.keptBytes + bytes <= kKeptBytes &&
+            pool.kept.size() < kKeptBuffers) {
+            pool.kept.push_back(KeptBuffer{data, bytes});
+            pool.keptBytes += bytes;
+            return;
+        }
+    }
+    std::free(data);
+}
+
+// compute_many's memory for its blocks in flight, kept from call to call for the same reason:
+// one for each call at once, up to kKeptMemories of them.
+constexpr std::size_t kKeptMemories = 8;
+
+struct MemoryPool {
+    prunik::platform::PlatformLock lock;
+    std::vector<prunik::ManyMemory*> kept;  // room for kKeptMemories, made once
+};
+
+MemoryPool& Memories() {
+    static MemoryPool* pool = [] {
+        auto* made = new MemoryPool;
+        made->kept.reserve(kKeptMemories);
+        return made;
+    }();
+    return *pool;
+}
+
+// A call's memory, taken from the pool or made, and handed back when it ends; null (the call's
+// own) when there is none to be had.
+struct CallMemory {
+    prunik::ManyMemory* memory = nullptr;
+    CallMemory() {
+        MemoryPool& pool = Memories();
+        prunik::platform::PlatformHeld held(pool.lock);
+        if (!pool.kept.empty()) {
+            memory = pool.kept.back();
+            pool.kept.pop_back();
+        }
+        if (memory == nullptr)
+            memory = prunik::make_many_memory();
+    }
+    ~CallMemory() {
+        MemoryPool& pool = Memories();
+        prunik::platform::PlatformHeld held(pool.lock);
+        if (pool.kept.size() < kKeptMemories)
+            pool.kept.push_back(memory);
+        else
+            prunik::free_many_memory(memory);
+    }
+    CallMemory(const CallMemory&) = delete;
+    CallMemory& operator=(const CallMemory&) = delete;
+};
+
+// One column, grown as the points come: data holds capacity bytes.
+struct Column {
+    void* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t width = 0;  // bytes an entry
+};
+
+// Frees a column that no array took.
+struct ColumnsOwner {
+    std::vector<Column>& columns;
+    ~ColumnsOwner() {
+        for (Column& column : columns)
+            if (column.data != nullptr)
+                GiveBuffer(column.data, column.capacity);
+    }
+};
+
+// Room for entries in column; false when memory has run out.
+bool Reserve(Column& column, std::size_t entries) {
+    const std::size_t bytes = std::max<std::size_t>(entries, 1) * column.width;
+    if (bytes <= column.capacity)
+        return true;
+    if (column.data == nullptr) {
+        column.data = TakeBuffer(bytes, column.capacity);
+        return column.data != nullptr;
+    }
+    void* grown = std::realloc(column.data, bytes);
+    if (grown == nullptr)
+        return false;
+    column.data = grown;
+    column.capacity = bytes;
+    return true;
+}
+
+// The columns of the results: status and refusal a case, then a point's case, i, j and its ten
+// numbers, x y z PF1 PF2 sum angle residual latitude longitude.
 constexpr int kNumberColumns = 10;
-struct Columns {
-    std::unique_ptr<std::int64_t[]> row;
-    std::unique_ptr<std::int8_t[]> i, j;
-    std::unique_ptr<double[]> number[kNumberColumns];
+enum ColumnIndex {
+    kStatus,
+    kRefusal,
+    kCase,
+    kI,
+    kJ,
+    kFirstNumber,
+    kColumns = kFirstNumber + kNumberColumns
 };
 
-// One call's work, shared by its threads. First each takes the next block of cases, writes their
-// statuses in place and their points into the block's own list; then, the columns made, each takes
-// the next block's list and copies it to the block's place in them: the points come out in the
-// cases' order whatever the threads.
-struct Run {
-    const double* cases = nullptr;  // count rows of kCaseValues
-    std::size_t count = 0;
-    std::int8_t* status = nullptr;              // count of them, the Status of each case
-    std::int8_t* refusal = nullptr;             // count of them, its Refusal
-    std::vector<std::vector<PointRow>> blocks;  // the points of cases kBlockCases·b onwards
-    std::vector<std::size_t> first;             // each block's first point in the columns
-    std::size_t points = 0;                     // in all the blocks
-    Columns columns;
-    std::atomic<std::size_t> next{0};  // the next block to take
-    std::atomic<bool> failed{false};   // memory ran out
+// compute_many's sink: each block's statuses at their cases, its points after those before.
+struct Gathering {
+    std::vector<Column> columns;
+    std::size_t count = 0;   // cases
+    std::size_t points = 0;  // points gathered
+    std::size_t room = 0;    // points the point columns hold
+    bool outOfMemory = false;
 };
 
-// Takes blocks until none is left, or memory has run out.
-template <typename Step>
-void TakeBlocks(Run& run, Step step) {
-    try {
-        for (;;) {
-            const std::size_t block = run.next.fetch_add(1, std::memory_order_relaxed);
-            if (block >= run.blocks.size())
-                return;
-            step(block);
-        }
-    } catch (const std::bad_alloc&) {
-        run.failed = true;
-        run.next = run.blocks.size();  // the other threads stop after their block
+// The points the columns are first made for, from the first block's share of points: as many for
+// every case, and a little more, so that a mix of cases seldom grows them.
+std::size_t FirstRoom(const Gathering& gathering, const prunik::ResultsBlock& block) {
+    const double share = double(block.point_count) / double(std::max<std::size_t>(block.count, 1));
+    return static_cast<std::size_t>(share * 1.02 * double(gathering.count)) + 64;
+}
+
+bool Gather(void* context, const prunik::ResultsBlock& block) {
+    Gathering& gathering = *static_cast<Gathering*>(context);
+    std::vector<Column>& c = gathering.columns;
+    auto* status = static_cast<std::int8_t*>(c[kStatus].data) + block.first;
+    auto* refusal = static_cast<std::int8_t*>(c[kRefusal].data) + block.first;
+    for (std::size_t k = 0; k < block.count; ++k) {
+        status[k] = static_cast<std::int8_t>(block.status[k]);
+        refusal[k] = static_cast<std::int8_t>(block.refusal[k]);
     }
+    const std::size_t at = gathering.points;
+    const std::size_t need = at + block.point_count;
+    if (need > gathering.room) {
+        const std::size_t room = gathering.room == 0
+                                     ? std::max(need, FirstRoom(gathering, block))
+                                     : std::max(need, gathering.room + gathering.room / 2);
+        for (int k = kCase; k < kColumns; ++k)
+            if (!Reserve(c[k], room)) {
+                gathering.outOfMemory = true;
+                return false;
+            }
+        gathering.room = room;
+    }
+    auto* row = static_cast<std::int64_t*>(c[kCase].data) + at;
+    auto* i = static_cast<std::int8_t*>(c[kI].data) + at;
+    auto* j = static_cast<std::int8_t*>(c[kJ].data) + at;
+    double* number[kNumberColumns];
+    for (int k = 0; k < kNumberColumns; ++k)
+        number[k] = static_cast<double*>(c[kFirstNumber + k].data) + at;
+    for (std::size_t n = 0; n < block.point_count; ++n) {
+        const prunik::Point& p = block.points[n];
+        row[n] = static_cast<std::int64_t>(block.point_case[n]);
+        i[n] = static_cast<std::int8_t>(p.i);
+        j[n] = static_cast<std::int8_t>(p.j);
+        number[0][n] = p.x;
+        number[1][n] = p.y;
+        number[2][n] = p.z;
+        number[3][n] = p.pf1;
+        number[4][n] = p.pf2;
+        number[5][n] = p.sum;
+        number[6][n] = p.angle;
+        number[7][n] = p.residual;
+        number[8][n] = p.latitude;
+        number[9][n] = p.longitude;
+    }
+    gathering.points = need;
+    return true;
 }
 
-void ComputeBlocks(Run& run) {
-    TakeBlocks(run, [&run](std::size_t block) {
-        std::vector<PointRow>& rows = run.blocks[block];
-        rows.reserve(2 * kBlockCases);
-        const std::size_t end = std::min(run.count, (block + 1) * kBlockCases);
-        for (std::size_t k = block * kBlockCases; k < end; ++k) {
-            const prunik::Result result =
-                prunik::compute(prunik::case_from_values(run.cases + k * kCaseValues));
-            run.status[k] = static_cast<std::int8_t>(result.status);
-            run.refusal[k] = static_cast<std::int8_t>(result.refusal);
-            for (const prunik::Point& point : result.points)
-                rows.push_back(PointRow{static_cast<std::int64_t>(k), point});
-        }
-    });
-}
-
-void CopyBlocks(Run& run) {
-    TakeBlocks(run, [&run](std::size_t block) {
-        Columns& c = run.columns;
-        std::size_t at = run.first[block];
-        for (const PointRow& r : run.blocks[block]) {
-            const prunik::Point& p = r.point;
-            c.row[at] = r.row;
-            c.i[at] = static_cast<std::int8_t>(p.i);
-            c.j[at] = static_cast<std::int8_t>(p.j);
-            const double numbers[kNumberColumns] = {
-                p.x, p.y, p.z, p.pf1, p.pf2, p.sum, p.angle, p.residual, p.latitude, p.longitude};
-            for (int k = 0; k < kNumberColumns; ++k)
-                c.number[k][at] = numbers[k];
-            ++at;
-        }
-        std::vector<PointRow>().swap(run.blocks[block]);
-    });
-}
-
-// Runs work on jobs threads, the caller's among them; a thread that can't be started leaves its
-// blocks to the others.
-struct ThreadWork {
-    Run* run;
-    void (*work)(Run&);
+// A stop for Ctrl+C: the interpreter's signal handlers run, with the GIL taken for a moment; one
+// that raises (KeyboardInterrupt) ends the call, its exception kept for the caller.
+struct Interrupt {
+    bool raised = false;
 };
 
-void RunThreadWork(void* context) {
-    const ThreadWork& shared = *static_cast<const ThreadWork*>(context);
-    shared.work(*shared.run);
+bool StopOnSignal(void* context) {
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0)
+        return false;
+    static_cast<Interrupt*>(context)->raised = true;
+    return true;
 }
 
-void OnThreads(Run& run, std::size_t jobs, void (*work)(Run&)) {
-    run.next = 0;
-    ThreadWork shared{&run, work};
-    std::vector<prunik::platform::PlatformThread> threads;
-    try {
-        threads.resize(jobs - 1);
-    } catch (const std::bad_alloc&) {
-        threads.clear();
-    }
-    std::size_t started = 0;
-    while (started < threads.size() && threads[started].Start(RunThreadWork, &shared))
-        ++started;
-    work(run);
-    for (std::size_t t = 0; t < started; ++t)
-        threads[t].Join();
-}
-
-// Computes every case, and the columns of their points, on jobs threads.
-void ComputeAll(Run& run, std::size_t jobs) {
-    OnThreads(run, jobs, ComputeBlocks);
-    if (run.failed)
-        return;
-    std::size_t& points = run.points;
-    for (const std::vector<PointRow>& block : run.blocks) {
-        run.first.push_back(points);
-        points += block.size();
-    }
-    Columns& c = run.columns;
-    c.row.reset(new std::int64_t[points]);
-    c.i.reset(new std::int8_t[points]);
-    c.j.reset(new std::int8_t[points]);
-    for (std::unique_ptr<double[]>& column : c.number)
-        column.reset(new double[points]);
-    OnThreads(run, jobs, CopyBlocks);
-}
-
-// A column as a numpy array that owns it.
+// A column as a numpy array that owns its memory, handed back to the pool when it dies.
 template <typename T>
-py::array_t<T> Owned(std::unique_ptr<T[]>& data, std::size_t size) {
-    py::capsule owner(data.get(), [](void* p) { delete[] static_cast<T*>(p); });
-    data.release();
-    return py::array_t<T>(static_cast<py::ssize_t>(size), static_cast<T*>(owner.get_pointer()),
-                          owner);
+py::array_t<T> Owned(Column& column, std::size_t size) {
+    auto* kept = new KeptBuffer{column.data, column.capacity};
+    py::capsule owner(kept, [](void* p) {
+        auto* buffer = static_cast<KeptBuffer*>(p);
+        GiveBuffer(buffer->data, buffer->bytes);
+        delete buffer;
+    });
+    column.data = nullptr;
+    return py::array_t<T>(static_cast<py::ssize_t>(size), static_cast<T*>(kept->data), owner);
 }
 
 // The statuses and causes of the cases, and the columns of the points' table in the batch's order
-// after its case: case i j x y z PF1 PF2 sum angle residual latitude longitude.
+// after its case: case i j x y z PF1 PF2 sum angle residual latitude longitude. On Ctrl+C (a
+// signal whose Python handler raises) the call stops its threads within a tenth of a second and
+// raises what the handler raised; what it had computed is dropped with the call, which has no
+// result to give it in.
 py::tuple ComputeRows(const py::array_t<double, py::array::c_style>& cases, std::size_t jobs) {
     if (cases.ndim() != 2 || cases.shape(1) != kCaseValues)
         throw py::value_error("cases must have the shape (N, 13)");
     // In C order, every double is on its boundary when the first is.
     if (reinterpret_cast<std::uintptr_t>(cases.data()) % alignof(double) != 0)
         throw py::value_error("cases must be aligned");
-    if (jobs < 1)
-        throw py::value_error("jobs must be at least 1");
-    const auto count = static_cast<std::size_t>(cases.shape(0));
-    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(count));
-    py::array_t<std::int8_t> refusal(static_cast<py::ssize_t>(count));
-    Run run;
-    run.cases = cases.data();
-    run.count = count;
-    run.status = status.mutable_data();
-    run.refusal = refusal.mutable_data();
-    run.blocks.resize((count + kBlockCases - 1) / kBlockCases);
-    run.first.reserve(run.blocks.size());
-    try {
-        py::gil_scoped_release released;
-        ComputeAll(run, std::min(jobs, std::max<std::size_t>(run.blocks.size(), 1)));
-    } catch (const std::bad_alloc&) {
-        run.failed = true;
-    }
-    if (run.failed)
+    if (jobs < 1 || jobs > prunik::max_jobs)
+        throw py::value_error("jobs must be from 1 to " + std::to_string(prunik::max_jobs) +
+                              ", got " + std::to_string(jobs));
+    Gathering gathering;
+    gathering.count = static_cast<std::size_t>(cases.shape(0));
+    gathering.columns.resize(kColumns);
+    ColumnsOwner owner{gathering.columns};
+    const std::size_t widths[kColumns] = {1, 1, 8, 1, 1, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+    for (int k = 0; k < kColumns; ++k)
+        gathering.columns[k].width = widths[k];
+    if (!Reserve(gathering.columns[kStatus], gathering.count) ||
+        !Reserve(gathering.columns[kRefusal], gathering.count))
         throw std::bad_alloc();
-    const std::size_t points = run.points;
-    Columns& c = run.columns;
+    Interrupt interrupt;
+    prunik::ManyEnd end = prunik::ManyEnd::done;
+    {
+        py::gil_scoped_release released;
+        CallMemory memory;
+        prunik::ManyOptions options;
+        options.jobs = static_cast<unsigned>(jobs);
+        options.stop = StopOnSignal;
+        options.stop_context = &interrupt;
+        options.memory = memory.memory;
+        end = prunik::compute_many(cases.data(), gathering.count, Gather, &gathering, options);
+    }
+    if (interrupt.raised)
+        throw py::error_already_set();
+    if (end == prunik::ManyEnd::out_of_memory || gathering.outOfMemory)
+        throw std::bad_alloc();
+    if (end != prunik::ManyEnd::done)
+        throw std::runtime_error("compute_many ended before its last case");
+    // Columns for no point at all, too.
+    for (int k = kCase; k < kColumns; ++k)
+        if (!Reserve(gathering.columns[k], gathering.points))
+            throw std::bad_alloc();
+    std::vector<Column>& c = gathering.columns;
     py::list columns;
-    columns.append(status);
-    columns.append(refusal);
-    columns.append(Owned(c.row, points));
-    columns.append(Owned(c.i, points));
-    columns.append(Owned(c.j, points));
-    for (std::unique_ptr<double[]>& column : c.number)
-        columns.append(Owned(column, points));
+    columns.append(Owned<std::int8_t>(c[kStatus], gathering.count));
+    columns.append(Owned<std::int8_t>(c[kRefusal], gathering.count));
+    columns.append(Owned<std::int64_t>(c[kCase], gathering.points));
+    columns.append(Owned<std::int8_t>(c[kI], gathering.points));
+    columns.append(Owned<std::int8_t>(c[kJ], gathering.points));
+    for (int k = kFirstNumber; k < kColumns; ++k)
+        columns.append(Owned<double>(c[k], gathering.points));
     return py::tuple(columns);
 }
 
@@ -282,4 +416,5 @@ PYBIND11_MODULE(_prunik, module) {
     module.def("compute_rows", &ComputeRows, py::arg("cases"), py::arg("jobs"),
                "(status, refusal, case, i, j, x, y, z, PF1, PF2, sum, angle, residual, latitude, "
                "longitude) of an (N, 13) C-ordered float64 array, computed on jobs threads.");
+    prunik::python::BindFiles(module);
 }

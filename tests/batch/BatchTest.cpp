@@ -302,6 +302,29 @@ TEST(BatchLineReader, AFailingSourceEndsTheLines) {
 
 constexpr double kExample[13] = {2, 0, 7, 4, 0, 7, 8, 1, 0, -1, 60, 6, 5};
 
+// The rows' functions, their text added to a string.
+CaseRows CaseRowsText(std::uint64_t number, std::string_view line, std::string& out,
+                      std::string& message) {
+    RowText text;
+    const CaseRows rows = AppendCaseRows(number, line, text, message);
+    out += text.View();
+    return rows;
+}
+
+CaseRows NamedCaseRowsText(std::uint64_t number, std::string_view line, std::string& out,
+                           std::string& message) {
+    RowText text;
+    const CaseRows rows = AppendNamedCaseRows(number, line, text, message);
+    out += text.View();
+    return rows;
+}
+
+void TooLongRowText(std::uint64_t number, std::string_view head, bool named, std::string& out) {
+    RowText text;
+    AppendTooLongRow(number, head, named, text);
+    out += text.View();
+}
+
 TEST(BatchLine, ValuesSeparatedByBlanksTabsAndCommas) {
     struct Case {
         const char* line;
@@ -632,7 +655,7 @@ TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
         SCOPED_TRACE(row.name);
         std::string csv, message;
         const std::string line = LineOf(row.values);
-        AppendCaseRows(42, line, csv, message);
+        CaseRowsText(42, line, csv, message);
         const auto rows = Rows(csv);
         ASSERT_EQ(rows.size(), row.rows);
         for (const auto& fields : rows) {
@@ -663,7 +686,7 @@ TEST(BatchRows, TheSameNumbersAsTheInteractiveResultsScreen) {
 
 TEST(BatchRows, OkRowsCarryTheGeodeticCoordinatesOfTheirPoints) {
     std::string csv, message;
-    ASSERT_EQ(AppendCaseRows(1, LineOf(kExample), csv, message), CaseRows::Ok);
+    ASSERT_EQ(CaseRowsText(1, LineOf(kExample), csv, message), CaseRows::Ok);
     for (const auto& fields : Rows(csv)) {
         const Vec4 P{
             .w = 1, .x = Number(fields[4]), .y = Number(fields[5]), .z = Number(fields[6])};
@@ -1007,20 +1030,20 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
     };
     for (const Case& row : cases) {
         std::string out, message;
-        EXPECT_EQ(AppendNamedCaseRows(5, row.line, out, message), row.rows) << row.line;
+        EXPECT_EQ(NamedCaseRowsText(5, row.line, out, message), row.rows) << row.line;
         EXPECT_EQ(out.substr(0, std::strlen(row.start)), row.start) << row.line;
     }
     // The rows of a named line are those of its values, with the name for the number.
     std::string named, numbered, message;
-    AppendNamedCaseRows(7, "p1 " + example, named, message);
-    AppendCaseRows(7, example, numbered, message);
+    NamedCaseRowsText(7, "p1 " + example, named, message);
+    CaseRowsText(7, example, numbered, message);
     EXPECT_EQ(named, std::regex_replace(numbered, std::regex("(^|\n)7,"), "$1p1,"));
 
     // A line too long keeps the name it begins with.
     std::string tooLong;
-    AppendTooLongRow(9, "p9 1 2", true, tooLong);
-    AppendTooLongRow(9, "p9 1 2", false, tooLong);
-    AppendTooLongRow(9, ",1 2", true, tooLong);
+    TooLongRowText(9, "p9 1 2", true, tooLong);
+    TooLongRowText(9, "p9 1 2", false, tooLong);
+    TooLongRowText(9, ",1 2", true, tooLong);
     EXPECT_EQ(tooLong,
               "p9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
               "9,bad_input,,,,,,,,,,,,,radek je delsi nez 65536 bajtu\n"
@@ -1051,7 +1074,7 @@ TEST(BatchRows, ANamedLineShowsItsNameInTheCaseColumn) {
     for (const NameCase& row : names) {
         ASSERT_EQ(row.head.size(), kBatchLongLineHead);
         std::string out;
-        AppendTooLongRow(9, row.head, true, out);
+        TooLongRowText(9, row.head, true, out);
         EXPECT_TRUE(out == row.row)
             << &row - names << ": " << out.substr(0, 80) << " ... " << out.substr(out.size() - 80);
     }

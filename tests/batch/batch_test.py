@@ -30,11 +30,15 @@ GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "do
                      "user-guide.md")
 
 
-def progress_lines():
+def progress_lines(english=False):
     """The progress lines as the user's guide shows them, as patterns: N, M and P stand for
-    numbers, MM and SS for two digits each."""
+    numbers, MM and SS for two digits each; with english, those of --messages en."""
     with open(GUIDE, encoding="utf-8") as guide:
-        shown = re.findall(r"^\| `(prunik: N pripadu[^`]*)`", guide.read(), re.M)
+        text = guide.read()
+    if english:
+        shown = re.findall(r"`(prunik: N cases[^`]*)`", text)
+    else:
+        shown = re.findall(r"^\| `(prunik: N pripadu[^`]*)`", text, re.M)
     patterns = []
     for line in shown:
         pattern = re.escape(line)
@@ -88,7 +92,10 @@ class CommandLine(unittest.TestCase):
 
     def test_usage_errors_in_the_programs_own_words_status_2_and_nothing_on_stdout(self):
         missing = os.path.join(tempfile.gettempdir(), "prunik-no-such-file")
-        options = ("the options are --batch, --jobs, --no-header, --id, --help and --version")
+        options = ("the options are --batch, --jobs, --no-header, --id, --format, --messages, "
+                   "--help and --version")
+        formats = "--format takes csv or geojson, not '%s'"
+        languages = "--messages takes cs (the program's own) or en (English), not '%s'"
         jobs = "--jobs takes a whole number from 1 to 1024, not '%s'"
         for args, message in (
             (["--jobs", "1.5", "--batch"], jobs % "1.5"),
@@ -125,6 +132,29 @@ class CommandLine(unittest.TestCase):
             (["--bach=cases.txt"], "there is no option --bach=cases.txt; did you mean --batch?"),
             (["--bogus"], "there is no option --bogus; " + options),
             (["-x"], "there is no option -x; " + options),
+            (["--batch", "--format", "json"], formats % "json"),
+            (["--batch", "--format=GeoJSON"], formats % "GeoJSON"),
+            (["--batch", "--format="], formats % ""),
+            (["--batch", "--format"], "--format needs csv or geojson after it"),
+            (["--batch", "--format=csv", "--format", "geojson"],
+             "--format is given twice; give it once"),
+            (["--batch", "--messages", "de"], languages % "de"),
+            (["--batch", "--messages=EN"], languages % "EN"),
+            (["--batch", "--messages"],
+             "--messages needs cs (the program's own) or en (English) after it"),
+            (["--batch", "--messages", "en", "--messages", "en"],
+             "--messages is given twice; give it once"),
+            (["--format", "geojson"],
+             "--format needs --batch, as in prunik --batch --format geojson FILE"),
+            (["--messages=en", CASES],
+             "--messages needs --batch, as in prunik --batch --messages=en FILE"),
+            (["--batch", "--no-header", "--format", "geojson"],
+             "--no-header leaves out the CSV's header; --format geojson writes one whole "
+             "collection"),
+            (["--batch", "--formt", "csv"], "there is no option --formt; did you mean --format?"),
+            (["--batch", "--message", "en"],
+             "there is no option --message; did you mean --messages?"),
+            (["--batch", "-f", "csv"], "there is no option -f; did you mean --format?"),
             (["--batch", "--id=yes"], "--id takes no value, not 'yes'"),
             (["--batch", "--no-header="], "--no-header takes no value, not ''"),
             (["cases.txt"], "'cases.txt' is no option; to compute the cases of a file, use "
@@ -411,10 +441,10 @@ class Batch(unittest.TestCase):
                 self.assertIn(process.returncode, (-signal.SIGPIPE, 3), ignore)
                 self.assertEqual(process.returncode, 3 if ignore else -signal.SIGPIPE)
 
-    def run_with_terminal_stderr(self, feed, terminal):
+    def run_with_terminal_stderr(self, feed, terminal, options=()):
         """Runs the batch over bytes fed in parts with pauses; returns stdout and stderr."""
         master, slave = pty.openpty() if terminal else os.pipe()
-        process = subprocess.Popen([PROGRAM, "--batch"], stdin=subprocess.PIPE,
+        process = subprocess.Popen([PROGRAM, "--batch", *options], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=slave)
         os.close(slave)
         # Rows come while the input is still fed: they are taken as they come.
@@ -445,6 +475,15 @@ class Batch(unittest.TestCase):
         output, error = self.run_with_terminal_stderr(feed, terminal=False)
         self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
         self.assertEqual(error, b"")
+
+    def test_the_progress_line_in_english_on_request(self):
+        feed = [(EXAMPLE * 3000, 1.5), (EXAMPLE * 3000, 0)]
+        output, error = self.run_with_terminal_stderr(feed, True, ("--messages", "en"))
+        self.assertEqual(output.count(b"\n"), 1 + 2 * 6000)
+        shown = progress_lines(english=True)
+        self.assertEqual(len(shown), 2)
+        self.assertRegex(error, shown[0].pattern[:-1])
+        self.assertNotIn(b"pripadu", error)
 
     def test_a_regular_file_shows_the_share_done_and_the_time_left(self):
         with tempfile.TemporaryDirectory() as directory:

@@ -1,6 +1,6 @@
-// The shortest digits against std::to_chars, byte for byte: integers, powers of two and ten and
-// their neighbours, where to_chars goes from plain digits to an exponent, and millions of bit
-// patterns.
+// The shortest digits against std::to_chars, byte for byte, within their room: integers, powers
+// of two and ten and their neighbours, where to_chars goes from plain digits to an exponent, and
+// millions of bit patterns.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -27,11 +27,18 @@ double FromText(const std::string& text) {
     return v;
 }
 
-// ShortestDigits against std::to_chars on one double; false, with a note, when they differ.
+// ShortestDigits against std::to_chars on one double, given its room alone; false, with a note,
+// when they differ, or when it wrote beyond its room.
 bool SameAsToChars(double v, std::string& note) {
-    char ours[32], theirs[32];
+    char ours[64], theirs[32];
+    std::memset(ours, '~', sizeof ours);
     const std::string_view got(
-        ours, static_cast<std::size_t>(ShortestDigits(v, ours, ours + sizeof ours) - ours));
+        ours, static_cast<std::size_t>(ShortestDigits(v, ours, ours + kShortestDigitsRoom) - ours));
+    for (std::size_t k = kShortestDigitsRoom; k < sizeof ours; ++k)
+        if (ours[k] != '~') {
+            note = "a byte beyond the room written for " + std::string(got);
+            return false;
+        }
     const std::string_view expected(
         theirs,
         static_cast<std::size_t>(std::to_chars(theirs, theirs + sizeof theirs, v).ptr - theirs));

@@ -21,7 +21,11 @@ fenced block, in a man page a comment line (.\\") before an .EX ... .EE block.
     example command            the block is run by sh, with `prunik` and `build/prunik` the
                                program, in a folder of the document's own with its input files
     example python             the block is run by Python, in the same folder, where `import
-                               prunik` imports the module of the program's build
+                               prunik` imports the module of the program's build; a command
+                               finds that module in build/python too, and one that names it
+                               is left out, with its output, where the module is not built
+    example install            commands run in a copy of the source tree, which the test
+                               python_pip_install runs (here they are only counted)
     example output             the standard output of the last command; its exit status 0
     example output, exit status N
     example errors             the standard error of the last command
@@ -165,6 +169,24 @@ def shows(screen, expected):
                for top in range(len(screen) - len(expected) + 1))
 
 
+IMPORT = re.compile(r"^(?:import|from)\s+(\w+)", re.MULTILINE)
+_importable = {}
+
+
+def missing_modules(python, block, environment):
+    """The modules that the block imports and the interpreter lacks (pandas, say, which the
+    module does without)."""
+    missing = []
+    for name in sorted(set(IMPORT.findall("\n".join(block)))):
+        if name not in _importable:
+            _importable[name] = subprocess.run(
+                [python[0], "-c", "import " + name], env=dict(environment, **python[1]),
+                capture_output=True).returncode == 0
+        if not _importable[name]:
+            missing.append(name)
+    return missing
+
+
 def check_document(program, path, scratch, python):
     """The problems of the document's examples; python is (interpreter, its environment) or
     None, and then the Python examples and their outputs are left out."""
@@ -175,6 +197,8 @@ def check_document(program, path, scratch, python):
     os.makedirs(bin_folder)
     for link in (os.path.join(bin_folder, "prunik"), os.path.join(folder, "build", "prunik")):
         os.symlink(program, link)
+    if python is not None:
+        os.symlink(python[1]["PYTHONPATH"], os.path.join(folder, "build", "python"))
     environment = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ.get("PATH", ""),
                        LC_ALL="C")
     last_run = None
@@ -192,6 +216,12 @@ def check_document(program, path, scratch, python):
                 print("SKIPPED: %s: the Python module is not built" % where)
                 skipping = True
                 continue
+            missing = missing_modules(python, block, environment)
+            if missing:
+                print("SKIPPED: %s: %s is not installed for %s" % (where, ", ".join(missing),
+                                                                    python[0]))
+                skipping = True
+                continue
             run = subprocess.run([python[0], "-c", "\n".join(block)], cwd=folder,
                                  env=dict(environment, **python[1]),
                                  capture_output=True, text=True, timeout=60)
@@ -201,9 +231,22 @@ def check_document(program, path, scratch, python):
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as file:
                 file.write("\n".join(block) + "\n")
         elif marker == "command":
-            run = subprocess.run(["sh", "-c", "\n".join(block)], cwd=folder, env=environment,
+            text = "\n".join(block)
+            command_environment = environment
+            if "build/python" in text:
+                if python is None:
+                    print("SKIPPED: %s: the Python module is not built" % where)
+                    skipping = True
+                    continue
+                # What an interpreter that imports the module needs (a sanitizer's runtime),
+                # but where it finds it: the command says that.
+                command_environment = dict(environment, **{
+                    name: value for name, value in python[1].items() if name != "PYTHONPATH"})
+            run = subprocess.run(["sh", "-c", text], cwd=folder, env=command_environment,
                                  capture_output=True, text=True, timeout=60)
             last_run = (run.stdout, run.returncode, run.stderr)
+        elif marker == "install":
+            continue
         elif re.fullmatch(r"output(, exit status \d+)?", marker):
             status = int(marker.split()[-1]) if "status" in marker else 0
             if last_run is None:
@@ -272,7 +315,7 @@ COMMENT = re.compile(r"//[^\n]*")
 NAMED = re.compile(r'\b(k\w*(?:Message|Hint))\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
 # The files whose every literal with words in it is a message or a part of one.
 MESSAGE_FILES = [
-    "batch/Batch.cpp", "batch/BatchValues.cpp", "batch/BatchRows.cpp",
+    "batch/Batch.cpp", "batch/BatchValues.cpp", "batch/BatchRows.cpp", "batch/BatchCases.cpp",
     "console/StandardStreams.cpp"
 ]
 # Calls whose literals are messages, in files that also hold other texts.

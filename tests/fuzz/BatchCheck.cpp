@@ -265,7 +265,8 @@ std::string Decoded(std::string_view bytes) {
 
 }  // namespace
 
-std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
+std::string CheckBatchLines(const std::uint8_t* data, std::size_t size,
+                            const ThreadedRunHooks& hooks) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t chunk = size > 0 ? 1 + (data[0] * 257u) % 70000u : 1;
     ChunkedSource source{input, chunk, 0};
@@ -278,8 +279,12 @@ std::string CheckBatchLines(const std::uint8_t* data, std::size_t size) {
     std::string threaded;
     BatchOptions options;
     options.jobs = 3;
+    if (hooks.before)
+        hooks.before();
     const BatchTotals threadedTotals =
         RunBatchPipeline(ReadChunk, &again, Keep, &threaded, nullptr, nullptr, options);
+    if (hooks.after)
+        hooks.after();
     if (threaded != out || threadedTotals.lines != totals.lines || threadedTotals.bad != totals.bad)
         return "three jobs wrote other bytes than one";
     const std::string text = Decoded(input);

@@ -10,8 +10,17 @@
 
 namespace prunik::fuzz {
 
-// The source hands the bytes over in chunks whose size the first byte picks. Returns an empty
-// text when the output agrees with the model, else what differed first.
-std::string CheckBatchLines(const std::uint8_t* data, std::size_t size);
+// Called just before and just after the run on three jobs, if set: the fuzzer's, to leave that
+// run's coverage uncounted (BatchLinesFuzzer.cpp says why).
+struct ThreadedRunHooks {
+    void (*before)() = nullptr;
+    void (*after)() = nullptr;
+};
+
+// The source hands the bytes over in chunks whose size the first byte picks; the same bytes go
+// through the pipeline on one job and, in other chunks, on three, whose output must be the same.
+// Returns an empty text when the output agrees with the model, else what differed first.
+std::string CheckBatchLines(const std::uint8_t* data, std::size_t size,
+                            const ThreadedRunHooks& hooks = {});
 
 }  // namespace prunik::fuzz

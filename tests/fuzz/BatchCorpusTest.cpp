@@ -1,5 +1,6 @@
-// The batch fuzzer's checker in the normal build: every seed of its corpus replayed, and inputs
-// that the seeds can't hold in a small file (lines at and beyond 64 KiB) made here.
+// The batch fuzzer's checker in the normal build: every seed of its corpus and every kept crash
+// file replayed, and inputs that the seeds can't hold in a small file (lines at and beyond 64 KiB)
+// made here.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,23 @@ TEST(BatchCorpus, EverySeedGetsOneStatusALine) {
                                 std::istreambuf_iterator<char>());
         EXPECT_EQ(Check(bytes), "") << seed;
     }
+}
+
+TEST(BatchCorpus, KeptCrashFilesGetOneStatusALine) {
+    // Inputs on which some fuzzer once found a fault: any bytes are a batch's input.
+    ASSERT_TRUE(std::filesystem::is_directory(PRUNIK_FUZZ_CRASHES)) << PRUNIK_FUZZ_CRASHES;
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PRUNIK_FUZZ_CRASHES)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "README.md")
+            continue;
+        std::ifstream stream(entry.path(), std::ios::binary);
+        ASSERT_TRUE(stream) << entry.path();
+        const std::string bytes((std::istreambuf_iterator<char>(stream)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(Check(bytes), "") << entry.path();
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
 }
 
 TEST(BatchCorpus, LongLinesAroundTheLimit) {

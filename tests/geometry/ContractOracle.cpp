@@ -33,8 +33,8 @@ bool ContractDistances::Met() const {
 }
 
 ContractOracle::ContractOracle(const double* values) {
-    for (mpfr_t& r : r_)
-        mpfr_init2(r, kOracleBits);
+    for (int i = 0; i < kCount; ++i)
+        InitInline(r_[i], kOracleBits, digits_[i]);
     for (int i = 0; i < 3; ++i) {
         mpfr_set_d(r_[kF1 + i], values[i], MPFR_RNDN);  // exact
         mpfr_set_d(r_[kF2 + i], values[3 + i], MPFR_RNDN);
@@ -96,11 +96,6 @@ ContractOracle::ContractOracle(const double* values) {
         mpfr_max(r_[kL], r_[kL], r_[kT0], MPFR_RNDN);
     }
     scale_ = mpfr_get_d(r_[kL], MPFR_RNDN);
-}
-
-ContractOracle::~ContractOracle() {
-    for (mpfr_t& r : r_)
-        mpfr_clear(r);
 }
 
 double ContractOracle::Relative() {

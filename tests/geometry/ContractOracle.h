@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tests/geometry/InlineMpfr.h"
+
 namespace prunik::geometry {
 
 // How far a reported point may lie from each surface, relative to the case's size L.
@@ -42,7 +44,6 @@ public:
     static constexpr mpfr_prec_t kOracleBits = 2200;
 
     explicit ContractOracle(const double* values);
-    ~ContractOracle();
     ContractOracle(const ContractOracle&) = delete;
     ContractOracle& operator=(const ContractOracle&) = delete;
 
@@ -78,6 +79,7 @@ private:
         kCount
     };
     mpfr_t r_[kCount];
+    InlineDigits<kOracleBits> digits_[kCount];  // r_'s, held here: nothing to free
     double scale_;
     // The distance in r_[kT0] over L, rounded; +∞ if it is not a number.
     double Relative();

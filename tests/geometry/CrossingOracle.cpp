@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/geometry/InlineMpfr.h"
+
 namespace prunik::geometry {
 
 namespace {
@@ -23,42 +25,48 @@ constexpr mpfr_prec_t kMostBits = 16384;
 thread_local mpfr_prec_t gBits = kDifferenceBits;
 
 // An MPFR number of the current precision, with the arithmetic written as formulas; each
-// operation rounds once to nearest.
+// operation rounds once to nearest. Its digits lie in the number itself (InlineMpfr.h), room for
+// the largest working precision.
 class Real {
 public:
     Real() {
-        mpfr_init2(v_, gBits);
+        Init(gBits);
         mpfr_set_zero(v_, 1);
     }
     Real(double d) {  // exact: gBits > 53
-        mpfr_init2(v_, gBits);
+        Init(gBits);
         mpfr_set_d(v_, d, MPFR_RNDN);
     }
     explicit Real(mpfr_srcptr x) {
-        mpfr_init2(v_, gBits);
+        Init(gBits);
         mpfr_set(v_, x, MPFR_RNDN);
     }
     Real(const Real& o) : Real(o.get()) {}
+    // A move keeps the source's precision and value, exactly.
     Real(Real&& o) noexcept {
-        mpfr_init2(v_, mpfr_get_prec(o.v_));
-        mpfr_swap(v_, o.v_);
+        Init(mpfr_get_prec(o.v_));
+        mpfr_set(v_, o.v_, MPFR_RNDN);
     }
     Real& operator=(const Real& o) {
         mpfr_set(v_, o.v_, MPFR_RNDN);
         return *this;
     }
     Real& operator=(Real&& o) noexcept {
-        mpfr_swap(v_, o.v_);
+        if (this != &o) {
+            Init(mpfr_get_prec(o.v_));
+            mpfr_set(v_, o.v_, MPFR_RNDN);
+        }
         return *this;
     }
-    ~Real() { mpfr_clear(v_); }
     mpfr_ptr get() { return v_; }
     mpfr_srcptr get() const { return v_; }
     double ToDouble() const { return mpfr_get_d(v_, MPFR_RNDN); }
     int Sign() const { return mpfr_sgn(v_); }
 
 private:
+    void Init(mpfr_prec_t bits) { InitInline(v_, bits, digits_); }
     mpfr_t v_;
+    InlineDigits<kMostBits> digits_;
 };
 
 Real operator+(const Real& a, const Real& b) {
@@ -351,15 +359,15 @@ void FindCrossings(const double* values, OracleSection& out) {
 
     // 4a² − |w|² = 2K, exact.
     mpfr_t twoK, square;
-    mpfr_init2(twoK, kSquaresBits);
-    mpfr_init2(square, kSquaresBits);
+    InlineDigits<kSquaresBits> twoKDigits, squareDigits;
+    InitInline(twoK, kSquaresBits, twoKDigits);
+    InitInline(square, kSquaresBits, squareDigits);
     mpfr_sqr(twoK, a.get(), MPFR_RNDN);
     mpfr_mul_2ui(twoK, twoK, 2, MPFR_RNDN);
     for (const Real* c : {&w.x, &w.y, &w.z}) {
         mpfr_sqr(square, c->get(), MPFR_RNDN);
         mpfr_sub(twoK, twoK, square, MPFR_RNDN);
     }
-    mpfr_clear(square);
     // K at the precision of the Reals made now, rounded once.
     const auto halfOfTwoK = [&twoK] {
         Real k(twoK);
@@ -368,10 +376,6 @@ void FindCrossings(const double* values, OracleSection& out) {
     };
     const Real K = halfOfTwoK();
 
-    struct Cleared {
-        mpfr_ptr x;
-        ~Cleared() { mpfr_clear(x); }
-    } clearTwoK{twoK};
     {
         Real sine;
         mpfr_sinu(sine.get(), Real(fi).get(), 360, MPFR_RNDN);

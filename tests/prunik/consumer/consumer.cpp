@@ -1,11 +1,15 @@
 // The worked example through the installed library, its points in the batch's columns with 17
 // significant digits (enough to read back each double), after the versions of the header and of
-// the library linked. The program has functions of its own under names that the library's core
-// uses too, with the same parameters: they link beside it, since the core's are in prunik::.
+// the library linked; and a thousand of it through compute_many on four threads, each the same
+// points to the bit (status 3 if not), so that the library's threads link as a user links them. The
+// program has functions of its own under names that the library's core uses too, with the same
+// parameters: they link beside it, since the core's are in prunik::.
 #include <prunik/prunik.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 struct Vec4 {
     double w, x, y, z;
@@ -50,5 +54,18 @@ int main() {
         std::printf("%d,%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", p.i, p.j,
                     p.x, p.y, p.z, p.pf1, p.pf2, p.sum, p.angle, p.residual, p.latitude,
                     p.longitude);
+    const std::vector<prunik::Case> many(1000, example);
+    prunik::ManyResults results;
+    prunik::ManyOptions options;
+    options.jobs = 4;
+    if (prunik::compute_many(many.data(), many.size(), results, options) != prunik::ManyEnd::done ||
+        results.points.size() != many.size() * result.points.size())
+        return 3;
+    const std::size_t each = static_cast<std::size_t>(result.points.size());
+    for (std::size_t k = 0; k < results.points.size(); ++k)
+        if (std::memcmp(&results.points[k], &result.points[static_cast<int>(k % each)],
+                        sizeof(prunik::Point)) != 0 ||
+            results.point_case[k] != k / each)
+            return 3;
     return 0;
 }
