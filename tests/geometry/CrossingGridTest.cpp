@@ -450,10 +450,11 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
     EXPECT_GT(compared, 100);
 }
 
-// The bases of the tests of the answer's geometry: the first cases of every row of every family,
-// and Earth cases.
+// The bases of the tests of the answer's geometry: the first cases of every row of every family
+// and of every hard family, and Earth cases.
 constexpr int kGeometryBases = 8 / (PRUNIK_CROSSING_GRID_DIVISOR > 1 ? 2 : 1);
 constexpr int kEarthCases = 480 / PRUNIK_CROSSING_GRID_DIVISOR;
+constexpr int kHardGeometryBases = 2;
 
 struct GeometryBase {
     std::string name;
@@ -469,6 +470,10 @@ const std::vector<GeometryBase>& GeometryBases() {
         for (const FamilyOutcome& o : Outcomes(family))
             if (o.seed % 1000 < 7 + kGeometryBases)
                 bases.push_back({RowName(o), o.input, o.verdict});
+    for (HardFamily family : kHardFamilies)
+        for (const HardOutcome& o : HardOutcomes(family))
+            if (o.seed % 1000 < kHardGeometryBases)
+                bases.push_back({HardRowName(o), o.input, o.verdict});
     for (int k = 0; k < kEarthCases; ++k) {
         EngineDraws draws(7000 + std::uint64_t(k));
         GeometryBase base{"Earth case " + std::to_string(k), {}, {}};
