@@ -18,7 +18,8 @@ namespace {
 struct Half {
     Vec4 m, v1, v2;  // M, V1, V2 in the sphere's frame
     Extended sigma;
-    Extended ag, bg;  // the geoid's semi-axes in the case's scaled frame
+    Extended ag, bg;                // the geoid's semi-axes in the case's scaled frame
+    const SectionEllipse* ellipse;  // the ellipse itself, in that frame
 };
 
 // std::fmin and std::fmax of two Extended values, written out: the C library's calls cost a tenth
@@ -134,6 +135,12 @@ constexpr Extended kOnGeoid = 0x1p-43L;
 // The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
 // about as many as the places where the ellipse comes within kOnGeoid of it, at most a few.
 constexpr int kMaxStretches = 16;
+// Two crossings of one place further apart than this, in the scaled frame (a size in [1/2, 1)),
+// lie more than 4.7e-10 of the case's size apart, below the 1e-9 beyond which a good crossing's
+// neighbour may lie: the place holds two crossings, not a touch.
+constexpr Extended kCrossingsApart = 0x1p-31L;
+// A crossing meets the geoid steeply above this sine: half the 1e-3 above which a crossing is good.
+constexpr Extended kSteepCrossing = 0x1p-11L;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
@@ -418,11 +425,54 @@ Extended OnGeoidBand(const Half& h, const Extended (&X)[3]) {
     return 2 * kOnGeoid * std::sqrt((x * x + y * y) + z * z);
 }
 
-// Whether the point at t lies on the geoid within kOnGeoid, as the contract measures.
+// The point at t as the fallback reports it: formed from the ellipse's own doubles in the case's
+// frame, rounded to doubles.
+void ReportedPointAt(const Half& h, Extended t, Extended (&P)[3]) {
+    Extended c, s;
+    CosSinOf(h, t, c, s);
+    const SectionEllipse& E = *h.ellipse;
+    P[0] = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x);
+    P[1] = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y);
+    P[2] = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z);
+}
+
+// The distance between the reported points at t on the half h and at u on the half k.
+Extended DistanceApart(const Half& h, Extended t, const Half& k, Extended u) {
+    Extended P[3], Q[3];
+    ReportedPointAt(h, t, P);
+    ReportedPointAt(k, u, Q);
+    const Extended dx = P[0] - Q[0], dy = P[1] - Q[1], dz = P[2] - Q[2];
+    return std::sqrt((dx * dx + dy * dy) + dz * dz);
+}
+
+// The sine of the angle at which the ellipse meets the geoid's tangent plane at t, in the case's
+// frame: |∇g·P'|/(|∇g|·|P'|), with P = (ag·X0, ag·X1, bg·X2), so that ∇g·P' = g' = 2·X·X'.
+Extended CrossingSine(const Half& h, Extended t) {
+    Jet j;
+    FirstOrderAt(h, t, j);
+    const Extended gx = j.X[0] / h.ag, gy = j.X[1] / h.ag, gz = j.X[2] / h.bg;
+    const Extended px = j.dX[0] * h.ag, py = j.dX[1] * h.ag, pz = j.dX[2] * h.bg;
+    const Extended gradient = std::sqrt((gx * gx + gy * gy) + gz * gz);
+    const Extended speed = std::sqrt((px * px + py * py) + pz * pz);
+    return std::fabs(j.dg) / (2 * gradient * speed);
+}
+
+// Whether the point at t lies on the geoid within kOnGeoid, as the contract measures, at X and at
+// the point that the fallback reports, within twice that: X's thin axis carries the roundings of
+// v/bg, off the ellipse's own doubles by a rounding of themselves, and on a disc thinner than the
+// contract, near its mid-plane, the first order's |∇g| grows with z/bg² so fast that the two can
+// lie a hundred times apart in its terms; the reported point must meet the contract's check
+// (0.5e-12 of the case's size, at least 2^-42 here) all the same.
 bool OnGeoidAt(const Half& h, Extended t) {
     Jet j;
     PointAt(h, t, j);
-    return std::fabs(j.g) <= OnGeoidBand(h, j.X);
+    if (!(std::fabs(j.g) <= OnGeoidBand(h, j.X)))
+        return false;
+    Extended P[3];
+    ReportedPointAt(h, t, P);
+    const Extended X[3] = {P[0] / h.ag, P[1] / h.ag, P[2] / h.bg};
+    const Extended g = (X[0] * X[0] + X[1] * X[1]) + X[2] * X[2] - 1;
+    return std::fabs(g) <= 2 * OnGeoidBand(h, X);
 }
 
 // The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
@@ -593,6 +643,20 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
         AddRoot(halves[s.half], s.half, s.first, false, search);
         return;
     }
+    // A steep crossing beside a shallow one, further apart than two good crossings may lie, is a
+    // crossing of its own however near the geoid the ellipse runs between them: each stands.
+    if (crossings > 0) {
+        const Stretch& p = at(firstCrossing);
+        const Stretch& q = at(lastCrossing);
+        const Half &hp = halves[p.half], &hq = halves[q.half];
+        if ((CrossingSine(hp, p.first) > kSteepCrossing ||
+             CrossingSine(hq, q.last) > kSteepCrossing) &&
+            DistanceApart(hp, p.first, hq, q.last) > kCrossingsApart) {
+            AddRoot(halves[p.half], p.half, p.first, false, search);
+            AddRoot(halves[q.half], q.half, q.last, false, search);
+            return;
+        }
+    }
     const Stretch& begin = at(0);
     const Stretch& end = at(pieces - 1);
     const Extended slopeBegin = SlopeAt(halves[begin.half], begin.lo);
@@ -609,7 +673,8 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
                                       ? s.lo
                                       : TurningPoint(h, s.lo, s.hi, slopeLo);
             // Where the first order of g misjudges the distance (a disc thinner than the
-            // contract, whose mid-plane the curve crosses), the turn itself must be on the geoid.
+            // contract, whose mid-plane the curve crosses), the turn itself, as it is reported,
+            // must be on the geoid.
             if (certain && OnGeoidAt(h, turn)) {
                 AddRoot(h, s.half, turn, true, search);
                 return;
@@ -718,6 +783,7 @@ GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended b
         halves[half].sigma = half == 0 ? 1 : -1;
         halves[half].ag = ag;
         halves[half].bg = bg;
+        halves[half].ellipse = &E;
     }
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.
