@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "geometry/VectorMath.h"
 
@@ -20,6 +21,7 @@ struct Half {
     Extended sigma;
     Extended ag, bg;                // the geoid's semi-axes in the case's scaled frame
     const SectionEllipse* ellipse;  // the ellipse itself, in that frame
+    Extended size;                  // the case's size in that frame
 };
 
 // std::fmin and std::fmax of two Extended values, written out: the C library's calls cost a tenth
@@ -135,12 +137,24 @@ constexpr Extended kOnGeoid = 0x1p-43L;
 // The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
 // about as many as the places where the ellipse comes within kOnGeoid of it, at most a few.
 constexpr int kMaxStretches = 16;
-// Two crossings of one place further apart than this, in the scaled frame (a size in [1/2, 1)),
-// lie more than 4.7e-10 of the case's size apart, below the 1e-9 beyond which a good crossing's
-// neighbour may lie: the place holds two crossings, not a touch.
-constexpr Extended kCrossingsApart = 0x1p-31L;
-// A crossing meets the geoid steeply above this sine: half the 1e-3 above which a crossing is good.
-constexpr Extended kSteepCrossing = 0x1p-11L;
+// A place's crossing may be a good one where it meets the geoid at a sine above kSteepCrossing
+// and lies more than kCrossingsApart of the case's size from the place's other crossing: below the
+// 1e-3 and 1e-9 of a good crossing, by far more than the roots' own error and the sine's. A touch
+// stands for it only within kTouchReach of the case's size, or kTouchReachSine of it over its sine
+// where that is more: nine tenths of the reach within which a point that meets the contract
+// (within ε of each surface) stands for a crossing, 1e-10 of the case or 4·ε over the sines at
+// which the surfaces meet there.
+constexpr Extended kSteepCrossing = 0.99e-3L;
+constexpr Extended kCrossingsApart = 0.99e-9L;
+constexpr Extended kTouchReach = 0.9e-10L;
+constexpr Extended kTouchReachSine = 0.9L * 4e-12L;
+// A geoid thinner than this along an axis (in the scaled frame, of a size in [1/2, 1)) has a core
+// whose plane holds the ellipse where its components along that axis lie within kCorePlane of 0:
+// from 2 to 4 roundings of the case's size, as near as the section places a component that its
+// terms cancel, and far below where the plane's (z/bg)² of the rim, 2^-44 here and more, reaches
+// a crossing's tolerance at a good sine.
+constexpr Extended kThinCore = 0x1p-30L;
+constexpr Extended kCorePlane = 0x1p-52L;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
@@ -457,22 +471,27 @@ Extended CrossingSine(const Half& h, Extended t) {
     return std::fabs(j.dg) / (2 * gradient * speed);
 }
 
-// Whether the point at t lies on the geoid within kOnGeoid, as the contract measures, at X and at
-// the point that the fallback reports, within twice that: X's thin axis carries the roundings of
-// v/bg, off the ellipse's own doubles by a rounding of themselves, and on a disc thinner than the
-// contract, near its mid-plane, the first order's |∇g| grows with z/bg² so fast that the two can
-// lie a hundred times apart in its terms; the reported point must meet the contract's check
-// (0.5e-12 of the case's size, at least 2^-42 here) all the same.
+// Whether a touch at the turn on the half h would leave a crossing of its place without a point:
+// the first (at t on p) or the last (at u on q) crossing of the place may be a good one
+// (kSteepCrossing) and lies beyond the touch's reach.
+bool TouchLeavesACrossing(const Half& h, Extended turn, const Half& p, Extended t, const Half& q,
+                          Extended u) {
+    if (!(DistanceApart(p, t, q, u) > kCrossingsApart * h.size))
+        return false;
+    for (const auto& [half, at] : {std::pair<const Half*, Extended>{&p, t}, {&q, u}}) {
+        const Extended sine = CrossingSine(*half, at);
+        if (sine > kSteepCrossing &&
+            DistanceApart(h, turn, *half, at) > Max(kTouchReach, kTouchReachSine / sine) * h.size)
+            return true;
+    }
+    return false;
+}
+
+// Whether the point at t lies on the geoid within kOnGeoid, as the contract measures.
 bool OnGeoidAt(const Half& h, Extended t) {
     Jet j;
     PointAt(h, t, j);
-    if (!(std::fabs(j.g) <= OnGeoidBand(h, j.X)))
-        return false;
-    Extended P[3];
-    ReportedPointAt(h, t, P);
-    const Extended X[3] = {P[0] / h.ag, P[1] / h.ag, P[2] / h.bg};
-    const Extended g = (X[0] * X[0] + X[1] * X[1]) + X[2] * X[2] - 1;
-    return std::fabs(g) <= 2 * OnGeoidBand(h, X);
+    return std::fabs(j.g) <= OnGeoidBand(h, j.X);
 }
 
 // The roots of g along one half. Over an interval [m − w, m + w], g is its Taylor polynomial of
@@ -643,20 +662,15 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
         AddRoot(halves[s.half], s.half, s.first, false, search);
         return;
     }
-    // A steep crossing beside a shallow one, further apart than two good crossings may lie, is a
-    // crossing of its own however near the geoid the ellipse runs between them: each stands.
-    if (crossings > 0) {
+    // A touch at the turn stands for the place's crossings where none of them is steep and far
+    // from it (TouchLeavesACrossing); otherwise the crossings stand.
+    const auto touchLeavesACrossing = [&](const Half& h, Extended turn) {
+        if (crossings == 0)
+            return false;
         const Stretch& p = at(firstCrossing);
         const Stretch& q = at(lastCrossing);
-        const Half &hp = halves[p.half], &hq = halves[q.half];
-        if ((CrossingSine(hp, p.first) > kSteepCrossing ||
-             CrossingSine(hq, q.last) > kSteepCrossing) &&
-            DistanceApart(hp, p.first, hq, q.last) > kCrossingsApart) {
-            AddRoot(halves[p.half], p.half, p.first, false, search);
-            AddRoot(halves[q.half], q.half, q.last, false, search);
-            return;
-        }
-    }
+        return TouchLeavesACrossing(h, turn, halves[p.half], p.first, halves[q.half], q.last);
+    };
     const Stretch& begin = at(0);
     const Stretch& end = at(pieces - 1);
     const Extended slopeBegin = SlopeAt(halves[begin.half], begin.lo);
@@ -673,9 +687,8 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
                                       ? s.lo
                                       : TurningPoint(h, s.lo, s.hi, slopeLo);
             // Where the first order of g misjudges the distance (a disc thinner than the
-            // contract, whose mid-plane the curve crosses), the turn itself, as it is reported,
-            // must be on the geoid.
-            if (certain && OnGeoidAt(h, turn)) {
+            // contract, whose mid-plane the curve crosses), the turn itself must be on the geoid.
+            if (certain && OnGeoidAt(h, turn) && !touchLeavesACrossing(h, turn)) {
                 AddRoot(h, s.half, turn, true, search);
                 return;
             }
@@ -770,20 +783,45 @@ Vec4 SphereFrame(const Vec4& v, Extended ag, Extended bg) {
                 .z = static_cast<double>(v.z / bg)};
 }
 
+// Whether the ellipse lies in the plane of the thin geoid's core square to the axis k (a disc's
+// mid-plane z = 0, a needle's planes x = 0 and y = 0 through its axis) to within its own rounding:
+// the geoid thinner along k than kThinCore and than along its other axes, and E's components along
+// k within kCorePlane of 0 all round. The rounding of those components then moves the crossings of
+// the rim or the tip by as much as the geoid's equation changes with them, (z/bg)², which divided
+// by a crossing's sine lies far beyond the contract however well the search resolves it; in the
+// core plane itself, where the ellipse may lie as well as where its rounding puts it, the geoid's
+// rim or tip is where the ellipse's other components place it. The ellipse is searched there.
+bool InCorePlane(const SectionEllipse& E, Extended ag, Extended bg, int k) {
+    const Extended thin = k == 2 ? bg : ag, other = k == 2 ? ag : bg;
+    if (!(thin < other && thin <= kThinCore))
+        return false;
+    const double m[3] = {E.M.x, E.M.y, E.M.z}, v1[3] = {E.V1.x, E.V1.y, E.V1.z},
+                 v2[3] = {E.V2.x, E.V2.y, E.V2.z};
+    return (std::fabs(Extended(m[k])) + std::fabs(v1[k])) + std::fabs(v2[k]) <= kCorePlane;
+}
+
 }  // namespace
 
-GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg,
+GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg, Extended size,
                                 GeoidRoots& roots) {
     roots.count = 0;
     Half halves[2];
+    const bool inCore[3] = {InCorePlane(E, ag, bg, 0), InCorePlane(E, ag, bg, 1),
+                            InCorePlane(E, ag, bg, 2)};
     for (int half = 0; half < 2; ++half) {
         halves[half].m = SphereFrame(E.M, ag, bg);
         halves[half].v1 = SphereFrame(E.V1, ag, bg);
         halves[half].v2 = SphereFrame(E.V2, ag, bg);
+        for (Vec4* v : {&halves[half].m, &halves[half].v1, &halves[half].v2}) {
+            v->x = inCore[0] ? 0 : v->x;
+            v->y = inCore[1] ? 0 : v->y;
+            v->z = inCore[2] ? 0 : v->z;
+        }
         halves[half].sigma = half == 0 ? 1 : -1;
         halves[half].ag = ag;
         halves[half].bg = bg;
         halves[half].ellipse = &E;
+        halves[half].size = size;
     }
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.

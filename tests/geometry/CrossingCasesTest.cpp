@@ -23,7 +23,7 @@ struct FoundRow {
     const char* name;
     double values[13];
     int good;        // good crossings, by the oracle
-    int nearPoints;  // how many of near[] the oracle's crossings must come within 1e-3·L of
+    int nearPoints;  // how many of near[] the oracle's crossings must come within 1e-9·L of
     double near[2][3];
 };
 
@@ -164,6 +164,27 @@ const FoundRow kFoundRows[] = {
         {{-1365554.2205992888, -1024386.9111126693, 0},
          {-1638856.1961497969, -477762.7459282538, 0}},
     },
+    // The case fuzzer's spheres about F1 whose cone of 120 degrees about −z cuts them in a circle
+    // in the mid-plane z = 0 of a disc of bg/ag = 1e-12 at 1e-150, crossing its rim at known
+    // points (two circles in that plane): the section, 0.6 roundings of the case off the plane,
+    // met a rim shrunk there by (z/bg)² = 1e-8, and the crossings, at a sine of 1.5e-3, stood as a
+    // touch between them, 3e-4 of the case off; at a sine of 0.94, 4.2e-9 of the case off.
+    {"a disc of 1e-12 at 1e-150, its rim grazed in its mid-plane",
+     {1.3815919942547995e-150, 6.093488181408779e-154, -2.2031250000000001e-151,
+      1.3815919942547995e-150, 6.093488181408779e-154, -2.2031250000000001e-151,
+      4.4062500000000002e-151, 0, 0, -0.001, 120, 1e-150, 9.9999999999999995e-163},
+     2,
+     2,
+     {{9.9999963180808852e-151, 8.5812801341828692e-154, 0},
+      {9.9999999971275671e-151, 2.3968449804748112e-155, 0}}},
+    {"a disc of 1e-12 at 1e-150, its rim crossed in its mid-plane",
+     {1.1280033093979923e-150, 3.5950685493868664e-151, -2.2031250000000001e-151,
+      1.1280033093979923e-150, 3.5950685493868664e-151, -2.2031250000000001e-151,
+      4.4062500000000002e-151, 0, 0, -0.001, 120, 1e-150, 9.9999999999999995e-163},
+     2,
+     2,
+     {{8.1559349266242097e-151, 5.7862531462658414e-151, 0},
+      {9.9999999971275671e-151, 2.3968449808439135e-155, 0}}},
     // The case fuzzer's thin spheroid (b/a = 1e-6) whose section's tip stops 1.06e-7 of the case
     // outside the geoid: two crossings, neither good nor inseparable; once refused as clinging.
     {"a needle's tip outside the geoid",
@@ -226,7 +247,7 @@ TEST(CrossingCases, EveryGoodCrossingOfTheFoundCasesIsReported) {
                     std::fmin(nearest, std::hypot(p[0] - row.near[k][0], p[1] - row.near[k][1],
                                                   p[2] - row.near[k][2]));
             }
-            EXPECT_LE(nearest, 1e-3) << row.name << ": the oracle, point " << k;
+            EXPECT_LE(nearest, 1e-9 * v.section.scale) << row.name << ": the oracle, point " << k;
         }
         std::printf(
             "%-40s good %d, %s, %d points, %d missed, %d off the contract\n", row.name, v.good,
