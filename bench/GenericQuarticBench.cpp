@@ -7,10 +7,12 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_poly.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "bench/BenchCases.h"
 #include "elementary/Extended.h"
+#include "geometry/Intersection.h"
 #include "geometry/Section.h"
 
 namespace prunik::bench {
@@ -114,6 +116,57 @@ void SectionAndGslQuartic(benchmark::State& state) {
     ReportAccuracy(state, GenericQuarticMethod);
 }
 BENCHMARK(SectionAndGslQuartic);
+
+// The geometry's own method, as SectionAndPencil runs it (IntersectionBench.cpp).
+void PencilMethod(const AccuracyCase& c, MethodPoints& points) {
+    geometry::Vec4 u = c.u;
+    geometry::SectionEllipse E;
+    geometry::ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
+    geometry::ResultPoints R;
+    geometry::IntersectWithGeoid(E, c.ag, c.bg, R);
+    points.count = 0;
+    if (R.linesFound) {
+        for (const ResultLine& line : R.line) {
+            if (line.valid) {
+                points.point[points.count++] = line.point[0];
+                points.point[points.count++] = line.point[1];
+            }
+        }
+    }
+}
+
+// Nanoseconds of one method over all the cases.
+template <class Method>
+double TimeOverCases(Method method) {
+    const std::vector<AccuracyCase>& cases = BenchCases();
+    const auto start = std::chrono::steady_clock::now();
+    for (const AccuracyCase& c : cases) {
+        MethodPoints points;
+        method(c, points);
+        benchmark::DoNotOptimize(points);
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// SectionAndPencil against SectionAndGslQuartic, the two interleaved pass by pass over the same
+// cases, so that the machine's load falls on both alike: each one's time a case and the ratio.
+void PencilToGslQuartic(benchmark::State& state) {
+    gsl_set_error_handler_off();
+    Workspace(4);
+    double pencil = 0;
+    double gsl = 0;
+    for (auto _ : state) {
+        pencil += TimeOverCases(PencilMethod);
+        gsl += TimeOverCases(GenericQuarticMethod);
+    }
+    const double cases =
+        static_cast<double>(state.iterations()) * static_cast<double>(BenchCases().size());
+    state.counters["pencil_ns"] = pencil / cases;
+    state.counters["gsl_ns"] = gsl / cases;
+    state.counters["pencil_to_gsl"] = pencil / gsl;
+}
+BENCHMARK(PencilToGslQuartic);
 
 void GslQuarticAlone(benchmark::State& state) {
     gsl_set_error_handler_off();

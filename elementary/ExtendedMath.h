@@ -2,7 +2,9 @@
 // project itself so that every build gives the same bits. Accuracy contract: each result is the
 // exact value rounded once to nearest (ties to even) to the 64-bit significand, for every argument
 // of its domain; the functions use Extended and integer arithmetic only, so the bits are the same
-// wherever Extended has a 64-bit significand with rounding to nearest.
+// wherever Extended has a 64-bit significand with rounding to nearest. Most arguments are decided
+// by a fast path in a few tens of nanoseconds; the few that its rounding test hands on take
+// about a tenth of a millisecond (Stages.h).
 #pragma once
 
 #include "elementary/Extended.h"
@@ -29,19 +31,16 @@ Extended ExtendedSin(Extended x);
 Extended ExtendedCos(Extended x);
 // Both at once, as ExtendedSin(x) and ExtendedCos(x) give them, sharing the work on x.
 void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine);
+// Both rounded on to double: (double)ExtendedSin(x) and (double)ExtendedCos(x), the same bits.
+void ExtendedSinCosToDouble(Extended x, double& sine, double& cosine);
 
-// The values that the geometry rounds on to double at once, (double)(ExtendedAtan(x) + offset)
-// and (double)(factor * ExtendedCos(x)), with the same bits: most often from a cheaper stage whose
-// error cannot move the rounding to double, otherwise from the functions above. Domain: theirs;
-// any offset and factor.
+// The values that the geometry rounds on to double at once: (double)(ExtendedAtan(x) + offset),
+// (double)(factor * ExtendedCos(x)) and, for sign = ±1, (double)((exp(x) + sign * exp(−x)) / 2)
+// with both exponentials as ExtendedExpPair gives them (CosH and SinH). Domain: theirs; any
+// offset and factor.
 double ExtendedAtanToDouble(Extended x, Extended offset);
-// That cheaper stage of the arc tangent alone, for a caller whose own rounding to double is
-// monotonic in the arc tangent: true, with ExtendedAtan(x) within [y − margin, y + margin], when
-// x is in the stage's domain; false otherwise.
-bool ExtendedAtanBracket(Extended x, Extended& y, Extended& margin);
+// (ExtendedAtanBracket, the arc tangent's cheaper stage alone, is in AtanEstimate.h.)
 double ExtendedCosToDouble(Extended x, Extended factor);
-// Likewise (double)((exp(x) + sign * exp(−x)) / 2) for sign = ±1, with both exponentials as
-// ExtendedExpPair gives them: CosH and SinH.
 double ExtendedExpHalfSumToDouble(Extended x, Extended sign);
 
 }  // namespace prunik::elementary

@@ -1,14 +1,14 @@
-// What the elementary functions share beyond the exact transformations: rounding to an integer,
-// exact scaling by powers of two, the reduction of an argument by quarter turns (sine and cosine)
-// and by steps of ln2/256 (exponential), with the quadrant rules that undo the first. Each stage
-// of a function continues from these in its own precision; every step here is exact.
+// What the elementary functions share beyond the fast paths' integer arithmetic: rounding to an
+// integer, exact powers of two, and the nearest quarter turn of an argument (sine and cosine) and
+// step of ln2/256 (exponential), with the quadrant rules that undo the first; the interval stage
+// starts from these as the fast paths do. Every step here is exact.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "elementary/ExactArithmetic.h"
+#include "elementary/Extended.h"
 #include "elementary/Tables.h"
 
 namespace prunik::elementary {
@@ -67,35 +67,15 @@ inline constexpr int kMaxPowerOfTwo = 16383;
     return kPowersOfTwo.low[k & 127] * kPowersOfTwo.high[(k >> 7) + 128];
 }
 
-// y·2^k rounded once, as std::ldexp gives it.
-[[gnu::always_inline]] inline Extended Scale(Extended y, int k) {
-    return k >= kMinPowerOfTwo && k <= kMaxPowerOfTwo ? y * PowerOfTwo(k) : std::ldexp(y, k);
-}
-
-// The quarter turns of x for |x| <= 8: x = k·π/2 + r, with the first, exact step of r,
-// t = x − k·A (k·A is exact: a 60-bit part, |k| <= 5; the difference is a multiple of ulp(x) no
-// larger than |x|). t is within 2^-57 of r.
+// The nearest quarter turn of x for |x| <= 8: x = k·π/2 + r with |r| <= π/4 to a little.
 struct QuarterTurns {
-    Extended k;
-    Extended t;
+    std::int64_t k;
     int quadrant;  // k mod 4
 };
 
 [[gnu::always_inline]] inline QuarterTurns ReduceQuarterTurns(Extended x) {
-    const Extended k = NearestInteger(x * tables::kTwoOverPi);
-    return {k, x - k * tables::kPio2A, static_cast<int>(ToInteger(k) & 3)};
-}
-
-// r as a pair. |r| >= 2^-65.1 when k != 0 (the closest Extended to a multiple of π/2 in the
-// domain), so π/2 to 2^-188 leaves r a relative error below 2^-120.
-[[gnu::always_inline]] inline Ext2 QuarterTurnRemainder(const QuarterTurns& q) {
-    const Ext2 r0 = TwoSum(q.t, -(q.k * tables::kPio2B));
-    return TwoSum(r0.hi, r0.lo - q.k * tables::kPio2C);
-}
-
-// r in plain Extended, within two roundings of itself.
-[[gnu::always_inline]] inline Extended PlainQuarterTurnRemainder(const QuarterTurns& q) {
-    return (q.t - q.k * tables::kPio2B) - q.k * tables::kPio2C;
+    const std::int64_t k = ToInteger(NearestInteger(x * tables::kTwoOverPi));
+    return {k, static_cast<int>(k & 3)};
 }
 
 // sin(kπ/2 + r) and cos(kπ/2 + r) are ±sin r or ±cos r by the quadrant k mod 4:
@@ -114,45 +94,12 @@ struct QuadrantRule {
     return {quadrant % 2 == 1, quadrant == 1 || quadrant == 2};
 }
 
-// The factor ±1 that turns sin |r| or cos |r| into the result, for rSign = ±1 the sign of r.
-[[gnu::always_inline]] inline Extended QuadrantSign(QuadrantRule rule, Extended rSign) {
-    return (rule.negative ? -1 : 1) * (rule.ofSine ? rSign : 1);
-}
-
-// The steps of ln2/256 in x: x = n·ln2/256 + r with n = 256m + j, |r| <= ln2/512 (a little
-// more from the rounded n), so that exp x = 2^m · 2^(j/256) · exp r, and the first, exact step
-// of r, t = x − n·A (n·A is exact: a 41-bit part, |n| < 2^23; the difference by Sterbenz's
-// lemma).
-struct ExpSteps {
-    Extended n;
-    Extended t;
-};
-
-[[gnu::always_inline]] inline ExpSteps ReduceExpSteps(Extended x) {
-    const Extended n = NearestInteger(x * tables::k256OverLn2);
-    return {n, x - n * tables::kLn2By256A};
-}
-
-// r as a pair, h + l.
-[[gnu::always_inline]] inline Ext2 ExpStepRemainder(const ExpSteps& s) {
-    const Ext2 r0 = TwoSum(s.t, -(s.n * tables::kLn2By256B));
-    return TwoSum(r0.hi, r0.lo - s.n * tables::kLn2By256C);
-}
-
-// r in plain Extended, within one rounding of itself.
-[[gnu::always_inline]] inline Extended PlainExpStepRemainder(const ExpSteps& s) {
-    return (s.t - s.n * tables::kLn2By256B) - s.n * tables::kLn2By256C;
-}
-
-// 2^(j/256) and the scale m of exp(sign·x) = 2^m · 2^(j/256) · exp(sign·r), from n.
-struct ExpStep {
-    int j;
-    int scale;
-};
-
-[[gnu::always_inline]] inline ExpStep ExpStepOf(std::int64_t n) {
-    const auto j = static_cast<int>(n & 255);
-    return {j, static_cast<int>((n - j) / 256)};
+// The scale m of x = n·ln2/256 + r, n = 256m + j the nearest step (|x| < 2^52·ln2/256), so that
+// exp x = 2^m · 2^(j/256) · exp r.
+[[gnu::always_inline]] inline int ExpScale(Extended x) {
+    const std::int64_t n = ToInteger(NearestInteger(x * tables::k256OverLn2));
+    const std::int64_t j = n & 255;
+    return static_cast<int>((n - j) / 256);
 }
 
 }  // namespace prunik::elementary

@@ -20,8 +20,11 @@ constexpr Extended kNarrowAngleCosine = 0x1p-20L;
 
 }  // namespace
 
-void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const Vec4& u, double ag,
-                          double bg, ControlValues& values) {
+namespace {
+
+// ComputeControlValues with |u| as Norm3 gives it, which every point of a case shares.
+void ControlValuesWithAxisLength(const Vec4& P, const Vec4& F1, const Vec4& F2, const Vec4& u,
+                                 double axisLength, double ag, double bg, ControlValues& values) {
     Distance3(F1, P, values.PF1);
     Distance3(P, F2, values.PF2);
     values.sum = static_cast<double>(Extended(values.PF1) + values.PF2);
@@ -33,8 +36,9 @@ void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const V
     // (which changes no rounding) gives the digits it would give with an unbounded exponent.
     double squared = 0;
     Dot3(fromApex, fromApex, squared);
-    if (!(squared >= std::numeric_limits<double>::min() &&
-          squared <= std::numeric_limits<double>::max())) {
+    const bool inRange = squared >= std::numeric_limits<double>::min() &&
+                         squared <= std::numeric_limits<double>::max();
+    if (!inRange) {
         const double largest = std::fmax(std::fabs(fromApex.x),
                                          std::fmax(std::fabs(fromApex.y), std::fabs(fromApex.z)));
         if (largest > 0 && std::isfinite(largest)) {
@@ -46,10 +50,13 @@ void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const V
                             .z = std::ldexp(fromApex.z, -exponent)};
         }
     }
-    double dot = 0, apexDistance = 0, axisLength = 0;
+    double dot = 0, apexDistance = 0;
     Dot3(fromApex, u, dot);
-    Norm3(fromApex, apexDistance);
-    Norm3(u, axisLength);
+    if (inRange) {
+        apexDistance = std::sqrt(Extended(squared));  // Norm3(fromApex): its square is formed
+    } else {
+        Norm3(fromApex, apexDistance);
+    }
     Extended lengths = Extended(apexDistance) * axisLength;
     // A point at the apex has no direction; the inputs' checks keep every
     // point of the section away from F1, so this only guards the division.
@@ -76,16 +83,28 @@ void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const V
                             (z * z) / (Extended(bg) * bg) - 1);
 }
 
+}  // namespace
+
+void ComputeControlValues(const Vec4& P, const Vec4& F1, const Vec4& F2, const Vec4& u, double ag,
+                          double bg, ControlValues& values) {
+    double axisLength = 0;
+    Norm3(u, axisLength);
+    ControlValuesWithAxisLength(P, F1, F2, u, axisLength, ag, bg, values);
+}
+
 void ComputeControlData(const ResultPoints& points, const Vec4& F1, const Vec4& F2, const Vec4& u,
                         double ag, double bg, ControlData& data) {
     data = ControlData{};
     if (!points.linesFound)
         return;
+    double axisLength = 0;  // the same for every point: formed once
+    Norm3(u, axisLength);
     for (int i = 0; i < 2; ++i) {
         if (!points.line[i].valid)
             continue;
         for (int j = 0; j < 2; ++j)
-            ComputeControlValues(points.line[i].point[j], F1, F2, u, ag, bg, data.point[i][j]);
+            ControlValuesWithAxisLength(points.line[i].point[j], F1, F2, u, axisLength, ag, bg,
+                                        data.point[i][j]);
     }
 }
 

@@ -2,7 +2,8 @@
 // one Extended holds: the square of a thin spheroid's minor semi-axis, a² − c², where a and c agree
 // in most of their digits. Accuracy contract: TwoSum and TwoProduct are exact (Knuth's and
 // Dekker's error-free transformations, with rounding to nearest in a 64-bit significand); a sum of
-// pairs errs by about 2^-126 of its largest term.
+// pairs errs by about 2^-126 of its largest term; ExactSum is within a couple of roundings of the
+// exact sum of its terms.
 #pragma once
 
 #include "elementary/Extended.h"
@@ -46,6 +47,32 @@ inline ExtendedPair Negated(const ExtendedPair& p) {
 
 inline Extended Value(const ExtendedPair& p) {
     return p.hi + p.lo;
+}
+
+// The sum of the terms within a couple of roundings of itself, however far they cancel: the terms
+// grow an expansion of non-overlapping parts in increasing order (Shewchuk's sum by TwoSum, exact
+// at every step), summed at the end from the least part up.
+template <int N>
+Extended ExactSum(const Extended (&terms)[N]) {
+    Extended parts[N];
+    int held = 0;
+    for (const Extended term : terms) {
+        Extended carry = term;
+        int kept = 0;
+        for (int k = 0; k < held; ++k) {
+            const ExtendedPair sum = TwoSum(carry, parts[k]);
+            carry = sum.hi;
+            if (sum.lo != 0)
+                parts[kept++] = sum.lo;
+        }
+        if (carry != 0)
+            parts[kept++] = carry;
+        held = kept;
+    }
+    Extended total = 0;
+    for (int k = 0; k < held; ++k)
+        total += parts[k];
+    return total;
 }
 
 }  // namespace prunik::geometry

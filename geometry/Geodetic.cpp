@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "elementary/AtanEstimate.h"
 #include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
 

@@ -42,4 +42,15 @@ struct ResultPoints {
 // rounding. A reported touching point is accurate to about the square root of a rounding.
 void IntersectWithGeoid(const SectionEllipse& E, double ag, double bg, ResultPoints& R);
 
+struct PencilCubic;  // PencilSplit.h
+
+// The test that the solver's root λ of the pencil cubic is held to: the cubic's residual at λ is at
+// most 16 roundings of a double of the size of its terms there.
+bool IsRootToRounding(const PencilCubic& c, double lambda);
+// Whether the root that SolveCubic gives for c would certainly fail IsRootToRounding, told without
+// forming it (a cube-root root that drops the reduced cubic's term 3p·t: for an ellipse small
+// against the geoid it misses by far more than a rounding); false where that cannot be told so.
+// Where it is true, the pencil goes straight to its scaled cubic.
+bool SolverRootIsCertainlyCrude(const PencilCubic& c);
+
 }  // namespace prunik::geometry

@@ -55,11 +55,18 @@ double ArCosH(double x) {
     return ExtendedLog(x + std::sqrt(Extended(x) * x - 1));
 }
 
-void SolveCubic(double c2, double c1, double c0, double& x) {
+ReducedCubic ReduceCubic(double c2, double c1, double c0) {
     // With x = t − h the cubic becomes the reduced form t³ + 3p·t + 2q = 0.
     const double h = Extended(c2) / 3;
     const double p = (c1 - Extended(c2) * h) / 3;
     const double q = (Extended(h) * h - Extended(c1) / 2) * h + Extended(c0) / 2;
+    return {h, p, q};
+}
+
+void SolveCubic(double c2, double c1, double c0, double& x) {
+    const ReducedCubic reduced = ReduceCubic(c2, c1, c0);
+    const double p = reduced.p;
+    const double q = reduced.q;
 
     double t;
     if (std::fabs(Extended(p)) <= kSolverTolerance) {

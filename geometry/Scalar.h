@@ -32,4 +32,13 @@ double ArCosH(double x);
 // −c2/3, or −c2/3 itself when the reduced constant term is within tolerance of 0.
 void SolveCubic(double c2, double c1, double c0, double& x);
 
+// The reduced form t³ + 3p·t + 2q = 0 that SolveCubic solves, x = t − h: h = c2/3, p and q, each
+// rounded to double as SolveCubic forms them. Where |p| <= kSolverTolerance, SolveCubic's root is
+// t = CubeRoot(−2q) and x = t − c2/3, the difference in Extended (c2/3 formed again there, not h)
+// rounded once.
+struct ReducedCubic {
+    double h, p, q;
+};
+ReducedCubic ReduceCubic(double c2, double c1, double c0);
+
 }  // namespace prunik::geometry

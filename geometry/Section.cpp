@@ -16,7 +16,7 @@ void FormFocalFrame(const Vec4& F1, const Vec4& F2, FocalFrame& frame) {
     Combine(F1, frame.S, 1.0, -1.0, D);
     Norm3(D, frame.c);
     const double invC = 1 / Extended(frame.c);
-    const double minusInvC = -1 / Extended(frame.c);
+    const double minusInvC = -invC;  // −1/c rounded is 1/c rounded, negated: one division
     Combine(F1, frame.S, invC, minusInvC, frame.e1);
 }
 
@@ -105,11 +105,8 @@ void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi) {
     // cosine. Beyond about 1e16 degrees the rounded φ would hold no angle at all.
     const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
     const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
-    Extended sinPhiExtended;
-    Extended cosPhiExtended;
-    ExtendedSinCos(phi, sinPhiExtended, cosPhiExtended);
-    cosPhi = static_cast<double>(cosPhiExtended);
-    sinPhi = static_cast<double>(sinPhiExtended);
+    // The extended sine and cosine of φ, each rounded on to double.
+    ExtendedSinCosToDouble(phi, sinPhi, cosPhi);
 }
 
 void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,

@@ -7,27 +7,50 @@
 
 namespace prunik::geometry {
 
+namespace {
+
+// Below this part of a², b² = a² − c² is summed exactly, not by pairs (see FormSpheroidFrame).
+constexpr Extended kCloseSquares = 0x1p-60L;
+
+}  // namespace
+
 void FormSpheroidFrame(const Vec4& F1, const Vec4& F2, double a, SpheroidFrame& frame) {
     const double f1[3] = {F1.x, F1.y, F1.z};
     const double f2[3] = {F2.x, F2.y, F2.z};
     // Half the focal chord, each component exactly as hi + lo (halving is exact), and its square.
     ExtendedPair chord2{0, 0};
-    Extended half[3];
+    Extended half[3], lo[3];
     for (int k = 0; k < 3; ++k) {
         const ExtendedPair d = TwoSum(f1[k], -Extended(f2[k]));
         half[k] = d.hi / 2;
-        const Extended lo = d.lo / 2;
+        lo[k] = d.lo / 2;
         frame.S[k] = (Extended(f1[k]) + f2[k]) / 2;
         // (hi + lo)² = hi² + 2·hi·lo + lo²: lo is below a rounding of hi, so lo² is far below what
         // the pair keeps, and 2·hi·lo needs no more than one Extended.
         const ExtendedPair square = TwoProduct(half[k], half[k]);
-        chord2 = Add(chord2, Add(square, ExtendedPair{2 * half[k] * lo, 0}));
+        chord2 = Add(chord2, Add(square, ExtendedPair{2 * half[k] * lo[k], 0}));
     }
     frame.a = a;
     frame.c = std::sqrt(Value(chord2));
     for (int k = 0; k < 3; ++k)
         frame.axis[k] = frame.c > 0 ? half[k] / frame.c : 0;
     frame.b2 = Value(Add(TwoProduct(a, a), Negated(chord2)));
+    // The pair sum errs by about 2^-126 of a²: where b² lies below kCloseSquares of a², a exceeds c
+    // by less than the chord's small parts may carry (a focus a rounding of the other's size off
+    // the axis through the far one), and b² is summed exactly from every part of both squares.
+    if (!(std::fabs(frame.b2) > kCloseSquares * (Extended(a) * a))) {
+        const ExtendedPair aSquare = TwoProduct(a, a);
+        Extended terms[14] = {aSquare.hi, aSquare.lo};
+        for (int k = 0; k < 3; ++k) {
+            const ExtendedPair square = TwoProduct(half[k], half[k]);
+            const ExtendedPair cross = TwoProduct(2 * half[k], lo[k]);
+            terms[2 + 4 * k] = -square.hi;
+            terms[3 + 4 * k] = -square.lo;
+            terms[4 + 4 * k] = -cross.hi;
+            terms[5 + 4 * k] = -cross.lo;
+        }
+        frame.b2 = ExactSum(terms);
+    }
 }
 
 Extended HalfFocalDistance(const Vec4& F1, const Vec4& F2) {

@@ -2,7 +2,8 @@
 // its shape survives at any thinness: the centre S, half the focal distance c, the unit axis from
 // S towards F1 and the squared minor semi-axis b² = a² − c². Accuracy contract: S, c and the axis
 // within a few 2^-64 of themselves; b² within a few 2^-64 of itself (not of a²), however close a
-// comes to c, since half the focal chord and both squares are carried exactly.
+// comes to c, since half the focal chord and both squares are carried exactly, and summed exactly
+// where a and c agree beyond what a pair of Extended values holds.
 #pragma once
 
 #include "elementary/Extended.h"

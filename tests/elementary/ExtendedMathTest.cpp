@@ -2,8 +2,10 @@
 // mpfr_atan, mpfr_sin, mpfr_cos at 64 bits, rounded to nearest), bit for bit: random arguments
 // over each domain, the arguments the geometry really produces and the hard places; and the values
 // rounded on to double, next to midpoints between doubles too. The stages are also checked alone:
-// the error bounds of the estimate and of the first and second pair stage, and the interval
-// stage's rounding.
+// the fast paths' error bounds and rounding test, on the arguments whose results lie next to a
+// midpoint too, and the interval stage's rounding; and the reference that the fast paths replaced
+// (tests/elementary/present), its stages' bounds among them, against which they are compared on a
+// million arguments a function.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -22,6 +24,8 @@
 #include "elementary/Stages.h"
 #include "geometry/Scalar.h"
 #include "tests/elementary/ExtendedMathTable.h"
+#include "tests/elementary/present/ExtendedMath.h"
+#include "tests/elementary/present/Stages.h"
 
 namespace prunik::elementary {
 
@@ -31,11 +35,11 @@ using namespace prunik::geometry;
 
 namespace {
 
-using elementary::Ext2;
-using elementary::kEstimateErrorBound;
-using elementary::kEstimateMargin;
-using elementary::kFirstPairErrorBound;
-using elementary::kSecondPairErrorBound;
+using present::Ext2;
+using present::kEstimateErrorBound;
+using present::kEstimateMargin;
+using present::kFirstPairErrorBound;
+using present::kSecondPairErrorBound;
 
 using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
@@ -100,8 +104,58 @@ public:
         return e;
     }
 
+    // |value / f(x) − 1| for a fast path's 128-bit value, at kWideBits bits.
+    Extended RelativeError(MpfrFunction f, Extended x, const fast::Value& v) {
+        mpfr_set_ld(wideX_, x, MPFR_RNDN);
+        f(wideY_, wideX_, MPFR_RNDN);
+        mpfr_t approx;
+        mpfr_init2(approx, kWideBits);
+        SetValue(approx, v);
+        mpfr_sub(approx, approx, wideY_, MPFR_RNDN);
+        mpfr_div(approx, approx, wideY_, MPFR_RNDN);
+        const Extended e = std::fabs(mpfr_get_ld(approx, MPFR_RNDN));
+        mpfr_clear(approx);
+        return e;
+    }
+
+    // How far f(x) lies from the nearest midpoint between 64-bit values, relatively: |f(x) − m|
+    // / |f(x)| at kWideBits bits, m = f(x) rounded toward zero to 64 bits plus half its last place
+    // (f(x) lies between that value and the next, so m is the midpoint nearest to it).
+    Extended RelativeDistanceToMidpoint(MpfrFunction f, Extended x) {
+        mpfr_set_ld(wideX_, x, MPFR_RNDN);
+        f(wideY_, wideX_, MPFR_RNDN);
+        mpfr_t truncated, midpoint, distance;
+        mpfr_init2(truncated, 64);
+        mpfr_init2(midpoint, kWideBits);
+        mpfr_init2(distance, kWideBits);
+        mpfr_set(truncated, wideY_, MPFR_RNDZ);
+        // Half the last place of the truncated value: 2^(exponent − 65) in MPFR's 0.1b·2^e.
+        mpfr_set_ui_2exp(midpoint, 1, mpfr_get_exp(truncated) - 65, MPFR_RNDN);
+        mpfr_setsign(midpoint, midpoint, mpfr_signbit(wideY_), MPFR_RNDN);
+        mpfr_add(midpoint, midpoint, truncated, MPFR_RNDN);  // exact at kWideBits
+        mpfr_sub(distance, wideY_, midpoint, MPFR_RNDN);
+        mpfr_div(distance, distance, wideY_, MPFR_RNDN);
+        const Extended result = std::fabs(mpfr_get_ld(distance, MPFR_RNDN));
+        mpfr_clear(truncated);
+        mpfr_clear(midpoint);
+        mpfr_clear(distance);
+        return result;
+    }
+
 private:
-    static constexpr int kWideBits = 192;
+    // ±(hi·2^64 + lo)·2^exponent, exactly (unsigned long holds 64 bits on the POSIX builds).
+    static void SetValue(mpfr_ptr out, const fast::Value& v) {
+        static_assert(sizeof(unsigned long) * 8 >= 64);
+        mpfr_set_ui(out, v.hi, MPFR_RNDN);
+        mpfr_mul_2ui(out, out, 64, MPFR_RNDN);
+        mpfr_add_ui(out, out, v.lo, MPFR_RNDN);  // exact at kWideBits
+        mpfr_mul_2si(out, out, v.exponent, MPFR_RNDN);
+        if (v.negative) {
+            mpfr_neg(out, out, MPFR_RNDN);
+        }
+    }
+
+    static constexpr int kWideBits = 256;
     mpfr_t x_, y_, wideX_, wideY_;
 };
 
@@ -204,6 +258,12 @@ std::vector<Extended> Around(const std::vector<Extended>& centres, int steps) {
     return v;
 }
 
+// a followed by b.
+std::vector<Extended> Joined(std::vector<Extended> a, const std::vector<Extended>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(ExtendedMath, SpecialArgumentsGiveTheirExactResults) {
     constexpr Extended inf = std::numeric_limits<Extended>::infinity();
     constexpr Extended nan = std::numeric_limits<Extended>::quiet_NaN();
@@ -281,16 +341,33 @@ TEST(ExtendedMath, MatchesMpfrOnTheConeAnglesOfTheSection) {
     }
     ExpectAllMatch(kCos, phis, "phi of fi = -360..360 step 0.0001");
     ExpectAllMatch(kSin, phis, "phi of fi = -360..360 step 0.0001");
-    // The section takes both from ExtendedSinCos: the same bits as the two functions apart.
+    // The section takes both from ExtendedSinCosToDouble, MPFR's 64-bit results rounded on to
+    // double (on every fourth angle); and ExtendedSinCos gives the same bits as the two functions
+    // apart.
     long differences = 0;
+    long toDoubleDifferences = 0;
+    std::size_t index = 0;
     for (Extended phi : phis) {
         Extended sine = 0;
         Extended cosine = 0;
         ExtendedSinCos(phi, sine, cosine);
         differences +=
             SameBits(sine, ExtendedSin(phi)) && SameBits(cosine, ExtendedCos(phi)) ? 0 : 1;
+        if (index++ % 4 != 0) {
+            continue;
+        }
+        double sineToDouble = 0;
+        double cosineToDouble = 0;
+        ExtendedSinCosToDouble(phi, sineToDouble, cosineToDouble);
+        const double wantSine = static_cast<double>(Mpfr().Rounded(mpfr_sin, phi));
+        const double wantCosine = static_cast<double>(Mpfr().Rounded(mpfr_cos, phi));
+        if (!(SameBits(sineToDouble, wantSine) && SameBits(cosineToDouble, wantCosine)) &&
+            ++toDoubleDifferences <= 5) {
+            ADD_FAILURE() << "sin and cos to double of " << Hex(phi);
+        }
     }
     EXPECT_EQ(differences, 0);
+    EXPECT_EQ(toDoubleDifferences, 0);
 }
 
 // The arguments that SolveCubic passes on, formed as Scalar.cpp forms them, for ρ over many
@@ -322,9 +399,10 @@ TEST(ExtendedMath, MatchesMpfrOnTheArgumentsOfTheCubicSolver) {
     ExpectAllMatch(kCos, coss, "SolveCubic: ArcCos(rho)/3");
     ExpectAllMatch(kLog, logs, "ArSinH, ArCosH, CubeRoot");
     ExpectAllMatch(kExp, exps, "SinH, CosH, CubeRoot");
-    // SinH and CosH take both signs from ExtendedExpPair: the same bits as ExtendedExp apart.
+    // SinH and CosH take both signs from ExtendedExpPair: the same bits as ExtendedExp apart, also
+    // where one of the two results is subnormal or infinite.
     long differences = 0;
-    for (Extended x : exps) {
+    for (Extended x : Joined(exps, Around({11355.0L, -11355.0L, 11356.6L, -11356.6L}, 500))) {
         Extended plus = 0;
         Extended minus = 0;
         ExtendedExpPair(x, plus, minus);
@@ -372,9 +450,9 @@ TEST(ExtendedMath, MatchesMpfrAtTheHardPlaces) {
     ExpectAllMatch(kAtan, LogUniform(60, 16383, kSamples / 20, true), "large");
 }
 
-// The rounding tests on pairs next to a midpoint: each must refuse every pair whose value lies
-// within its stage's allowed error (2^-74 first pair, 2^-86 second pair) of one, and may accept
-// those well clear of it.
+// The reference's rounding tests on pairs next to a midpoint: each must refuse every pair whose
+// value lies within its stage's allowed error (2^-74 first pair, 2^-86 second pair) of one, and
+// may accept those well clear of it.
 TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
     struct Row {
         const char* what;
@@ -397,8 +475,7 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"no low part", {0.7L, 0}, true},
     };
     for (const Row& row : secondPairRows) {
-        EXPECT_EQ(elementary::second_pair::Rounds(row.y), row.accepted)
-            << "second pair: " << row.what;
+        EXPECT_EQ(present::second_pair::Rounds(row.y), row.accepted) << "second pair: " << row.what;
     }
     const Row firstPairRows[] = {
         {"exactly on the midpoint above 1", {1, 0x1p-64L}, false},
@@ -413,8 +490,7 @@ TEST(ExtendedMath, RoundingTestsRefusePairsNearAMidpoint) {
         {"no low part", {0.7L, 0}, true},
     };
     for (const Row& row : firstPairRows) {
-        EXPECT_EQ(elementary::first_pair::Rounds(row.y), row.accepted)
-            << "first pair: " << row.what;
+        EXPECT_EQ(present::first_pair::Rounds(row.y), row.accepted) << "first pair: " << row.what;
     }
 }
 
@@ -425,6 +501,17 @@ double AtanPlusOffset(Extended x, Extended offset) {
 }
 double FactorTimesCos(Extended x, Extended factor) {
     return static_cast<double>(factor * Mpfr().Rounded(mpfr_cos, x));
+}
+// The sine (which = 0) or the cosine (which = 1) as ExtendedSinCosToDouble gives it, and as MPFR's
+// 64-bit result rounded on to double gives it.
+double SinCosToDouble(Extended x, Extended which) {
+    double sine = 0;
+    double cosine = 0;
+    ExtendedSinCosToDouble(x, sine, cosine);
+    return which == 0 ? sine : cosine;
+}
+double SinOrCosRoundedOn(Extended x, Extended which) {
+    return static_cast<double>(Mpfr().Rounded(which == 0 ? mpfr_sin : mpfr_cos, x));
 }
 double ExpHalfSum(Extended x, Extended sign) {
     return static_cast<double>((Mpfr().Rounded(mpfr_exp, x) + sign * Mpfr().Rounded(mpfr_exp, -x)) /
@@ -486,9 +573,9 @@ TEST(ExtendedMath, MatchesMpfrOnTheTableComparedAcrossBuilds) {
                            ExtendedExpHalfSumToDouble, ExpHalfSum, halfSums);
 }
 
-// The first and the second pair stage alone: each one's error stays below the bound that its
-// rounding test assumes, and the test hands few arguments on (the first about 2^-8 of them, the
-// second hardly any).
+// The reference's first and second pair stage alone: each one's error stays below the bound that
+// its rounding test assumes, and the test hands few arguments on (the first about 2^-8 of them,
+// the second hardly any).
 TEST(ExtendedMath, PairStagesKeepTheirErrorBounds) {
     struct Stage {
         const char* name;
@@ -502,12 +589,12 @@ TEST(ExtendedMath, PairStagesKeepTheirErrorBounds) {
         double handedOnAtMost;  // the share of the arguments that the test may hand on
     };
     const Stage stages[] = {
-        {"first pair", elementary::first_pair::Exp, elementary::first_pair::Log,
-         elementary::first_pair::Atan, elementary::first_pair::Sin, elementary::first_pair::Cos,
-         elementary::first_pair::Rounds, kFirstPairErrorBound, 0x1p-6},
-        {"second pair", elementary::second_pair::Exp, elementary::second_pair::Log,
-         elementary::second_pair::Atan, elementary::second_pair::Sin, elementary::second_pair::Cos,
-         elementary::second_pair::Rounds, kSecondPairErrorBound, 0x1p-12},
+        {"first pair", present::first_pair::Exp, present::first_pair::Log,
+         present::first_pair::Atan, present::first_pair::Sin, present::first_pair::Cos,
+         present::first_pair::Rounds, kFirstPairErrorBound, 0x1p-6},
+        {"second pair", present::second_pair::Exp, present::second_pair::Log,
+         present::second_pair::Atan, present::second_pair::Sin, present::second_pair::Cos,
+         present::second_pair::Rounds, kSecondPairErrorBound, 0x1p-12},
     };
     struct Row {
         const char* name;
@@ -563,22 +650,45 @@ TEST(ExtendedMath, PairStagesKeepTheirErrorBounds) {
     }
 }
 
+// The arguments that SolveCubic gives the functions, as Scalar.cpp forms them.
+struct CubicArguments {
+    std::vector<Extended> atans, coss, logs, exps;
+};
+
+CubicArguments CubicSolverArguments(long count) {
+    CubicArguments c;
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_real_distribution<double> decades(-8, 12);
+    for (long i = 0; i < count; ++i) {
+        const double rhoBelowOne = unit(Generator());
+        if (rhoBelowOne > 0) {
+            c.atans.push_back(std::sqrt(1 - Extended(rhoBelowOne) * rhoBelowOne) / rhoBelowOne);
+            c.coss.push_back(Extended(ArcCos(rhoBelowOne)) / 3);
+        }
+        const double rho = std::pow(10.0, decades(Generator()));
+        c.logs.push_back(rho + std::sqrt(Extended(rho) * rho + 1));
+        c.exps.push_back(Extended(ArSinH(rho)) / 3);
+        c.exps.push_back(ExtendedLog(rho) / 3);  // the cube root's
+    }
+    return c;
+}
+
 // exp(x) from the pair of x, and from the pair of −x.
 Extended EstimateExp(Extended x) {
     Extended plus = 0;
     Extended minus = 0;
-    elementary::estimate::ExpPair(x, plus, minus);
+    present::estimate::ExpPair(x, plus, minus);
     return plus;
 }
 Extended EstimateExpOfMinus(Extended x) {
     Extended plus = 0;
     Extended minus = 0;
-    elementary::estimate::ExpPair(-x, plus, minus);
+    present::estimate::ExpPair(-x, plus, minus);
     return minus;
 }
 
-// The estimate alone: its error stays below the bound that the rounding test to double
-// assumes, on the arguments of each function, the geometry's own among them.
+// The reference's estimate alone: its error stays below the bound that the rounding test to
+// double assumes, on the arguments of each function, the geometry's own among them.
 TEST(ExtendedMath, EstimateKeepsItsErrorBound) {
     struct Row {
         const char* name;
@@ -596,21 +706,32 @@ TEST(ExtendedMath, EstimateKeepsItsErrorBound) {
         }
     }
     const Row rows[] = {
-        {"atan", elementary::estimate::Atan, mpfr_atan, LogUniform(-33, 70, n, true)},
-        {"atan near 1", elementary::estimate::Atan, mpfr_atan, Uniform(0.99L, 1.01L, n)},
-        {"atan large", elementary::estimate::Atan, mpfr_atan, LogUniform(60, 16383, n, true)},
-        {"cos", elementary::estimate::Cos, mpfr_cos,
-         Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
-        {"cos near multiples of pi/2", elementary::estimate::Cos, mpfr_cos,
+        {"atan", present::estimate::Atan, mpfr_atan, LogUniform(-33, 70, n, true)},
+        {"atan near 1", present::estimate::Atan, mpfr_atan, Uniform(0.99L, 1.01L, n)},
+        {"atan large", present::estimate::Atan, mpfr_atan, LogUniform(60, 16383, n, true)},
+        {"cos", present::estimate::Cos, mpfr_cos, Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
+        {"cos near multiples of pi/2", present::estimate::Cos, mpfr_cos,
          Around(
              {0xC.90FDAA22168C235p-3L, 3 * 0xC.90FDAA22168C235p-3L, -5 * 0xC.90FDAA22168C235p-3L},
              1000)},
-        {"cos of SolveCubic's ArcCos(rho)/3", elementary::estimate::Cos, mpfr_cos, cubicThirds},
+        {"cos of SolveCubic's ArcCos(rho)/3", present::estimate::Cos, mpfr_cos, cubicThirds},
         {"exp, the pair's exp(x)", EstimateExp, mpfr_exp, Uniform(-11355, 11355, n)},
         {"exp, the pair's exp(-x)", EstimateExpOfMinus, mpfr_exp, Uniform(-11355, 11355, n)},
         {"exp near 0, the pair's exp(x)", EstimateExp, mpfr_exp, LogUniform(-66, -1, n, true)},
         {"exp near 0, the pair's exp(-x)", EstimateExpOfMinus, mpfr_exp,
          LogUniform(-66, -1, n, true)},
+        // The library's own estimate of the arc tangent, on the fast path's steps.
+        {"the library's atan", elementary::estimate::Atan, mpfr_atan, LogUniform(-33, 70, n, true)},
+        {"the library's atan within [-1, 1]", elementary::estimate::Atan, mpfr_atan,
+         Uniform(-1, 1, n)},
+        {"the library's atan through the table of reciprocals", elementary::estimate::Atan,
+         mpfr_atan, Uniform(1, 512, n)},
+        {"the library's atan, large", elementary::estimate::Atan, mpfr_atan,
+         LogUniform(9, 16383, n, true)},
+        {"the library's atan at the ends of its branches", elementary::estimate::Atan, mpfr_atan,
+         Around({0x1p-9L, -0x1p-9L, 1.0L, 2.0L, 512.0L}, 1000)},
+        {"the library's atan, the cubic solver's", elementary::estimate::Atan, mpfr_atan,
+         CubicSolverArguments(n / 4).atans},
     };
     for (const Row& row : rows) {
         Extended worst = 0;
@@ -623,7 +744,7 @@ TEST(ExtendedMath, EstimateKeepsItsErrorBound) {
     }
 }
 
-// The rounding test to double widens y, within kEstimateErrorBound = B of f(x), to
+// The reference's rounding test to double widens y, within kEstimateErrorBound = B of f(x), to
 // y ± |y|·kEstimateMargin. f(x) rounded to 64 bits lies within (B + 2^-64)·|f(x)| of y, and
 // |f(x)| <= |y|/(1 − B); the margin itself is rounded, by up to 2^-64 of it. The widened interval
 // holds f(x) rounded only when the margin covers all of that: a margin below the bound lets a
@@ -702,9 +823,317 @@ TEST(ExtendedMath, RoundedToDoubleGivesTheExtendedResultRoundedOn) {
         hardHalfSum.cases.push_back({Mpfr().Rounded(mpfr_acosh, midpointAbove(1 + e)), 1});
     }
 
-    for (const Row* row : {&atan, &cos, &halfSum, &hardAtan, &hardCos, &hardHalfSum}) {
+    Row sinCos{"sin and cos to double, random", SinCosToDouble, SinOrCosRoundedOn, {}};
+    Row hardSinCos{
+        "sin and cos to double, next to midpoints", SinCosToDouble, SinOrCosRoundedOn, {}};
+    for (Extended x : Uniform(-kTrigMaxArgument, kTrigMaxArgument, 2 * n)) {
+        sinCos.cases.push_back({x, static_cast<Extended>(Generator()() & 1)});
+    }
+    for (Extended x : LogUniform(-32, 2, n / 2, true)) {
+        sinCos.cases.push_back({x, static_cast<Extended>(Generator()() & 1)});
+    }
+    for (long i = 0; i < n; ++i) {
+        // x = asin m and acos m for m next to a midpoint between doubles.
+        const Extended m = midpointAbove(unit(Generator()));
+        hardSinCos.cases.push_back({Mpfr().Rounded(mpfr_asin, m), 0});
+        hardSinCos.cases.push_back({Mpfr().Rounded(mpfr_acos, m), 1});
+    }
+    for (const Row* row :
+         {&atan, &cos, &halfSum, &hardAtan, &hardCos, &hardHalfSum, &sinCos, &hardSinCos}) {
         ExpectAllToDoubleMatch(row->name, row->ours, row->expected, row->cases);
     }
+}
+
+// The arguments of a row that lie in [lo, hi].
+std::vector<Extended> Within(Extended lo, Extended hi, const std::vector<Extended>& arguments) {
+    std::vector<Extended> v;
+    for (Extended x : arguments) {
+        if (x >= lo && x <= hi) {
+            v.push_back(x);
+        }
+    }
+    return v;
+}
+
+// The fast paths alone: on rows over each domain and each branch of its reduction, the geometry's
+// own arguments among them, the 128-bit value stays within 2^-errorBits of f(x), the bound that
+// its rounding test assumes, and the test hands on hardly any argument (the rows hold few that
+// lie so near a midpoint).
+TEST(ExtendedMath, FastPathsKeepTheirErrorBounds) {
+    if constexpr (!kFastPaths) {
+        std::printf("SKIPPED: FastPathsKeepTheirErrorBounds: this build has no fast paths\n");
+        return;
+    }
+    struct Row {
+        const char* name;
+        fast::Value (*value)(Extended);
+        MpfrFunction mpfr;
+        std::vector<Extended> arguments;
+    };
+    const long n = kSamples / 10;
+    constexpr Extended kHalfPi = 0xC.90FDAA22168C235p-3L;
+    std::vector<Extended> quarterTurns;
+    for (int k = -5; k <= 5; ++k) {
+        if (k != 0) {
+            quarterTurns.push_back(k * kHalfPi);
+        }
+    }
+    const CubicArguments cubic = CubicSolverArguments(n / 4);
+    std::vector<Extended> nearOne = Uniform(1 - 0x1p-16L, 1 + 0x1p-16L, n);
+    std::erase(nearOne, 1.0L);
+    const Row rows[] = {
+        {"exp", fast::Exp, mpfr_exp, Uniform(-711, 711, n)},
+        {"exp over its domain", fast::Exp, mpfr_exp, Uniform(-11355, 11357, n)},
+        {"exp near 0", fast::Exp, mpfr_exp, LogUniform(-66, -1, n, true)},
+        {"exp near its limits", fast::Exp, mpfr_exp,
+         Within(-11355, 11357, Around({-11354.5L, 11356.52L, 11356.9L}, 1000))},
+        {"exp, the cubic solver's", fast::Exp, mpfr_exp, cubic.exps},
+        {"log", fast::Log, mpfr_log, LogUniform(-16445, 16383, n, false)},
+        {"log near 1", fast::Log, mpfr_log, Uniform(0.99L, 1.01L, n)},
+        {"log within 2^-16 of 1", fast::Log, mpfr_log, nearOne},
+        {"log at the ends of the branch next to 1", fast::Log, mpfr_log,
+         Around({1 - 0x1p-16L, 1 + 0x1p-16L, 0.75L, 1.5L}, 2000)},
+        {"log, the cubic solver's", fast::Log, mpfr_log, cubic.logs},
+        {"atan", fast::Atan, mpfr_atan, LogUniform(-33, 70, n, true)},
+        {"atan over its domain", fast::Atan, mpfr_atan, LogUniform(-33, 16383, n, true)},
+        {"atan near 1", fast::Atan, mpfr_atan, Uniform(0.99L, 1.01L, n)},
+        {"atan through the table of reciprocals", fast::Atan, mpfr_atan, Uniform(1, 512, n)},
+        {"atan at the ends of its branches", fast::Atan, mpfr_atan,
+         Around({0x1p-9L, -0x1p-9L, 1.0L, 2.0L, 512.0L, 0x1p64L}, 1000)},
+        {"atan, the cubic solver's", fast::Atan, mpfr_atan, cubic.atans},
+        {"sin", fast::Sin, mpfr_sin, Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
+        {"cos", fast::Cos, mpfr_cos, Uniform(-kTrigMaxArgument, kTrigMaxArgument, n)},
+        {"sin, small", fast::Sin, mpfr_sin, LogUniform(-32, -1, n, true)},
+        {"cos, small", fast::Cos, mpfr_cos, LogUniform(-32, -1, n, true)},
+        {"sin near multiples of pi/2", fast::Sin, mpfr_sin,
+         Within(-8, 8, Around(quarterTurns, 1000))},
+        {"cos near multiples of pi/2", fast::Cos, mpfr_cos,
+         Within(-8, 8, Around(quarterTurns, 1000))},
+        {"sin where the reduced argument is 2^-9", fast::Sin, mpfr_sin,
+         Around({kHalfPi + 0x1p-9L, 2 * kHalfPi - 0x1p-9L, 0x1p-9L}, 1000)},
+        {"cos where the reduced argument is 2^-9", fast::Cos, mpfr_cos,
+         Around({kHalfPi + 0x1p-9L, 2 * kHalfPi - 0x1p-9L, 0x1p-9L}, 1000)},
+        {"cos, the cubic solver's", fast::Cos, mpfr_cos, cubic.coss},
+    };
+    for (const Row& row : rows) {
+        Extended worst = 0;
+        long handedOn = 0;
+        int errorBits = 0;
+        for (Extended x : row.arguments) {
+            const fast::Value v = row.value(x);
+            errorBits = v.errorBits;
+            worst = std::fmax(worst, Mpfr().RelativeError(row.mpfr, x, v));
+            Extended rounded = 0;
+            handedOn += fast::Round(v, rounded) ? 0 : 1;
+        }
+        ASSERT_GT(errorBits, 64) << row.name;
+        EXPECT_LT(worst, std::ldexp(Extended(1), -errorBits)) << row.name;
+        EXPECT_LE(static_cast<double>(handedOn),
+                  0x1p-20 * static_cast<double>(row.arguments.size()) + 4)
+            << row.name;
+        std::printf(
+            "fast path, %s: worst relative error 2^%.1Lf (bound 2^-%d) over %zu arguments, "
+            "%ld handed on\n",
+            row.name, std::log2(worst), errorBits, row.arguments.size(), handedOn);
+    }
+}
+
+// The rounding test of the fast paths on values next to a midpoint, m·2^64 + 2^63 + offset in
+// units of the last bit of the 128-bit value: within the margin that the bound gives
+// (2^(128 − errorBits) + 1 units) it must refuse; beyond it, it gives the value rounded.
+TEST(ExtendedMath, FastRoundingTestRefusesValuesNearAMidpoint) {
+    if constexpr (!kFastPaths) {
+        std::printf(
+            "SKIPPED: FastRoundingTestRefusesValuesNearAMidpoint: this build has no fast "
+            "paths\n");
+        return;
+    }
+    constexpr std::uint64_t kHalf = std::uint64_t(1) << 63;
+    constexpr std::uint64_t kMargin100 = (std::uint64_t(1) << 28) + 1;
+    constexpr std::uint64_t m = 0xC90FDAA22168C234ULL;
+    // The value m·2^-63 and its neighbour above, as Extended.
+    const Extended low = std::ldexp(static_cast<Extended>(m), -63);
+    const Extended high = std::ldexp(static_cast<Extended>(m + 1), -63);
+    struct Row {
+        const char* what;
+        fast::Value value;
+        bool decided;
+        Extended rounded;
+    };
+    const Row rows[] = {
+        {"on the midpoint", {false, -127, m, kHalf, 100}, false, 0},
+        {"a margin above it", {false, -127, m, kHalf + kMargin100, 100}, false, 0},
+        {"a margin below it", {false, -127, m, kHalf - kMargin100, 100}, false, 0},
+        {"just beyond the margin above", {false, -127, m, kHalf + kMargin100 + 1, 100}, true, high},
+        {"just beyond the margin below", {false, -127, m, kHalf - kMargin100 - 1, 100}, true, low},
+        {"on a 64-bit value", {false, -127, m, 0, 100}, true, low},
+        {"just below the next 64-bit value", {false, -127, m, ~std::uint64_t(0), 100}, true, high},
+        {"negative, beyond the margin above",
+         {true, -127, m, kHalf + (1ULL << 40), 100},
+         true,
+         -high},
+        {"negative, within the margin", {true, -127, m, kHalf - 12345, 100}, false, 0},
+        {"a wider bound refuses what 2^-100 accepts",
+         {false, -127, m, kHalf + (1ULL << 30), 96},
+         false,
+         0},
+        {"the same beyond the wider margin",
+         {false, -127, m, kHalf + (1ULL << 33), 96},
+         true,
+         high},
+        {"carried out of the top bit",
+         {false, -127, ~std::uint64_t(0), kHalf + (1ULL << 40), 100},
+         true,
+         2.0L},
+        {"not normalised: brought up first, the margin with it",
+         {false, -126, m >> 1, ((m & 1) << 63) | ((kHalf + kMargin100 + 3) >> 1), 100},
+         true,
+         high},
+        {"not normalised, within the margin",
+         {false, -126, m >> 1, ((m & 1) << 63) | ((kHalf + kMargin100 - 1) >> 1), 100},
+         false,
+         0},
+    };
+    for (const Row& row : rows) {
+        Extended rounded = -1;
+        const bool decided = fast::Round(row.value, rounded);
+        EXPECT_EQ(decided, row.decided) << row.what;
+        if (decided && row.decided) {
+            EXPECT_TRUE(SameBits(rounded, row.rounded))
+                << row.what << ": " << Hex(rounded) << " instead of " << Hex(row.rounded);
+        }
+    }
+}
+
+// Arguments whose results lie next to a midpoint between 64-bit values, closer than the fast
+// paths' bounds, constructed from the leading terms of the series or as the inverse function of
+// a midpoint: exp just off 0 and cos just off 0 (the inverse of a midpoint, rounded: x is so much
+// finer than the result that f(x) stays next to the midpoint), log of 1 ± s·2^-57 for odd s
+// (t − t²/2 is a midpoint exactly, t³/3 below 2^-101 of it), sin x and atan x where x³/6 or
+// x³/3, with the next term, is an odd multiple of half the last place of x. MPFR measures how
+// near each result lies to its midpoint and how far the fast value errs: where the two together
+// stay within the bound, the rounding test must hand the argument on, and the accurate path must
+// round it as MPFR does.
+TEST(ExtendedMath, HardCasesGoToTheAccuratePath) {
+    if constexpr (!kFastPaths) {
+        std::printf("SKIPPED: HardCasesGoToTheAccuratePath: this build has no fast paths\n");
+        return;
+    }
+    constexpr int kBits = 256;
+    mpfr_t a, b, c, t;
+    mpfr_inits2(kBits, a, b, c, t, static_cast<mpfr_ptr>(nullptr));
+    struct Case {
+        const Function* f;
+        fast::Value (*value)(Extended);
+        Extended x;
+    };
+    std::vector<Case> cases;
+    // exp x = 1 + (2m + 1)·2^-64 and 1 − (2m + 1)·2^-65: x = ln of that, rounded to 64 bits.
+    for (std::uint64_t m = 1u << 30; m < (1u << 30) + 40; ++m) {
+        for (int side = 0; side < 2; ++side) {
+            mpfr_set_ui_2exp(a, 2 * m + 1, side == 0 ? -64 : -65, MPFR_RNDN);
+            if (side == 0) {
+                mpfr_add_ui(a, a, 1, MPFR_RNDN);
+            } else {
+                mpfr_ui_sub(a, 1, a, MPFR_RNDN);
+            }
+            mpfr_log(a, a, MPFR_RNDN);
+            cases.push_back({&kExp, fast::Exp, mpfr_get_ld(a, MPFR_RNDN)});
+        }
+    }
+    // cos x = 1 − (2m + 1)·2^-65: x = acos of that, rounded.
+    for (std::uint64_t m = 1u << 23; m < (1u << 23) + 20; ++m) {
+        mpfr_set_ui_2exp(a, 2 * m + 1, -65, MPFR_RNDN);
+        mpfr_ui_sub(a, 1, a, MPFR_RNDN);
+        mpfr_acos(a, a, MPFR_RNDN);
+        cases.push_back({&kCos, fast::Cos, mpfr_get_ld(a, MPFR_RNDN)});
+    }
+    // log(1 ± s·2^-57), s odd in [64, 128).
+    for (int s = 65; s < 128; s += 2) {
+        cases.push_back({&kLog, fast::Log, 1 + std::ldexp(Extended(s), -57)});
+        cases.push_back({&kLog, fast::Log, 1 - std::ldexp(Extended(s), -57)});
+    }
+    // x − sin x (or x − atan x) = (2j + 1)·u/2, u = 2^-(k + 64) the last place of x in
+    // [2^-(k + 1), 2^-k), solved by Newton's method from the cube root of its leading term, then
+    // x rounded to 64 bits; 2j + 1 near (x³/3)/u (or (2x³/3)/u) for x = 2^-(k + 1/2).
+    for (int k : {16, 20, 24, 28}) {
+        for (int atan = 0; atan < 2; ++atan) {
+            const double lead = atan ? 1.0 / 3 : 1.0 / 6;  // x³·lead is the leading term
+            const double odd = std::ldexp(2 * lead, 63 - 2 * k) * std::pow(2.0, -1.5);
+            for (int step = 0; step < 8; ++step) {
+                const std::uint64_t j = static_cast<std::uint64_t>(odd / 2) + 977 * step;
+                mpfr_set_ui_2exp(t, 2 * j + 1, -(k + 64) - 1, MPFR_RNDN);  // the target
+                // x₀ = (target / lead)^(1/3).
+                mpfr_div_d(a, t, lead, MPFR_RNDN);
+                mpfr_cbrt(a, a, MPFR_RNDN);
+                for (int newton = 0; newton < 6; ++newton) {
+                    // g = x − f(x) − target, g' = 1 − f'(x).
+                    if (atan) {
+                        mpfr_atan(b, a, MPFR_RNDN);
+                        mpfr_sqr(c, a, MPFR_RNDN);
+                        mpfr_add_ui(c, c, 1, MPFR_RNDN);
+                        mpfr_ui_div(c, 1, c, MPFR_RNDN);
+                    } else {
+                        mpfr_sin(b, a, MPFR_RNDN);
+                        mpfr_cos(c, a, MPFR_RNDN);
+                    }
+                    mpfr_ui_sub(c, 1, c, MPFR_RNDN);
+                    mpfr_sub(b, a, b, MPFR_RNDN);
+                    mpfr_sub(b, b, t, MPFR_RNDN);
+                    mpfr_div(b, b, c, MPFR_RNDN);
+                    mpfr_sub(a, a, b, MPFR_RNDN);
+                }
+                const Extended x = mpfr_get_ld(a, MPFR_RNDN);
+                cases.push_back({atan ? &kAtan : &kSin, atan ? fast::Atan : fast::Sin, x});
+                cases.push_back({atan ? &kAtan : &kSin, atan ? fast::Atan : fast::Sin, -x});
+            }
+        }
+    }
+    mpfr_clears(a, b, c, t, static_cast<mpfr_ptr>(nullptr));
+
+    long hard = 0;
+    long handedOnWrongly = 0;
+    for (const Case& h : cases) {
+        const fast::Value v = h.value(h.x);
+        const Extended distance = Mpfr().RelativeDistanceToMidpoint(h.f->mpfr, h.x);
+        const Extended error = Mpfr().RelativeError(h.f->mpfr, h.x, v);
+        const Extended bound = std::ldexp(Extended(1), -v.errorBits);
+        Extended rounded = 0;
+        const bool decided = fast::Round(v, rounded);
+        // Within the bound of the midpoint together: the fast value lies within the margin.
+        if (distance + error < bound * (1 - 0x1p-20L)) {
+            ++hard;
+            EXPECT_FALSE(decided) << h.f->name << "(" << Hex(h.x) << "): " << Hex(rounded)
+                                  << " decided 2^" << static_cast<double>(std::log2(distance))
+                                  << " from a midpoint";
+        } else if (!decided) {
+            ++handedOnWrongly;  // allowed: the test may refuse a little beyond its bound
+        }
+        // Whichever path takes it, the result is MPFR's.
+        const Extended ours = h.f->ours(h.x);
+        const Extended reference = Mpfr().Rounded(h.f->mpfr, h.x);
+        EXPECT_TRUE(SameBits(ours, reference))
+            << h.f->name << "(" << Hex(h.x) << ") = " << Hex(ours) << ", MPFR gives "
+            << Hex(reference);
+        if (h.f == &kExp) {
+            Extended plus = 0;
+            Extended minus = 0;
+            ExtendedExpPair(-h.x, plus, minus);
+            EXPECT_TRUE(SameBits(minus, reference)) << "exp pair of " << Hex(-h.x);
+        } else if (h.f == &kSin || h.f == &kCos) {
+            Extended sine = 0;
+            Extended cosine = 0;
+            ExtendedSinCos(h.x, sine, cosine);
+            EXPECT_TRUE(SameBits(h.f == &kSin ? sine : cosine, reference))
+                << "sincos of " << Hex(h.x);
+        }
+    }
+    // Each family constructs most of its arguments closer than the bound.
+    EXPECT_GE(hard, static_cast<long>(cases.size()) / 2);
+    std::printf(
+        "hard cases: %zu constructed, %ld within the bound of a midpoint (all handed on), "
+        "%ld others handed on\n",
+        cases.size(), hard, handedOnWrongly);
 }
 
 // The interval stage alone, on arguments that the second pair stage would mostly have decided

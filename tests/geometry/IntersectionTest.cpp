@@ -12,7 +12,9 @@
 #include "elementary/Extended.h"
 #include "geometry/Intersection.h"
 #include "geometry/PencilSplit.h"
+#include "geometry/Scalar.h"
 #include "geometry/Section.h"
+#include "tests/geometry/AccuracyCases.h"
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/geometry/UnrefinedIntersection.h"
 
@@ -513,6 +515,76 @@ TEST(IntersectWithGeoid, RandomCasesWithARootToRoundingAreBitIdentical) {
         ASSERT_TRUE(ChoosesTheUnrefinedMember(pencil)) << "trial " << trial;
     }
     EXPECT_GT(checked, trials * 3 / 4);
+}
+
+// A root that ChoosePencilMember does not form must be one that its residual test would have
+// refused. On random cubics whose reduced coefficient p lies within the solver's tolerance of 0 (so
+// that SolveCubic takes its cube root and drops 3p·t), of every size from 1e-40 to 1e10 and with p
+// from the tolerance down to 1e-30, about half of whose roots pass the test: no root told crude
+// passes it. And on the pencil cubics of the accuracy cases, small ellipses on the Earth whose cube
+// roots are crude, most roots are told so, none wrongly.
+TEST(ChoosePencilMember, ARootToldCrudeWithoutFormingItFailsTheResidualTest) {
+    std::mt19937_64 engine(31337);
+    // 53 random bits mapped onto [lo, hi), the same on every standard library.
+    auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * (double(engine() >> 11) * 0x1p-53);
+    };
+    const int trials = 400000;
+    int cubeRoots = 0, passing = 0, toldCrude = 0, wrong = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        // x³ + c2·x² + c1·x + c0 with the root x = t − c2/3 of t³ + 3p·t + 2q, p and q as chosen.
+        const double t = uniform(-1, 1) * std::pow(10.0, uniform(-40, 10));
+        const double c2 = uniform(-1, 1) * std::pow(10.0, uniform(-40, 10));
+        const double p = uniform(-1, 1) * 1e-5 * std::pow(10.0, -uniform(0, 25));
+        const double h = c2 / 3;
+        const double c1 = 3 * p + c2 * h;
+        const double q = -(t * t * t + 3 * p * t) / 2;
+        const PencilCubic cubic{c2, c1, 2 * (q - (h * h - c1 / 2) * h)};
+        const ReducedCubic reduced = ReduceCubic(cubic.c2, cubic.c1, cubic.c0);
+        if (!(std::fabs(Extended(reduced.p)) <= kSolverTolerance)) {
+            continue;
+        }
+        ++cubeRoots;
+        double lambda = 0;
+        SolveCubic(cubic.c2, cubic.c1, cubic.c0, lambda);
+        const bool passes = std::isfinite(lambda) && IsRootToRounding(cubic, lambda);
+        passing += passes ? 1 : 0;
+        if (SolverRootIsCertainlyCrude(cubic)) {
+            ++toldCrude;
+            if (passes && ++wrong <= 5) {
+                ADD_FAILURE() << "told crude, yet its root passes: " << cubic.c2 << " " << cubic.c1
+                              << " " << cubic.c0;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The draw holds both kinds of root in numbers, and many crude ones are told (those whose
+    // residual is not within a few thousand roundings of the threshold, nor formed with
+    // cancellation, about two in five).
+    EXPECT_GT(passing, cubeRoots / 4);
+    EXPECT_GT(toldCrude, (cubeRoots - passing) / 4);
+
+    AccuracyCaseGenerator generator(4051);
+    int casesToldCrude = 0, casesWrong = 0;
+    constexpr int kCases = 2000;
+    for (int i = 0; i < kCases; ++i) {
+        const AccuracyCase c = generator.Next();
+        Vec4 u = c.u;
+        SectionEllipse E;
+        ComputeSection(c.F1, c.F2, c.a, u, c.fi, E);
+        Mat3 G;
+        RestrictedConic(E, c.ag, c.bg, G);
+        PencilCubic cubic;
+        PencilCubicOf(G, cubic);
+        if (SolverRootIsCertainlyCrude(cubic)) {
+            ++casesToldCrude;
+            double lambda = 0;
+            SolveCubic(cubic.c2, cubic.c1, cubic.c0, lambda);
+            casesWrong += IsRootToRounding(cubic, lambda) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(casesWrong, 0);
+    EXPECT_GT(casesToldCrude, kCases / 2);
 }
 
 // Small ellipses across a meridian plane y = 0 of large geoids, where the unrefined root is crude.

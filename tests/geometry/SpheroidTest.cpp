@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "elementary/Extended.h"
 #include "geometry/ExtendedPair.h"
@@ -71,6 +73,12 @@ const NeedleRow kNeedles[] = {
      {-3.3333333333333335, 2.2250738585072014e-308, 1e-300},
      1,
      0},
+    // 2a is F2's z: a exceeds c by half F1's z, 2^-1240 of a, yet b is 3.4e-117.
+    {"a needle 1e69 long whose near focus sits 7e-304 up its axis",
+     {5.438674629420442e-320, 0, 7.0632744564452601e-304},
+     {2.6704362979989525e-306, 3.5072946300157024e-292, 3.2681798877449433e+69},
+     0,
+     1.6340899438724717e+69},
 };
 
 TEST(SpheroidFrame, HoldsTheMinorSemiAxisOfANeedleToItsOwnRounding) {
@@ -150,6 +158,34 @@ TEST(ExtendedPair, TwoSumAndTwoProductAreExact) {
         const ExtendedPair p = TwoProduct(row.x, row.y);
         EXPECT_TRUE(SumsTo(p, product));
         EXPECT_EQ(p.hi, row.x * row.y);
+    }
+}
+
+// ExactSum of the parts of a few exact products and sums that cancel to far below any pair's
+// reach, in every order, against the exact sum rounded once.
+TEST(ExtendedPair, ExactSumHoldsWhatCancelsToItsOwnRounding) {
+    for (const PairRow& row : kPairs) {
+        SCOPED_TRACE(row.what);
+        const ExtendedPair square = TwoProduct(row.x, row.x);
+        const ExtendedPair product = TwoProduct(row.x, row.y);
+        // The large parts cancel exactly: what is left is square.lo − product.lo + y·2^-40.
+        Extended terms[7] = {square.hi,  square.lo,  -product.hi,     -product.lo,
+                             -square.hi, product.hi, row.y * 0x1p-40L};
+        Exact exact;
+        mpfr_set_zero(*exact, 1);
+        for (const Extended term : terms) {
+            Exact t(term);
+            mpfr_add(*exact, *exact, *t, MPFR_RNDN);
+        }
+        std::sort(std::begin(terms), std::end(terms));
+        do {
+            const Extended total = ExactSum(terms);
+            if (mpfr_zero_p(*exact)) {
+                EXPECT_EQ(total, 0);
+            } else {
+                EXPECT_LE(RelativeError(total, exact), 0x1p-62);
+            }
+        } while (std::next_permutation(std::begin(terms), std::end(terms)));
     }
 }
 

@@ -1,6 +1,6 @@
 // Exact transformations of Extended values, the building blocks of the pair stages of the
-// correctly rounded functions (Exp.cpp, Log.cpp, Atan.cpp, SinCos.cpp): a value is carried as an
-// unevaluated sum hi + lo of two Extendeds.
+// correctly rounded functions as they were before their fast paths (Exp.cpp, Log.cpp, Atan.cpp,
+// SinCos.cpp here): a value is carried as an unevaluated sum hi + lo of two Extendeds.
 // Accuracy contract: TwoSum, FastTwoSum and TwoProduct are exact (no overflow or underflow in
 // their operands' ranges); Multiply carries about 124 bits. Valid only with a 64-bit significand,
 // rounding to nearest and no fused multiply-add.
@@ -8,7 +8,7 @@
 
 #include "elementary/Extended.h"
 
-namespace prunik::elementary {
+namespace prunik::elementary::present {
 
 // hi + lo with |lo| <= ulp(hi)/2 after a normalising step.
 struct Ext2 {
@@ -62,4 +62,4 @@ inline Ext2 Negate(Ext2 a) {
     return {-a.hi, -a.lo};
 }
 
-}  // namespace prunik::elementary
+}  // namespace prunik::elementary::present
