@@ -405,14 +405,23 @@ GeoidPart PartOf(const Half& h, std::initializer_list<int> axes) {
     return part;
 }
 
+// Each sum is formed only once the ones before it have not settled the answer, by the same
+// operations wherever it is formed: most pieces that ask have their middles inside the part.
 bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
-    Extended x2 = 0, dx2 = 0, ddx2 = 0, value = -1, slope = 0, bend = 0;
+    Extended value = -1;
     for (int n = 0; n < part.count; ++n) {
         const int k = part.axes[n];
-        x2 += j.X[k] * j.X[k];
-        dx2 += j.dX[k] * j.dX[k];
-        ddx2 += j.ddX[k] * j.ddX[k];
         value += j.X[k] * j.X[k];
+    }
+    // The model's least over the piece, as QuadraticRange rounds it, is not above 0 where its
+    // value at the middle is not: the end or the vertex it takes lies on the side where the
+    // slope's term is not positive, and where the bend's term is positive and the vertex outside
+    // the piece the slope's term is at least twice it, which no rounding of the sums overturns.
+    if (!(value > 0))
+        return false;
+    Extended slope = 0, bend = 0;
+    for (int n = 0; n < part.count; ++n) {
+        const int k = part.axes[n];
         slope += 2 * j.X[k] * j.dX[k];
         bend += 2 * (j.dX[k] * j.dX[k] + j.X[k] * j.ddX[k]);
     }
@@ -422,6 +431,13 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
     // down to 0 stays outside by none of it.
     if (!(least > 0))
         return false;
+    Extended x2 = 0, dx2 = 0, ddx2 = 0;
+    for (int n = 0; n < part.count; ++n) {
+        const int k = part.axes[n];
+        x2 += j.X[k] * j.X[k];
+        dx2 += j.dX[k] * j.dX[k];
+        ddx2 += j.ddX[k] * j.ddX[k];
+    }
     const Extended x = std::sqrt(x2), dx = std::sqrt(dx2), ddx = std::sqrt(ddx2);
     const Extended ddxBound = ddx + part.thirdBound * w;
     const Extended dxBound = dx + (ddx + part.thirdBound * w / 2) * w;
