@@ -680,9 +680,13 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
     }
     // A touch at the turn stands for the place's crossings where none of them is steep and far
     // from it (TouchLeavesACrossing); otherwise the crossings stand.
-    const auto touchLeavesACrossing = [&](const Half& h, Extended turn) {
+    const auto touchLeavesACrossing = [&](const Stretch& s, const Half& h, Extended turn) {
+        // Two crossings that one piece on the geoid holds change no sign between its ends: they
+        // are found on either side of the turn.
+        Extended before, after;
         if (crossings == 0)
-            return false;
+            return SignChange(h, s.lo, turn, before) && SignChange(h, turn, s.hi, after) &&
+                   TouchLeavesACrossing(h, turn, h, before, h, after);
         const Stretch& p = at(firstCrossing);
         const Stretch& q = at(lastCrossing);
         return TouchLeavesACrossing(h, turn, halves[p.half], p.first, halves[q.half], q.last);
@@ -704,7 +708,7 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
                                       : TurningPoint(h, s.lo, s.hi, slopeLo);
             // Where the first order of g misjudges the distance (a disc thinner than the
             // contract, whose mid-plane the curve crosses), the turn itself must be on the geoid.
-            if (certain && OnGeoidAt(h, turn) && !touchLeavesACrossing(h, turn)) {
+            if (certain && OnGeoidAt(h, turn) && !touchLeavesACrossing(s, h, turn)) {
                 AddRoot(h, s.half, turn, true, search);
                 return;
             }

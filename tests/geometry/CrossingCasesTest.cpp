@@ -185,6 +185,18 @@ const FoundRow kFoundRows[] = {
      2,
      {{8.1559349266242097e-151, 5.7862531462658414e-151, 0},
       {9.9999999971275671e-151, 2.3968449808439135e-155, 0}}},
+    // The case fuzzer's sphere about F1 on a disc of bg/ag = 1e-8 at 1e-150, whose section crosses
+    // the rim's tip twice 7.9e-9 of the case apart, at sines of 0.0035 and 3.3e-6, within one piece
+    // of the search on the geoid: no sign changed between its ends, and a touch stood between the
+    // two, 4e-9 of the case from the good crossing.
+    {"a disc of 1e-8 at 1e-150, its rim's tip crossed twice in one piece",
+     {1.9509519931130081e-150, 3.9967532229886791e-153, 1.01521464193092e-150,
+      1.9509519931130081e-150, 3.9967532229886791e-153, 1.01521464193092e-150,
+      1.3910374402999876e-150, -8.7957055100396927e-05, -9.882160596903705e-11,
+      -0.00099612426757812495, 38.082141291291222, 1e-150, 1.0000000000000001e-158},
+     1,
+     0,
+     {}},
     // The case fuzzer's thin spheroid (b/a = 1e-6) whose section's tip stops 1.06e-7 of the case
     // outside the geoid: two crossings, neither good nor inseparable; once refused as clinging.
     {"a needle's tip outside the geoid",
