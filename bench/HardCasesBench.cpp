@@ -33,7 +33,7 @@ namespace {
 // resolution, some tens of nanoseconds, against the 1 µs of a call.
 constexpr int kEarthCalls = 16;
 // Cases of each row of a family in its sweep.
-constexpr int kSweepCasesPerRow = 2;
+constexpr int kSweepCasesPerRow = 20;
 
 void Compute(const double (&values)[13]) {
     cases::RunInputsRecord inputs;
