@@ -38,6 +38,22 @@ void CountPerCase(benchmark::State& state);
 // and per_case.
 void ReportAccuracy(benchmark::State& state, Method method);
 
+// The README's Earth case: a satellite 700 km above the equator, another 1000 km east of it, the
+// place 2000 km from the two together and 10 degrees off the first one's view of the Earth's
+// centre, on WGS84. The usual case, beside which the hard cases are timed.
+inline constexpr double kEarthCase[13] = {7078137, 0, 0,  7078137, 1000000,       0, 1000000, -1,
+                                          0,       0, 10, 6378137, 6356752.314245};
+
+// A case of a hard family (tests/geometry/HardCases.h) found slow, and what it is.
+struct HardBenchCase {
+    const char* name;  // the benchmark's
+    const char* family;
+    const char* what;
+    double values[13];
+};
+// The slowest case found of each hard family, and two once a thousand times the Earth case.
+const std::vector<HardBenchCase>& HardestCases();
+
 // Appends every number of the case's batch rows: the run's points and control data, and their
 // geodetic coordinates, as ComputeCase and ListReportedPoints give them.
 void AppendRowNumbers(const geometry::AccuracyCase& c, std::vector<double>& numbers);

@@ -9,6 +9,12 @@ rounds' own ratios and the best over the best:
     compute_many(jobs=1) / compute_many(jobs=N)            the same
     4 calls one after another / 4 Python threads at once   at least 2 (the GIL let go)
 
+and, beside each N, the machine's own: prunik --batch --jobs 1 over all the cases against N such
+processes at once, each over its N-th of them, work that shares nothing but the machine (its
+memory, caches and clock, and whatever else runs on it). Their ratio is as far as the batch on N
+threads can go here; the time of the N processes over that of --jobs N is what the engine itself
+costs (1 where it costs nothing, above 1 where it beats separate processes).
+
 and the batch's peak memory at each N (the RSS, from the kernel's own count for the child), and
 the minor page faults of a second compute_many call of the same size (under 1,000: it writes into
 memory that the first has left).
@@ -74,6 +80,17 @@ def batch_run(program, path, jobs, pipe, peaks, folder):
             peaks.append(int(file.read().split()[-1]))
 
 
+def separate_processes(program, paths):
+    """prunik --batch --jobs 1 over each file at once, one process a file, the CSVs to
+    /dev/null."""
+    with open(os.devnull, "wb") as sink:
+        children = [subprocess.Popen([program, "--batch", path, "--jobs", "1"], stdout=sink)
+                    for path in paths]
+        for child in children:
+            if child.wait() != 0:
+                raise SystemExit("prunik --batch --jobs 1 ended with %d" % child.returncode)
+
+
 def minor_faults(run):
     before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
     run()
@@ -97,6 +114,15 @@ def main():
         path = os.path.join(folder, "earth.txt")
         with open(path, "w", encoding="ascii") as file:
             file.write(batch_cases.batch_text(cases))
+
+        shares = {}
+        for jobs in many_jobs[1:]:
+            shares[jobs] = []
+            for k in range(jobs):
+                share = os.path.join(folder, "earth-%d-%d.txt" % (jobs, k))
+                with open(share, "w", encoding="ascii") as file:
+                    file.write(batch_cases.batch_text(cases[k::jobs]))
+                shares[jobs].append(share)
 
         result = prunik.compute_many(cases, jobs=1)
         print("%d cases, %d points, prunik %s, %d hardware threads" % (
@@ -129,6 +155,9 @@ def main():
                                         folder))
             runs["compute_many(jobs=%d)" % jobs] = (
                 lambda jobs=jobs: prunik.compute_many(cases, jobs=jobs))
+            if jobs in shares:
+                runs["%d processes at once" % jobs] = (
+                    lambda jobs=jobs: separate_processes(arguments.program, shares[jobs]))
         runs["4 calls in turn"] = four_in_turn
         runs["4 threads at once"] = four_at_once
         times = {name: [] for name in runs}
@@ -156,6 +185,10 @@ def main():
               "batch --jobs %d (pipe)" % jobs, target)
         ratio("compute_many jobs=1 / jobs=%d" % jobs, "compute_many(jobs=1)",
               "compute_many(jobs=%d)" % jobs, target)
+        ratio("the machine's: batch --jobs 1 / %d processes" % jobs, "batch --jobs 1",
+              "%d processes at once" % jobs, "the most any engine gets here")
+        ratio("  the machine's over batch --jobs %d" % jobs, "%d processes at once" % jobs,
+              "batch --jobs %d" % jobs, "the engine's own cost")
     ratio("4 in turn / 4 threads at once", "4 calls in turn", "4 threads at once", "at least 2")
     print("minor page faults of a second compute_many call: %d at jobs=1, %d at jobs=%d; under "
           "1,000" % (faults, faults_many, many_jobs[-1]))

@@ -26,6 +26,9 @@ void BindValues(const double* values, RunInputsRecord& inputs) {
 
 namespace {
 
+// A quarter turn, in the degrees of fi.
+constexpr double kQuarterTurnDegrees = 90;
+
 // A u whose largest component lies within this and its inverse has its squares, and their sums,
 // far inside the normal doubles.
 constexpr double kAxisSquaresInside = 0x1p-500;
@@ -247,12 +250,13 @@ int PointCount(const ResultPoints& points) {
     return count;
 }
 
-// True when the two results report as many points and each of fallback's lies within
-// kSamePointTolerance·size of a point of the pencil's.
-bool SamePoints(const ResultPoints& pencil, const ResultPoints& fallback, double size) {
+// True when the two results report as many points and each of fallback's lies within the
+// tolerance (a fraction of the case's size) of a point of the pencil's.
+bool SamePoints(const ResultPoints& pencil, const ResultPoints& fallback, double size,
+                double fraction) {
     if (PointCount(pencil) != PointCount(fallback))
         return false;
-    const Extended tolerance = Extended(kSamePointTolerance) * size;
+    const Extended tolerance = Extended(fraction) * size;
     for (const ResultLine& line : fallback.line) {
         if (!fallback.linesFound || !line.valid)
             continue;
@@ -331,7 +335,12 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
 
     // The choice: the pencil's points stand when they hold and the fallback finds the same ones;
     // otherwise the fallback's, with the pencil's labels where they match one to one.
-    if (pencil.holds && SamePoints(result.points, points, scale.size)) {
+    const bool thinGeoid =
+        std::fmin(std::fabs(inputs.ag), std::fabs(inputs.bg)) < kQuarterTurnThinGeoid * scale.size;
+    const double sameWithin = std::fmod(inputs.fi, kQuarterTurnDegrees) == 0 && thinGeoid
+                                  ? kQuarterTurnSamePointTolerance
+                                  : kSamePointTolerance;
+    if (pencil.holds && SamePoints(result.points, points, scale.size, sameWithin)) {
         result.status = CaseStatus::Computed;
         return;
     }

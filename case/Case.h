@@ -70,6 +70,16 @@ inline constexpr double kPencilTouch = 0x1p-43;
 // Two methods find the same point when they place it within this fraction of the case's size:
 // far above both methods' rounding, far below any distance between two crossings at a good angle.
 inline constexpr double kSamePointTolerance = 1e-9;
+// For a cone of a whole number of quarter turns the two methods hold different cones: the fallback
+// the exact plane or ray, the pencil the cone of its rounded cosine (cos 90° = 6e-17, a tilt δ of
+// about 2^-54). On a geoid whose smaller semi-axis lies below kQuarterTurnThinGeoid·L that tilt
+// can move a crossing far: on the rim of a disc whose mid-plane the section holds, by
+// ag·(δ·r/bg)²/2 along it, 1e-9·L on the thinnest disc. There the two methods' points are the
+// same only within kQuarterTurnSamePointTolerance·L, a few of the pencil's roundings, and further
+// apart the fallback's stand. Elsewhere the tilt moves no crossing by more than 2^-49 of the
+// geoid's size, and the pencil's points stand as for any cone.
+inline constexpr double kQuarterTurnThinGeoid = 0x1p-30;
+inline constexpr double kQuarterTurnSamePointTolerance = 0x1p-40;
 // A geoid semi-axis below 2^-kSmallestSemiAxisExponent of the case's size is refused as too small.
 inline constexpr int kSmallestSemiAxisExponent = 900;
 // A geoid whose smaller semi-axis lies below 2^-kThinnestGeoidExponent (about 9.1e-13) of its

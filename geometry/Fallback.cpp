@@ -26,6 +26,12 @@ constexpr double kQuarterTurn = 90;
 // of the case's size of its centre all round: the cone is the ray it is to within the contract
 // (1e-12, about 2^-40), and its crossings, if any, can't be told apart from one point.
 constexpr Extended kPointSection = 0x1p-44L;
+// A point is moved onto a thin geoid's surface (OntoThinGeoid) only where its first-order distance
+// lies beyond this part of the contract's check, which it would fail, and by at most kOntoSurface
+// of the case's size, a ninth of that check: at a disc's rim the faces lie bg·√(−g) from its
+// mid-plane, 1e-15 of the case for the dips of g to −4e-6 found there.
+constexpr Extended kOntoSurfaceFrom = 0.999L;
+constexpr Extended kOntoSurface = 0x1p-44L;
 // Two unit directions whose dot product is below this are square to each other to within a few
 // roundings.
 constexpr Extended kSquareDirections = 0x1p-50L;
@@ -185,9 +191,48 @@ Extended GeoidDistance(const Vec4& P, Extended ag, Extended bg) {
     return gradient > 0 ? std::fabs(g) / gradient : INFINITY;
 }
 
+// The scaled case's geoid and size, for the points' last step.
+struct ScaledGeoid {
+    Extended ag, bg, size;
+};
+
+// P inside a geoid thinner than the contract, by its core (a disc's mid-plane by its rim, a
+// needle's axis by its tip), lies within the contract of its surface, yet the first order's |∇g|
+// vanishes there with the core's coordinate and |g|/|∇g| reads as the gap to the rim or the tip.
+// Where that keeps P from the contract's check, it goes along the thin axes to the surface, where
+// g is a rounding, if that moves it by at most kOntoSurface of the case's size: far below the
+// contract of the spheroid and the cone, whose distances it can change by no more.
+Vec4 OntoThinGeoid(const Vec4& P, const ScaledGeoid& geoid) {
+    const Extended ag = geoid.ag, bg = geoid.bg;
+    if (!(GeoidDistance(P, ag, bg) > kOntoSurfaceFrom * kContractCheckTolerance * geoid.size))
+        return P;
+    const Extended x = P.x / ag, y = P.y / ag, z = P.z / bg;
+    Vec4 Q = P;
+    if (bg < ag) {
+        const Extended across = x * x + y * y;
+        if (!(across < 1))
+            return P;
+        Q.z = static_cast<double>(std::copysign(bg * std::sqrt(1 - across), Extended(P.z)));
+    } else if (ag < bg) {
+        const Extended rho = std::sqrt(x * x + y * y);
+        if (!(z * z < 1) || !(rho > 0))
+            return P;
+        const Extended stretch = std::sqrt(1 - z * z) / rho;
+        Q.x = static_cast<double>(P.x * stretch);
+        Q.y = static_cast<double>(P.y * stretch);
+    } else {
+        return P;
+    }
+    const Extended dx = Extended(Q.x) - P.x, dy = Extended(Q.y) - P.y, dz = Extended(Q.z) - P.z;
+    const Extended moved = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    return moved <= kOntoSurface * geoid.size && GeoidDistance(Q, ag, bg) < GeoidDistance(P, ag, bg)
+               ? Q
+               : P;
+}
+
 // Crossing j of the line at (cos θ, sin θ) = (c, s) of the scaled ellipse E, its point unscaled.
-void SetCrossing(const SectionEllipse& E, Extended c, Extended s, int exponent, ResultLine& line,
-                 int j) {
+void SetCrossing(const SectionEllipse& E, Extended c, Extended s, const ScaledGeoid& geoid,
+                 int exponent, ResultLine& line, int j) {
     line.valid = true;
     line.param[j][0] = static_cast<double>(c);
     line.param[j][1] = static_cast<double>(s);
@@ -195,7 +240,7 @@ void SetCrossing(const SectionEllipse& E, Extended c, Extended s, int exponent, 
                  .x = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x),
                  .y = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y),
                  .z = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z)};
-    line.point[j] = Unscaled(P, 1, exponent);
+    line.point[j] = Unscaled(OntoThinGeoid(P, geoid), 1, exponent);
 }
 
 }  // namespace
@@ -227,8 +272,9 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     // geoid within the contract less what the section and its rounding may add, and none
     // elsewhere, for then no point of the section can meet the contract. Its centre would not do:
     // on a needle's axis the spheroid's equation measures the distance to its tip.
+    const Extended size = std::ldexp(CaseSize(F1in, F2in, a, ag, bg), -exponent);
+    const ScaledGeoid geoid{agScaled, bgScaled, size};
     if (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2) <= kPointSection) {
-        const Extended size = std::ldexp(CaseSize(F1in, F2in, a, ag, bg), -exponent);
         const Vec4 end{.w = 1,
                        .x = static_cast<double>(Extended(E.M.x) + E.V1.x),
                        .y = static_cast<double>(Extended(E.M.y) + E.V1.y),
@@ -236,14 +282,14 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
         if (GeoidDistance(end, agScaled, bgScaled) <=
             kContractCheckTolerance * size - kPointSection) {
             for (int j = 0; j < 2; ++j)
-                SetCrossing(E, 1, 0, exponent, R.line[0], j);
+                SetCrossing(E, 1, 0, geoid, exponent, R.line[0], j);
             R.linesFound = true;
         }
         return FallbackStatus::Computed;
     }
 
     GeoidRoots roots;
-    const GeoidRootsStatus found = FindGeoidRoots(E, agScaled, bgScaled, roots);
+    const GeoidRootsStatus found = FindGeoidRoots(E, agScaled, bgScaled, size, roots);
     if (found == GeoidRootsStatus::Unresolved)
         return FallbackStatus::Unresolved;
     // The crossings two to a line in the order of θ, a root that stands twice on a line of its
@@ -253,14 +299,14 @@ FallbackStatus ComputeFallback(const Vec4& F1in, const Vec4& F2in, double a, con
     for (int k = 0; k < roots.count; ++k) {
         if (roots.twice[k]) {
             const int line = single < 0 ? lines : lines + 1;
-            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[line], 0);
-            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[line], 1);
+            SetCrossing(E, roots.c[k], roots.s[k], geoid, exponent, R.line[line], 0);
+            SetCrossing(E, roots.c[k], roots.s[k], geoid, exponent, R.line[line], 1);
             ++lines;
         } else if (single < 0) {
             single = lines;
-            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[single], 0);
+            SetCrossing(E, roots.c[k], roots.s[k], geoid, exponent, R.line[single], 0);
         } else {
-            SetCrossing(E, roots.c[k], roots.s[k], exponent, R.line[single], 1);
+            SetCrossing(E, roots.c[k], roots.s[k], geoid, exponent, R.line[single], 1);
             single = -1;
             ++lines;
         }

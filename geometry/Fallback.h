@@ -12,8 +12,11 @@
 // with the geoid are found along the ellipse by geometry/GeoidRoots.h: isolated by a subdivision
 // that proves each discarded piece free of roots, refined by Newton's steps on the point itself,
 // and a stretch within the contract of the geoid taken as one place, a crossing or a touch.
-// Accuracy contract: every point lies within a few 2^-53·L of the section ellipse, and within about
-// 2^-60·L of the geoid along it (a touch, or a section's one point, within the contract's check);
+// Accuracy contract: every point lies within a few 2^-53·L of the section ellipse (on a geoid
+// thinner than the contract, within 2^-44·L: a point inside it by its core is moved along its thin
+// axes onto its surface, where the first order of g would read the gap to its rim or tip), and
+// within about 2^-60·L of the geoid along it (a touch, or a section's one point, within the
+// contract's check);
 // every crossing at which g changes sign is found, and every place where the ellipse comes within
 // 2^-43·L of the geoid and turns back is a touch, reported twice.
 #pragma once

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "geometry/VectorMath.h"
 
@@ -18,8 +19,20 @@ namespace {
 struct Half {
     Vec4 m, v1, v2;  // M, V1, V2 in the sphere's frame
     Extended sigma;
-    Extended ag, bg;  // the geoid's semi-axes in the case's scaled frame
+    Extended ag, bg;                // the geoid's semi-axes in the case's scaled frame
+    const SectionEllipse* ellipse;  // the ellipse itself, in that frame
+    Extended size;                  // the case's size in that frame
 };
+
+// std::fmin and std::fmax of two Extended values, written out: the C library's calls cost a tenth
+// of a piece of the search. Each gives what the C library's gives: the second of two equal values,
+// and the one that is not a NaN.
+Extended Min(Extended x, Extended y) {
+    return x < y ? x : y <= x ? y : std::isnan(y) ? x : y;
+}
+Extended Max(Extended x, Extended y) {
+    return x > y ? x : y >= x ? y : std::isnan(y) ? x : y;
+}
 
 void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
     const Extended den = 1 + t * t;
@@ -28,7 +41,10 @@ void CosSinOf(const Half& h, Extended t, Extended& c, Extended& s) {
 }
 
 // The point X(t) in the sphere's frame and its first two derivatives in t, and g = |X|² − 1 with
-// its own: g' = 2·X·X', g'' = 2·(|X'|² + X·X'').
+// its own: g' = 2·X·X', g'' = 2·(|X'|² + X·X''). The refinement and the search for a turn ask only
+// for its first order, and a root's refinement asks for g' only once g has placed t in the
+// bracket: each part is formed by the same operations wherever it is asked for, so its bits are
+// the same.
 struct Jet {
     Extended X[3], dX[3], ddX[3];
     Extended g, dg, ddg;
@@ -38,25 +54,49 @@ Extended Dot(const Extended (&p)[3], const Extended (&q)[3]) {
     return (p[0] * q[0] + p[1] * q[1]) + p[2] * q[2];
 }
 
-void JetAt(const Half& h, Extended t, Jet& j) {
+// X and g at t. These and the jet's other parts are built into the loops that call them, the
+// refinement's and the subdivision's, where they are most of the search's time: called, each
+// hands its Extended values on through memory, a sixth of the search's cost.
+[[gnu::always_inline]] inline void PointAt(const Half& h, Extended t, Jet& j) {
     Extended c, s;
     CosSinOf(h, t, c, s);
-    const Extended den = 1 + t * t;
-    const Extended den2 = den * den, den3 = den2 * den;
-    const Extended dc = h.sigma * (-4 * t) / den2;
-    const Extended ds = h.sigma * 2 * (1 - t * t) / den2;
-    const Extended ddc = h.sigma * (12 * t * t - 4) / den3;
-    const Extended dds = h.sigma * ((4 * t * t - 12) * t) / den3;
     const double m[3] = {h.m.x, h.m.y, h.m.z};
     const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
     const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         j.X[k] = (m[k] + c * v1[k]) + s * v2[k];
-        j.dX[k] = dc * v1[k] + ds * v2[k];
-        j.ddX[k] = ddc * v1[k] + dds * v2[k];
-    }
     j.g = Dot(j.X, j.X) - 1;
+}
+
+// X' and g' at t, once X is.
+[[gnu::always_inline]] inline void SlopeOf(const Half& h, Extended t, Jet& j) {
+    const Extended den = 1 + t * t;
+    const Extended den2 = den * den;
+    const Extended dc = h.sigma * (-4 * t) / den2;
+    const Extended ds = h.sigma * 2 * (1 - t * t) / den2;
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    for (int k = 0; k < 3; ++k)
+        j.dX[k] = dc * v1[k] + ds * v2[k];
     j.dg = 2 * Dot(j.X, j.dX);
+}
+
+// X, X', g and g' at t.
+void FirstOrderAt(const Half& h, Extended t, Jet& j) {
+    PointAt(h, t, j);
+    SlopeOf(h, t, j);
+}
+
+[[gnu::always_inline]] inline void JetAt(const Half& h, Extended t, Jet& j) {
+    FirstOrderAt(h, t, j);
+    const Extended den = 1 + t * t;
+    const Extended den2 = den * den, den3 = den2 * den;
+    const Extended ddc = h.sigma * (12 * t * t - 4) / den3;
+    const Extended dds = h.sigma * ((4 * t * t - 12) * t) / den3;
+    const double v1[3] = {h.v1.x, h.v1.y, h.v1.z};
+    const double v2[3] = {h.v2.x, h.v2.y, h.v2.z};
+    for (int k = 0; k < 3; ++k)
+        j.ddX[k] = ddc * v1[k] + dds * v2[k];
     j.ddg = 2 * (Dot(j.dX, j.dX) + Dot(j.X, j.ddX));
 }
 
@@ -97,6 +137,24 @@ constexpr Extended kOnGeoid = 0x1p-43L;
 // The stretches a search can hold: a stretch ends at a piece that isn't on the geoid, so there are
 // about as many as the places where the ellipse comes within kOnGeoid of it, at most a few.
 constexpr int kMaxStretches = 16;
+// A place's crossing may be a good one where it meets the geoid at a sine above kSteepCrossing
+// and lies more than kCrossingsApart of the case's size from the place's other crossing: below the
+// 1e-3 and 1e-9 of a good crossing, by far more than the roots' own error and the sine's. A touch
+// stands for it only within kTouchReach of the case's size, or kTouchReachSine of it over its sine
+// where that is more: nine tenths of the reach within which a point that meets the contract
+// (within ε of each surface) stands for a crossing, 1e-10 of the case or 4·ε over the sines at
+// which the surfaces meet there.
+constexpr Extended kSteepCrossing = 0.99e-3L;
+constexpr Extended kCrossingsApart = 0.99e-9L;
+constexpr Extended kTouchReach = 0.9e-10L;
+constexpr Extended kTouchReachSine = 0.9L * 4e-12L;
+// A geoid thinner than this along an axis (in the scaled frame, of a size in [1/2, 1)) has a core
+// whose plane holds the ellipse where its components along that axis lie within kCorePlane of 0:
+// from 2 to 4 roundings of the case's size, as near as the section places a component that its
+// terms cancel, and far below where the plane's (z/bg)² of the rim, 2^-44 here and more, reaches
+// a crossing's tolerance at a good sine.
+constexpr Extended kThinCore = 0x1p-30L;
+constexpr Extended kCorePlane = 0x1p-52L;
 // A few units in the last place of an Extended, relative to its value.
 constexpr Extended kLastPlaces = 0x1p-61L;
 // Two roots found on the two halves at their common ends θ = ±π/2 are one when their cosines and
@@ -185,7 +243,7 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
     Extended lastStep = hi - lo;
     for (int step = 0; step < kRefinementSteps; ++step) {
         Jet j;
-        JetAt(h, t, j);
+        PointAt(h, t, j);
         if (j.g == 0)
             return t;
         if ((j.g < 0) == (valueLo < 0)) {
@@ -197,6 +255,7 @@ Extended Refine(const Half& h, Extended lo, Extended hi, Extended valueLo) {
         const Extended mid = lo + (hi - lo) / 2;
         if (mid == lo || mid == hi)
             return t;
+        SlopeOf(h, t, j);
         const Extended newton = t - j.g / j.dg;
         const Extended move = std::fabs(newton - t);
         if (newton > lo && newton < hi && move < lastStep / 2) {
@@ -301,18 +360,18 @@ void OnGeoid(const Half& h, int half, Extended lo, Extended hi, bool certain, Ro
 }
 
 // The least and the greatest of q(d) = g0 + g1·d + g2·d²/2 over d ∈ [−w, w].
-void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w, Extended& least,
-                    Extended& greatest) {
+[[gnu::always_inline]] inline void QuadraticRange(Extended g0, Extended g1, Extended g2, Extended w,
+                                                  Extended& least, Extended& greatest) {
     const Extended left = g0 - g1 * w + g2 * w * w / 2;
     const Extended right = g0 + g1 * w + g2 * w * w / 2;
-    least = std::fmin(left, right);
-    greatest = std::fmax(left, right);
+    least = Min(left, right);
+    greatest = Max(left, right);
     if (g2 != 0) {
         const Extended vertex = -g1 / g2;
         if (std::fabs(vertex) < w) {
             const Extended extreme = g0 + g1 * vertex / 2;  // q at its vertex
-            least = std::fmin(least, extreme);
-            greatest = std::fmax(greatest, extreme);
+            least = Min(least, extreme);
+            greatest = Max(greatest, extreme);
         }
     }
 }
@@ -346,16 +405,38 @@ GeoidPart PartOf(const Half& h, std::initializer_list<int> axes) {
     return part;
 }
 
+// Each sum is formed only once the ones before it have not settled the answer, by the same
+// operations wherever it is formed: most pieces that ask have their middles inside the part.
 bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
-    Extended x2 = 0, dx2 = 0, ddx2 = 0, value = -1, slope = 0, bend = 0;
+    Extended value = -1;
+    for (int n = 0; n < part.count; ++n) {
+        const int k = part.axes[n];
+        value += j.X[k] * j.X[k];
+    }
+    // The model's least over the piece, as QuadraticRange rounds it, is not above 0 where its
+    // value at the middle is not: the end or the vertex it takes lies on the side where the
+    // slope's term is not positive, and where the bend's term is positive and the vertex outside
+    // the piece the slope's term is at least twice it, which no rounding of the sums overturns.
+    if (!(value > 0))
+        return false;
+    Extended slope = 0, bend = 0;
+    for (int n = 0; n < part.count; ++n) {
+        const int k = part.axes[n];
+        slope += 2 * j.X[k] * j.dX[k];
+        bend += 2 * (j.dX[k] * j.dX[k] + j.X[k] * j.ddX[k]);
+    }
+    Extended least, greatest;
+    QuadraticRange(value, slope, bend, w, least, greatest);
+    // The reach below is a sum of products of values that are not negative: a model that comes
+    // down to 0 stays outside by none of it.
+    if (!(least > 0))
+        return false;
+    Extended x2 = 0, dx2 = 0, ddx2 = 0;
     for (int n = 0; n < part.count; ++n) {
         const int k = part.axes[n];
         x2 += j.X[k] * j.X[k];
         dx2 += j.dX[k] * j.dX[k];
         ddx2 += j.ddX[k] * j.ddX[k];
-        value += j.X[k] * j.X[k];
-        slope += 2 * j.X[k] * j.dX[k];
-        bend += 2 * (j.dX[k] * j.dX[k] + j.X[k] * j.ddX[k]);
     }
     const Extended x = std::sqrt(x2), dx = std::sqrt(dx2), ddx = std::sqrt(ddx2);
     const Extended ddxBound = ddx + part.thirdBound * w;
@@ -364,8 +445,6 @@ bool PartStaysOutside(const GeoidPart& part, const Jet& j, Extended w) {
     const Extended third = 2 * (3 * dxBound * ddxBound + xBound * part.thirdBound);
     const Extended reach = third * w * w * w / 6 + 2 * (x + 1) * part.pointError +
                            (2 * (dx + x) + (2 * dx + ddx + x) * w) * part.pointError * w;
-    Extended least, greatest;
-    QuadraticRange(value, slope, bend, w, least, greatest);
     return least > reach;
 }
 
@@ -376,10 +455,58 @@ Extended OnGeoidBand(const Half& h, const Extended (&X)[3]) {
     return 2 * kOnGeoid * std::sqrt((x * x + y * y) + z * z);
 }
 
+// The point at t as the fallback reports it: formed from the ellipse's own doubles in the case's
+// frame, rounded to doubles.
+void ReportedPointAt(const Half& h, Extended t, Extended (&P)[3]) {
+    Extended c, s;
+    CosSinOf(h, t, c, s);
+    const SectionEllipse& E = *h.ellipse;
+    P[0] = static_cast<double>((E.M.x + c * E.V1.x) + s * E.V2.x);
+    P[1] = static_cast<double>((E.M.y + c * E.V1.y) + s * E.V2.y);
+    P[2] = static_cast<double>((E.M.z + c * E.V1.z) + s * E.V2.z);
+}
+
+// The distance between the reported points at t on the half h and at u on the half k.
+Extended DistanceApart(const Half& h, Extended t, const Half& k, Extended u) {
+    Extended P[3], Q[3];
+    ReportedPointAt(h, t, P);
+    ReportedPointAt(k, u, Q);
+    const Extended dx = P[0] - Q[0], dy = P[1] - Q[1], dz = P[2] - Q[2];
+    return std::sqrt((dx * dx + dy * dy) + dz * dz);
+}
+
+// The sine of the angle at which the ellipse meets the geoid's tangent plane at t, in the case's
+// frame: |∇g·P'|/(|∇g|·|P'|), with P = (ag·X0, ag·X1, bg·X2), so that ∇g·P' = g' = 2·X·X'.
+Extended CrossingSine(const Half& h, Extended t) {
+    Jet j;
+    FirstOrderAt(h, t, j);
+    const Extended gx = j.X[0] / h.ag, gy = j.X[1] / h.ag, gz = j.X[2] / h.bg;
+    const Extended px = j.dX[0] * h.ag, py = j.dX[1] * h.ag, pz = j.dX[2] * h.bg;
+    const Extended gradient = std::sqrt((gx * gx + gy * gy) + gz * gz);
+    const Extended speed = std::sqrt((px * px + py * py) + pz * pz);
+    return std::fabs(j.dg) / (2 * gradient * speed);
+}
+
+// Whether a touch at the turn on the half h would leave a crossing of its place without a point:
+// the first (at t on p) or the last (at u on q) crossing of the place may be a good one
+// (kSteepCrossing) and lies beyond the touch's reach.
+bool TouchLeavesACrossing(const Half& h, Extended turn, const Half& p, Extended t, const Half& q,
+                          Extended u) {
+    if (!(DistanceApart(p, t, q, u) > kCrossingsApart * h.size))
+        return false;
+    for (const auto& [half, at] : {std::pair<const Half*, Extended>{&p, t}, {&q, u}}) {
+        const Extended sine = CrossingSine(*half, at);
+        if (sine > kSteepCrossing &&
+            DistanceApart(h, turn, *half, at) > Max(kTouchReach, kTouchReachSine / sine) * h.size)
+            return true;
+    }
+    return false;
+}
+
 // Whether the point at t lies on the geoid within kOnGeoid, as the contract measures.
 bool OnGeoidAt(const Half& h, Extended t) {
     Jet j;
-    JetAt(h, t, j);
+    PointAt(h, t, j);
     return std::fabs(j.g) <= OnGeoidBand(h, j.X);
 }
 
@@ -448,8 +575,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         const Extended ddxBound = ddx + thirdBound * w;
         const Extended dxBound = dx + (ddx + thirdBound * w / 2) * w;
         const Extended xBound = x + (dx + (ddx / 2 + thirdBound * w / 6) * w) * w;
-        const Extended gThird =
-            std::fmin(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
+        const Extended gThird = Min(2 * (3 * dxBound * ddxBound + xBound * thirdBound), trigThird);
         // What g, g' and g'' at the middle may err by, from what X, X' and X'' may err by.
         // |X + δ|² − |X|² is at most Σ (2·|X_k| + δ_k)·δ_k.
         Extended gError = 0;
@@ -474,10 +600,9 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
         // as stored.
         const bool certain = 8 * errorReach <= band;
         const Extended clearReach =
-            certain
-                ? band / 2 + valueReach
-                : std::fmin(band / 2 + valueReach,
-                            band + modelReach + errorReach * (kExtendedError / kEvaluationError));
+            certain ? band / 2 + valueReach
+                    : Min(band / 2 + valueReach,
+                          band + modelReach + errorReach * (kExtendedError / kEvaluationError));
         if (least > clearReach || greatest < -clearReach ||
             (partsHelp && (PartStaysOutside(equator, j, w) || PartStaysOutside(axis, j, w)))) {
             NoRootIn(search);
@@ -503,7 +628,7 @@ void SearchHalf(const Half& h, int half, Extended minimumWidth, RootSearch& sear
 // g' at t on the half.
 Extended SlopeAt(const Half& h, Extended t) {
     Jet j;
-    JetAt(h, t, j);
+    FirstOrderAt(h, t, j);
     return j.dg;
 }
 
@@ -553,6 +678,19 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
         AddRoot(halves[s.half], s.half, s.first, false, search);
         return;
     }
+    // A touch at the turn stands for the place's crossings where none of them is steep and far
+    // from it (TouchLeavesACrossing); otherwise the crossings stand.
+    const auto touchLeavesACrossing = [&](const Stretch& s, const Half& h, Extended turn) {
+        // Two crossings that one piece on the geoid holds change no sign between its ends: they
+        // are found on either side of the turn.
+        Extended before, after;
+        if (crossings == 0)
+            return SignChange(h, s.lo, turn, before) && SignChange(h, turn, s.hi, after) &&
+                   TouchLeavesACrossing(h, turn, h, before, h, after);
+        const Stretch& p = at(firstCrossing);
+        const Stretch& q = at(lastCrossing);
+        return TouchLeavesACrossing(h, turn, halves[p.half], p.first, halves[q.half], q.last);
+    };
     const Stretch& begin = at(0);
     const Stretch& end = at(pieces - 1);
     const Extended slopeBegin = SlopeAt(halves[begin.half], begin.lo);
@@ -570,7 +708,7 @@ void PlaceRoots(const Half (&halves)[2], const Stretch* stretches, int count, in
                                       : TurningPoint(h, s.lo, s.hi, slopeLo);
             // Where the first order of g misjudges the distance (a disc thinner than the
             // contract, whose mid-plane the curve crosses), the turn itself must be on the geoid.
-            if (certain && OnGeoidAt(h, turn)) {
+            if (certain && OnGeoidAt(h, turn) && !touchLeavesACrossing(s, h, turn)) {
                 AddRoot(h, s.half, turn, true, search);
                 return;
             }
@@ -665,24 +803,50 @@ Vec4 SphereFrame(const Vec4& v, Extended ag, Extended bg) {
                 .z = static_cast<double>(v.z / bg)};
 }
 
+// Whether the ellipse lies in the plane of the thin geoid's core square to the axis k (a disc's
+// mid-plane z = 0, a needle's planes x = 0 and y = 0 through its axis) to within its own rounding:
+// the geoid thinner along k than kThinCore and than along its other axes, and E's components along
+// k within kCorePlane of 0 all round. The rounding of those components then moves the crossings of
+// the rim or the tip by as much as the geoid's equation changes with them, (z/bg)², which divided
+// by a crossing's sine lies far beyond the contract however well the search resolves it; in the
+// core plane itself, where the ellipse may lie as well as where its rounding puts it, the geoid's
+// rim or tip is where the ellipse's other components place it. The ellipse is searched there.
+bool InCorePlane(const SectionEllipse& E, Extended ag, Extended bg, int k) {
+    const Extended thin = k == 2 ? bg : ag, other = k == 2 ? ag : bg;
+    if (!(thin < other && thin <= kThinCore))
+        return false;
+    const double m[3] = {E.M.x, E.M.y, E.M.z}, v1[3] = {E.V1.x, E.V1.y, E.V1.z},
+                 v2[3] = {E.V2.x, E.V2.y, E.V2.z};
+    return (std::fabs(Extended(m[k])) + std::fabs(v1[k])) + std::fabs(v2[k]) <= kCorePlane;
+}
+
 }  // namespace
 
-GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg,
+GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg, Extended size,
                                 GeoidRoots& roots) {
     roots.count = 0;
     Half halves[2];
+    const bool inCore[3] = {InCorePlane(E, ag, bg, 0), InCorePlane(E, ag, bg, 1),
+                            InCorePlane(E, ag, bg, 2)};
     for (int half = 0; half < 2; ++half) {
         halves[half].m = SphereFrame(E.M, ag, bg);
         halves[half].v1 = SphereFrame(E.V1, ag, bg);
         halves[half].v2 = SphereFrame(E.V2, ag, bg);
+        for (Vec4* v : {&halves[half].m, &halves[half].v1, &halves[half].v2}) {
+            v->x = inCore[0] ? 0 : v->x;
+            v->y = inCore[1] ? 0 : v->y;
+            v->z = inCore[2] ? 0 : v->z;
+        }
         halves[half].sigma = half == 0 ? 1 : -1;
         halves[half].ag = ag;
         halves[half].bg = bg;
+        halves[half].ellipse = &E;
+        halves[half].size = size;
     }
     // Below this width in t the point moves by less than 2^-60 of the case's size (1/2 to 1 here),
     // at most 2·(|V1| + |V2|) per unit of t; 2^-64 is as fine as an Extended t near 1 resolves.
     const Extended speed = 2 * (ExtendedNorm3(E.V1) + ExtendedNorm3(E.V2));
-    const Extended minimumWidth = std::fmax(0x1p-60L / speed, 0x1p-64L);
+    const Extended minimumWidth = Max(0x1p-60L / speed, 0x1p-64L);
     RootSearch search;
     for (int half = 0; half < 2; ++half) {
         SearchHalf(halves[half], half, minimumWidth, search);

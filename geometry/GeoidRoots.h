@@ -4,8 +4,10 @@
 // monotone, then refined on the point itself. Where the ellipse runs within 2^-43 of the case's
 // size of the geoid (|g|/|∇g|, as the contract measures) along a stretch, the stretch is one place:
 // a crossing where g changes sign across it an odd number of times, a touch that stands twice
-// where g turns inside it on the geoid, its crossings where the turn is off it (a disc thinner than
-// the contract), and nothing where it only runs beside the geoid towards a crossing next to it.
+// where g turns inside it on the geoid and none of its crossings is a steep one beyond the touch's
+// reach, its crossings otherwise, and nothing where it only runs beside the geoid towards a
+// crossing next to it. An ellipse within a few roundings of a thin geoid's core plane (a disc's
+// mid-plane, a plane through a needle's axis) is searched in that plane.
 // The fallback's search; internal to the geometry.
 // Accuracy contract: for a case scaled to a size in [1/2, 1), each crossing's point lies within
 // about 2^-60 of that size of the geoid along the ellipse, a touch's within 2^-43, and every root
@@ -39,8 +41,8 @@ enum class GeoidRootsStatus {
 };
 
 // The roots of g along E, the section of a case scaled to a size in [1/2, 1), on the geoid of the
-// positive semi-axes ag, bg scaled alike.
-GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg,
+// positive semi-axes ag, bg scaled alike; size is that size.
+GeoidRootsStatus FindGeoidRoots(const SectionEllipse& E, Extended ag, Extended bg, Extended size,
                                 GeoidRoots& roots);
 
 }  // namespace prunik::geometry

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "case/Case.h"
+#include "geometry/Intersection.h"
+#include "geometry/Section.h"
 
 namespace prunik::cases {
 
@@ -112,6 +114,61 @@ TEST(ComputeCase, RefusesWithItsCauseAndTouchesTheAxisOnlyWhenItComputes) {
         Vec4 unit = given.u;
         Normalize3(unit);
         EXPECT_TRUE(inputs.u.x == unit.x && inputs.u.y == unit.y && inputs.u.z == unit.z);
+    }
+}
+
+// Where both methods compute a cone of a whole number of quarter turns, the pencil holds the cone
+// of its rounded cosine and the fallback the exact plane: on an ordinary geoid the pencil's
+// points stand beside the fallback's, though these place them a few 1e-12 of the case apart,
+// and on a disc of 1e-12 whose mid-plane the section holds, where the pencil's tilt moves the
+// rim's crossings by 1.2e-10 of the case, the fallback's exact plane stands.
+TEST(ComputeCase, AtAQuarterTurnThePencilsPointsStandUnlessTheGeoidIsThin) {
+    struct QuarterTurnRow {
+        const char* what;
+        double values[13];
+        bool pencilStands;
+    };
+    const QuarterTurnRow rows[] = {
+        {"fi = -270 on a geoid of bg/ag = 0.997, the fallback's points 1.4e-12 of the case off",
+         {-18780.003812784013, -619893.96205317311, -8303.6248195113913, -18779.781574295215,
+          -619893.33020880865, -8303.6003158188632, 335118.51552267582, 0.0028912976660555949,
+          -0.0015538523282096106, 0.0013957501251351792, -270, 342122.85826374986,
+          340975.78509590839},
+         true},
+        {"fi = 450 in the mid-plane of a disc of bg/ag = 1e-12",
+         {-1757214.3024790853, -878574.70883443672, 0, -1757213.5975760662, -878574.25967281382, 0,
+          417921.77196513012, 0, 0, 20.94373225166677, 450, 1707075.5323228925,
+          1.7070755323228925e-06},
+         false},
+    };
+    for (const QuarterTurnRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        RunInputsRecord inputs;
+        BindValues(row.values, inputs);
+        CaseResult result;
+        ComputeCase(inputs, result);
+        ASSERT_EQ(result.status, CaseStatus::Computed);
+        // The pencil's own points: the design's section and its intersection.
+        RunInputsRecord given;
+        BindValues(row.values, given);
+        SectionEllipse E;
+        ComputeSection(given.F1, given.F2, given.a, given.u, given.fi, E);
+        ResultPoints pencil;
+        IntersectWithGeoid(E, given.ag, given.bg, pencil);
+        ASSERT_TRUE(pencil.linesFound && result.points.linesFound);
+        bool same = true;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(pencil.line[i].valid, result.points.line[i].valid);
+            for (int j = 0; j < 2 && pencil.line[i].valid; ++j) {
+                const Vec4 &P = pencil.line[i].point[j], &Q = result.points.line[i].point[j];
+                same = same && P.x == Q.x && P.y == Q.y && P.z == Q.z;
+                // The fallback's points lie in the disc's mid-plane, the plane of the cone.
+                if (!row.pencilStands) {
+                    EXPECT_EQ(Q.z, 0);
+                }
+            }
+        }
+        EXPECT_EQ(same, row.pencilStands);
     }
 }
 

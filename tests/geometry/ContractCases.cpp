@@ -6,77 +6,11 @@
 #include <iterator>
 #include <limits>
 
+#include "tests/geometry/CaseConstruction.h"
+
 namespace prunik::geometry {
 
-namespace {
-
-using Ld = long double;
-
-constexpr Ld kPi = 3.141592653589793238462643383279502884L;
-
-struct V3 {
-    Ld x, y, z;
-};
-
-V3 Sub(const V3& a, const V3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 Mul(Ld s, const V3& a) {
-    return {s * a.x, s * a.y, s * a.z};
-}
-Ld Dot(const V3& a, const V3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 Cross(const V3& a, const V3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// Lengths from the largest component, so that no square leaves the range.
-Ld Norm(const V3& a) {
-    const Ld m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
-    if (m == 0)
-        return 0;
-    const V3 s = Mul(1 / m, a);
-    return m * std::sqrt(Dot(s, s));
-}
-V3 Unit(const V3& a) {
-    return Mul(1 / Norm(a), a);
-}
-V3 Rounded(const V3& a) {
-    return {static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(a.z)};
-}
-
-// Uniform on the unit sphere, with no rejection, so that a fuzzer's bytes always give one.
-V3 UnitVector(Draws& draws) {
-    const Ld z = 2 * draws.Uniform() - 1;
-    const Ld longitude = 2 * kPi * draws.Uniform();
-    const Ld r = std::sqrt(1 - z * z);
-    return {r * std::cos(longitude), r * std::sin(longitude), z};
-}
-
-// The case's 13 inputs in the program's order, and its point, each rounded once.
-void Store(const V3& F1, const V3& F2, double a, const V3& u, double fi, double ag, double bg,
-           const V3& P, double (&values)[13], double (&point)[3]) {
-    const double inputs[13] = {double(F1.x),
-                               double(F1.y),
-                               double(F1.z),
-                               double(F2.x),
-                               double(F2.y),
-                               double(F2.z),
-                               a,
-                               double(u.x),
-                               double(u.y),
-                               double(u.z),
-                               fi,
-                               ag,
-                               bg};
-    std::copy(std::begin(inputs), std::end(inputs), values);
-    point[0] = double(P.x), point[1] = double(P.y), point[2] = double(P.z);
-}
-
-}  // namespace
+using namespace construction;
 
 long double ByteDraws::Uniform() {
     if (size_ < 4)
@@ -179,104 +113,6 @@ bool ConstructCase(double shape, double foci, double scale, Draws& draws, Constr
 }
 
 namespace {
-
-// A length scale from 1e-3 to 1e7, log-uniform.
-double DrawScale(Draws& draws) {
-    return double(std::pow(10.0L, 10 * draws.Uniform() - 3));
-}
-
-// A geoid of size scale: round, the Earth's bg/ag, flattened, elongated, or the needle-like 7.5
-// of a case once found refused.
-void DrawGeoid(Draws& draws, double scale, double& ag, double& bg) {
-    constexpr double kShapes[] = {1, 0.99664718933525, 0.5, 2, 7.5};
-    const double shape = kShapes[std::min(4, int(5 * draws.Uniform()))];
-    ag = shape <= 1 ? scale : scale / shape;
-    bg = shape <= 1 ? scale * shape : scale;
-}
-
-// A point of the geoid at random parametric latitude and longitude, and its outward unit normal.
-V3 PointOnGeoid(Draws& draws, double ag, double bg, V3* normal = nullptr) {
-    const Ld b = (draws.Uniform() - 0.5L) * kPi;
-    const Ld l = 2 * kPi * draws.Uniform();
-    const V3 P{ag * std::cos(b) * std::cos(l), ag * std::cos(b) * std::sin(l), bg * std::sin(b)};
-    if (normal)
-        *normal = Unit({P.x / (Ld(ag) * ag), P.y / (Ld(ag) * ag), P.z / (Ld(bg) * bg)});
-    return P;
-}
-
-// The geoid of the drawn shape through P, its semi-axes rounded.
-void GeoidThrough(Draws& draws, const V3& P, double& ag, double& bg) {
-    DrawGeoid(draws, 1, ag, bg);
-    const Ld shape = Ld(bg) / ag;
-    const Ld r = std::sqrt(P.x * P.x + P.y * P.y + (P.z / shape) * (P.z / shape));
-    ag = double(r);
-    bg = double(r * shape);
-}
-
-// A unit vector across the unit vector v.
-V3 Across(Draws& draws, const V3& v) {
-    const V3 r = UnitVector(draws);
-    const V3 across = Sub(r, Mul(Dot(r, v), v));
-    return Norm(across) > 1e-3L ? Unit(across) : Unit(Cross(v, {v.z, v.x, -v.y}));
-}
-
-// The angle between P − F1 and u, in degrees.
-Ld AngleDegrees(const V3& P, const V3& F1, const V3& u) {
-    const V3 v = Sub(P, F1);
-    return std::atan2(Norm(Cross(v, u)), Dot(v, u)) * 180 / kPi;
-}
-
-// The cone through P: its axis u = cos φ·d + sin φ·m of random length, d the direction of P − F1
-// and m a unit vector across it, and fi = φ. φ is the given angle, or the angle of P − F1 from an
-// axis of random direction. Half the time m is drawn at random; the other half it makes the curve
-// graze the geoid at P: the curve's tangent T is across the spheroid's normal ns, and is made
-// cos β·t1 + sin β·t2 with t1 across both ns and the geoid's normal, t2 = ns × t1, so that it
-// leaves the geoid's plane at a sine of about sin β, drawn from 1e-3 to 1e-1; the cone's normal at
-// P is m = T × d. Two crossings near P at small sines are where the program was found to lose
-// both.
-void FitCone(Draws& draws, const V3& P, const V3& F1, const V3& F2, double ag, double bg, Ld phi,
-             V3& u, double& fi) {
-    const Ld length = std::pow(10.0L, 6 * draws.Uniform() - 3);
-    const V3 d = Unit(Sub(P, F1));
-    const bool graze = draws.Uniform() < 0.5L;
-    V3 m = Across(draws, d);
-    if (graze) {
-        const V3 fromF2 = Sub(P, F2);
-        const V3 ns = Unit(Add(d, Norm(fromF2) > 0 ? Unit(fromF2) : d));
-        const V3 ng = Unit({P.x / (Ld(ag) * ag), P.y / (Ld(ag) * ag), P.z / (Ld(bg) * bg)});
-        const V3 t1 = Cross(ns, ng);
-        const Ld sineBeta = std::pow(10.0L, -1 - 2 * draws.Uniform());
-        if (Norm(t1) > 1e-3L) {
-            const V3 t1u = Unit(t1), t2 = Unit(Cross(ns, t1u));
-            const V3 T = Add(Mul(std::sqrt(1 - sineBeta * sineBeta), t1u), Mul(sineBeta, t2));
-            const V3 across = Cross(T, d);
-            if (Norm(across) > 1e-3L)
-                m = Unit(across);
-        }
-    }
-    if (std::isnan(phi)) {
-        if (!graze) {
-            u = Rounded(Mul(length, UnitVector(draws)));
-            fi = double(AngleDegrees(P, F1, u));
-            return;
-        }
-        phi = 10 + 160 * draws.Uniform();
-    }
-    const Ld angle = phi * kPi / 180;
-    u = Rounded(Mul(length, Add(Mul(std::cos(angle), d), Mul(std::sin(angle), m))));
-    fi = double(phi);
-}
-
-// F2 = F1 + 2c·ŵ so that P lies on the spheroid of c/a = ratio (ConstructCase says how).
-V3 SecondFocus(const V3& P, const V3& F1, const V3& w, Ld ratio) {
-    const V3 v = Sub(P, F1);
-    const Ld halfFocal = ratio * (Norm(v) - ratio * Dot(v, w)) / (1 - ratio * ratio);
-    return Add(F1, Mul(2 * halfFocal, w));
-}
-
-double SemiAxisThrough(const V3& P, const V3& F1, const V3& F2) {
-    return double((Norm(Sub(P, F1)) + Norm(Sub(P, F2))) / 2);
-}
 
 // A spheroid of minor ratio b/a = ratio first, P on it at a fraction along its major axis drawn
 // uniformly, then the geoid through P and the cone. Down to 1e-4 the foci lie along any
@@ -422,29 +258,6 @@ bool ConstructFarGeoid(double distance, Draws& draws, FamilyCase& c) {
     FitCone(draws, P, F1, F2, ag, bg, NAN, u, fi);
     Store(F1, F2, a, u, fi, ag, bg, P, c.values, c.P);
     return true;
-}
-
-// fi, one of the names of the cone of angle phi: phi, −phi, 360 − phi, phi − 360, phi + 360,
-// 720 − phi, phi + 3600, −phi − 3600, each rounded once.
-double ConeName(double phi, int name) {
-    switch (name) {
-        case 0:
-            return phi;
-        case 1:
-            return -phi;
-        case 2:
-            return 360 - phi;
-        case 3:
-            return phi - 360;
-        case 4:
-            return phi + 360;
-        case 5:
-            return 720 - phi;
-        case 6:
-            return phi + 3600;
-        default:
-            return -phi - 3600;
-    }
 }
 
 // The cone of angle phi about an axis made to pass it through P, F1 beside P, the other focus at

@@ -23,7 +23,7 @@ struct FoundRow {
     const char* name;
     double values[13];
     int good;        // good crossings, by the oracle
-    int nearPoints;  // how many of near[] the oracle's crossings must come within 1e-3·L of
+    int nearPoints;  // how many of near[] the oracle's crossings must come within 1e-9·L of
     double near[2][3];
 };
 
@@ -150,6 +150,53 @@ const FoundRow kFoundRows[] = {
         2,
         {{1.2, 1.7233687939614086, 0}, {1.2, -1.7233687939614086, 0}},
     },
+    // A disc of 1e-12 holding the section in its mid-plane at fi = 450, found among the hard cases:
+    // the pencil's rounded quarter turn lifts its section 2.6e-11 off the plane, where the disc's
+    // rim has shrunk by 1.9e-4 (1.16e-10 of the case), within the 1e-9 at which its points stood
+    // beside the fallback's, whose exact plane finds the rim's crossings.
+    {
+        "a disc of 1e-12 holding the section, its rim 1.2e-10 of the case inside",
+        {-1757214.3024790853, -878574.70883443672, 0, -1757213.5975760662, -878574.25967281382, 0,
+         417921.77196513012, 0, 0, 20.94373225166677, 450, 1707075.5323228925,
+         1.7070755323228925e-06},
+        2,
+        2,
+        {{-1365554.2205992888, -1024386.9111126693, 0},
+         {-1638856.1961497969, -477762.7459282538, 0}},
+    },
+    // The case fuzzer's spheres about F1 whose cone of 120 degrees about −z cuts them in a circle
+    // in the mid-plane z = 0 of a disc of bg/ag = 1e-12 at 1e-150, crossing its rim at known
+    // points (two circles in that plane): the section, 0.6 roundings of the case off the plane,
+    // met a rim shrunk there by (z/bg)² = 1e-8, and the crossings, at a sine of 1.5e-3, stood as a
+    // touch between them, 3e-4 of the case off; at a sine of 0.94, 4.2e-9 of the case off.
+    {"a disc of 1e-12 at 1e-150, its rim grazed in its mid-plane",
+     {1.3815919942547995e-150, 6.093488181408779e-154, -2.2031250000000001e-151,
+      1.3815919942547995e-150, 6.093488181408779e-154, -2.2031250000000001e-151,
+      4.4062500000000002e-151, 0, 0, -0.001, 120, 1e-150, 9.9999999999999995e-163},
+     2,
+     2,
+     {{9.9999963180808852e-151, 8.5812801341828692e-154, 0},
+      {9.9999999971275671e-151, 2.3968449804748112e-155, 0}}},
+    {"a disc of 1e-12 at 1e-150, its rim crossed in its mid-plane",
+     {1.1280033093979923e-150, 3.5950685493868664e-151, -2.2031250000000001e-151,
+      1.1280033093979923e-150, 3.5950685493868664e-151, -2.2031250000000001e-151,
+      4.4062500000000002e-151, 0, 0, -0.001, 120, 1e-150, 9.9999999999999995e-163},
+     2,
+     2,
+     {{8.1559349266242097e-151, 5.7862531462658414e-151, 0},
+      {9.9999999971275671e-151, 2.3968449808439135e-155, 0}}},
+    // The case fuzzer's sphere about F1 on a disc of bg/ag = 1e-8 at 1e-150, whose section crosses
+    // the rim's tip twice 7.9e-9 of the case apart, at sines of 0.0035 and 3.3e-6, within one piece
+    // of the search on the geoid: no sign changed between its ends, and a touch stood between the
+    // two, 4e-9 of the case from the good crossing.
+    {"a disc of 1e-8 at 1e-150, its rim's tip crossed twice in one piece",
+     {1.9509519931130081e-150, 3.9967532229886791e-153, 1.01521464193092e-150,
+      1.9509519931130081e-150, 3.9967532229886791e-153, 1.01521464193092e-150,
+      1.3910374402999876e-150, -8.7957055100396927e-05, -9.882160596903705e-11,
+      -0.00099612426757812495, 38.082141291291222, 1e-150, 1.0000000000000001e-158},
+     1,
+     0,
+     {}},
     // The case fuzzer's thin spheroid (b/a = 1e-6) whose section's tip stops 1.06e-7 of the case
     // outside the geoid: two crossings, neither good nor inseparable; once refused as clinging.
     {"a needle's tip outside the geoid",
@@ -212,7 +259,7 @@ TEST(CrossingCases, EveryGoodCrossingOfTheFoundCasesIsReported) {
                     std::fmin(nearest, std::hypot(p[0] - row.near[k][0], p[1] - row.near[k][1],
                                                   p[2] - row.near[k][2]));
             }
-            EXPECT_LE(nearest, 1e-3) << row.name << ": the oracle, point " << k;
+            EXPECT_LE(nearest, 1e-9 * v.section.scale) << row.name << ": the oracle, point " << k;
         }
         std::printf(
             "%-40s good %d, %s, %d points, %d missed, %d off the contract\n", row.name, v.good,

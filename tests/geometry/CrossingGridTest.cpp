@@ -18,6 +18,7 @@
 #include "tests/geometry/ContractCases.h"
 #include "tests/geometry/ContractOracle.h"
 #include "tests/geometry/CrossingCheck.h"
+#include "tests/geometry/HardCases.h"
 
 namespace prunik::geometry {
 
@@ -215,6 +216,133 @@ TEST(CrossingFamilies, TheThinRowsHaveTheirRatios) {
     }
 }
 
+// The hard families (HardCases.h), a hostile user's cases at the far ends of what the program
+// computes: the same check, on fewer cases a row, for they have many rows.
+constexpr int kHardCasesPerRow = 32 / PRUNIK_CROSSING_GRID_DIVISOR;
+
+struct HardOutcome {
+    HardFamily family;
+    int row;
+    std::uint64_t seed;
+    FamilyCase input;
+    CrossingVerdict verdict;
+};
+
+std::uint64_t HardSeedOf(HardFamily family, int row, int k) {
+    return 1'000'000 + (std::uint64_t(family) * 100 + std::uint64_t(row)) * 1000 + std::uint64_t(k);
+}
+
+const std::vector<HardOutcome>& HardOutcomes(HardFamily family) {
+    static std::map<HardFamily, std::vector<HardOutcome>> all;
+    std::vector<HardOutcome>& outcomes = all[family];
+    if (outcomes.empty())
+        for (int row = 0; row < HardFamilyRows(family); ++row)
+            for (int k = 0; k < kHardCasesPerRow; ++k) {
+                HardOutcome o{family, row, HardSeedOf(family, row, k), {}, {}};
+                EngineDraws draws(o.seed);
+                while (!ConstructHardCase(family, row, draws, o.input)) {
+                }
+                CheckCrossings(o.input.values, o.verdict);
+                outcomes.push_back(std::move(o));
+            }
+    return outcomes;
+}
+
+std::string HardRowName(const HardOutcome& o) {
+    return std::string(HardFamilyName(o.family)) + ", row " + HardFamilyRowLabel(o.family, o.row) +
+           ", seed " + std::to_string(o.seed);
+}
+
+void CheckHardFamily(HardFamily family) {
+    SayWhatRuns();
+    PrintHeader(HardFamilyName(family));
+    Tally total;
+    int shown = 0;
+    std::vector<Tally> rows(HardFamilyRows(family));
+    for (const HardOutcome& o : HardOutcomes(family)) {
+        rows[o.row].Add(o.verdict);
+        total.Add(o.verdict);
+        if (!o.verdict.problem.empty() && shown++ < kFaultsShown)
+            ADD_FAILURE() << HardRowName(o) << ": " << o.verdict.problem;
+    }
+    for (int row = 0; row < HardFamilyRows(family); ++row)
+        PrintRow(HardFamilyRowLabel(family, row), rows[row]);
+    PrintRow("all", total);
+    std::printf("%d good crossings missed, %d of %d points off the contract, %d false refusals\n",
+                total.missed, total.offContract, total.points, total.FalseRefusals());
+    EXPECT_EQ(total.missed, 0) << "of " << total.good << " good crossings";
+    EXPECT_EQ(total.offContract, 0) << "of " << total.points << " reported points";
+    EXPECT_EQ(total.FalseRefusals(), 0) << total.FalseRefusalText();
+    EXPECT_EQ(total.unjudged, 0) << "refusals with a cause the check does not know";
+    // The families are built around points of the geoid: most cases are computed, with points.
+    EXPECT_GT(total.computed, total.cases * 3 / 4);
+    EXPECT_GT(total.points, total.cases);
+}
+
+TEST(HardFamilies, FarGeoids) {
+    CheckHardFamily(HardFamily::FarGeoid);
+}
+TEST(HardFamilies, DiscsAndNeedles) {
+    CheckHardFamily(HardFamily::ThinGeoid);
+}
+TEST(HardFamilies, FociUlpsApartAtTheEndsOfTheScales) {
+    CheckHardFamily(HardFamily::NearFoci);
+}
+TEST(HardFamilies, ThinSpheroidsOnThinGeoids) {
+    CheckHardFamily(HardFamily::ThinSpheroid);
+}
+TEST(HardFamilies, CoaxialConesOnThinGeoids) {
+    CheckHardFamily(HardFamily::Coaxial);
+}
+TEST(HardFamilies, HorizonsAtTheEndsOfTheScales) {
+    CheckHardFamily(HardFamily::Horizon);
+}
+
+// The rows are what they say: the spheroids' b/a, the geoid's shape, the foci's distance in units
+// in the last place, the geoid's distance from the focus over it.
+TEST(HardFamilies, TheRowsAreWhatTheySay) {
+    int checked = 0;
+    for (const HardOutcome& o : HardOutcomes(HardFamily::ThinSpheroid)) {
+        const double want = kHardSpheroidRatios[o.row / int(std::size(kHardShapes))];
+        EXPECT_NEAR(o.verdict.section.minorRatio, want, 1e-3 * want) << HardRowName(o);
+        ++checked;
+    }
+    for (HardFamily family : {HardFamily::ThinGeoid, HardFamily::FarGeoid}) {
+        for (const HardOutcome& o : HardOutcomes(family)) {
+            const double shape = family == HardFamily::ThinGeoid
+                                     ? kHardThinShapes[o.row / int(std::size(kThinPlaces))]
+                                     : kHardShapes[o.row % int(std::size(kHardShapes))];
+            EXPECT_NEAR(o.input.values[12] / o.input.values[11], shape, 1e-15 * shape)
+                << HardRowName(o);
+            ++checked;
+        }
+    }
+    for (const HardOutcome& o : HardOutcomes(HardFamily::NearFoci)) {
+        const double ulps = kHardFociUlps[o.row % int(std::size(kHardFociUlps))];
+        double most = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double x = o.input.values[i];
+            const double ulp = std::nextafter(std::fabs(x), INFINITY) - std::fabs(x);
+            most = std::fmax(most, std::fabs(o.input.values[3 + i] - x) / ulp);
+        }
+        EXPECT_EQ(most, ulps == 0 ? 0 : ulps) << HardRowName(o);
+        ++checked;
+    }
+    for (const HardOutcome& o : HardOutcomes(HardFamily::FarGeoid)) {
+        const double distance = kHardFarDistances[o.row / int(std::size(kHardShapes))];
+        const double size = std::fmax(o.input.values[11], o.input.values[12]);
+        // The focus placed at the height over the geoid is the farther one, or the nearer at
+        // most 19 times closer (c/a up to 0.9).
+        const double farther =
+            std::fmax(std::hypot(o.input.values[0], o.input.values[1], o.input.values[2]),
+                      std::hypot(o.input.values[3], o.input.values[4], o.input.values[5]));
+        EXPECT_GE(farther, (distance - 1) * size) << HardRowName(o);
+        EXPECT_LE(farther, 20 * (distance + 1) * size) << HardRowName(o);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000 / PRUNIK_CROSSING_GRID_DIVISOR);
+}
+
 // Bases of the rotations: the first cases of every row of every family.
 constexpr int kRotationBases = 3;
 
@@ -322,10 +450,11 @@ TEST(CrossingFamilies, RotationsAndMirrorsKeepTheCountAndTurnThePoints) {
     EXPECT_GT(compared, 100);
 }
 
-// The bases of the tests of the answer's geometry: the first cases of every row of every family,
-// and Earth cases.
+// The bases of the tests of the answer's geometry: the first cases of every row of every family
+// and of every hard family, and Earth cases.
 constexpr int kGeometryBases = 8 / (PRUNIK_CROSSING_GRID_DIVISOR > 1 ? 2 : 1);
 constexpr int kEarthCases = 480 / PRUNIK_CROSSING_GRID_DIVISOR;
+constexpr int kHardGeometryBases = 2;
 
 struct GeometryBase {
     std::string name;
@@ -341,6 +470,10 @@ const std::vector<GeometryBase>& GeometryBases() {
         for (const FamilyOutcome& o : Outcomes(family))
             if (o.seed % 1000 < 7 + kGeometryBases)
                 bases.push_back({RowName(o), o.input, o.verdict});
+    for (HardFamily family : kHardFamilies)
+        for (const HardOutcome& o : HardOutcomes(family))
+            if (o.seed % 1000 < kHardGeometryBases)
+                bases.push_back({HardRowName(o), o.input, o.verdict});
     for (int k = 0; k < kEarthCases; ++k) {
         EngineDraws draws(7000 + std::uint64_t(k));
         GeometryBase base{"Earth case " + std::to_string(k), {}, {}};

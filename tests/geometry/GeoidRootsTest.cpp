@@ -136,7 +136,8 @@ TEST(FindGeoidRoots, FindsTheKnownRootsAndWhichStandsTwice) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
         GeoidRoots roots;
-        EXPECT_EQ(FindGeoidRoots(row.E, row.ag, row.bg, roots), row.status);
+        // Each row's case has the size of its geoid or of the ellipse's reach, at most 1.
+        EXPECT_EQ(FindGeoidRoots(row.E, row.ag, row.bg, 1, roots), row.status);
         if (row.status == GeoidRootsStatus::Unresolved)
             continue;
         ASSERT_EQ(roots.count, row.count);
