@@ -35,8 +35,8 @@ constexpr double kAxisSquaresInside = 0x1p-500;
 
 // Whether the pencil can compute the case: its own needs, decided on the values it forms and as
 // it rounds them. Where they fail, the fallback's needs, decided on the values themselves, say
-// whether the case is refused and why.
-bool PencilCanCompute(const RunInputsRecord& inputs) {
+// whether the case is refused and why. Where they hold, start holds the section's first steps.
+bool PencilCanCompute(const RunInputsRecord& inputs, SectionStart& start) {
     // The section squares the distance of the foci and a. Beyond the double range those squares
     // say nothing about the other needs, so they come first.
     Vec4 focalChord;
@@ -45,7 +45,7 @@ bool PencilCanCompute(const RunInputsRecord& inputs) {
     Dot3(focalChord, focalChord, focalDistance2);
     const double a2 = static_cast<double>(Extended(inputs.a) * inputs.a);
     return std::isfinite(focalDistance2) && std::isfinite(a2) &&
-           CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi) ==
+           CheckSectionInputNeeds(inputs.F1, inputs.F2, inputs.a, inputs.u, inputs.fi, start) ==
                SectionNeed::Met;
 }
 
@@ -70,20 +70,36 @@ void Refuse(Cause cause, const Vec4& givenAxis, RunInputsRecord& inputs, CaseRes
 struct CaseScale {
     double size;
     double cosFi, sinFi, sinConeAngle;
+    Extended largestFocus;  // max(|F1|, |F2|), as the size takes them
 };
 
+// The size alone; the cone's angle is added by AddConeAngle, which RunPencil calls once the
+// section's first steps are under way, so that its sine and cosine overlap with them.
 CaseScale ScaleOf(const RunInputsRecord& inputs) {
-    CaseScale scale{CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg), 0, 0, 0};
-    if (std::isfinite(inputs.fi))
-        ConeAngleCosSin(inputs.fi, scale.cosFi, scale.sinFi);
-    scale.sinConeAngle = std::fabs(scale.sinFi);
+    CaseScale scale{0, 0, 0, 0, 0};
+    scale.size = CaseSize(inputs.F1, inputs.F2, inputs.a, inputs.ag, inputs.bg, scale.largestFocus);
     return scale;
 }
 
+void AddConeAngle(const RunInputsRecord& inputs, CaseScale& scale) {
+    if (std::isfinite(inputs.fi))
+        ConeAngleCosSin(inputs.fi, scale.cosFi, scale.sinFi);
+    scale.sinConeAngle = std::fabs(scale.sinFi);
+}
+
 bool MeetsContract(const ResultPoints& points, const RunInputsRecord& inputs,
-                   const CaseScale& scale) {
+                   const CaseScale& scale, Extended c) {
     return PointsMeetContract(points, inputs.F1, inputs.F2, inputs.a, inputs.u, scale.cosFi,
-                              scale.sinConeAngle, inputs.ag, inputs.bg, scale.size);
+                              scale.sinConeAngle, inputs.ag, inputs.bg, scale.size, c);
+}
+
+// std::fmax and std::fmin of Extended as the C library gives them on x87, without its call: the
+// one that is a number where the other is a NaN.
+Extended Larger(Extended x, Extended y) {
+    return std::isnan(y) || y < x ? x : y;
+}
+Extended Smaller(Extended x, Extended y) {
+    return std::isnan(y) || x < y ? x : y;
 }
 
 // How the pencil of conics came out.
@@ -96,16 +112,15 @@ struct PencilOutcome {
 
 // True when the case lies where the pencil's count of points is trusted (the bounds in Case.h).
 bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& section,
-                          double sinAlpha2, double size) {
+                          double sinAlpha2, const CaseScale& scale, Extended c) {
+    const double size = scale.size;
     const double ag = std::fabs(inputs.ag), bg = std::fabs(inputs.bg);
     const double ratio = bg / ag;
     if (!(ratio <= kPencilShapeRatio && ratio >= 1 / kPencilShapeRatio))
         return false;
     if (!(std::fmin(ag, bg) >= kPencilGeoidPart * size))
         return false;
-    const Extended c = HalfFocalDistance(inputs.F1, inputs.F2);
-    const Extended foci = std::fmax(ExtendedNorm3(inputs.F1), ExtendedNorm3(inputs.F2));
-    if (!(c >= kPencilFociPart * foci))
+    if (!(c >= kPencilFociPart * scale.largestFocus))
         return false;
     const Extended a = inputs.a;
     if (!((a - c) * (a + c) >= kPencilSpheroidThinness * (a * a)))
@@ -113,7 +128,7 @@ bool PencilCountIsTrusted(const RunInputsRecord& inputs, const SectionEllipse& s
     if (!(sinAlpha2 >= kPencilAxisSine2))
         return false;
     const Extended v1 = ExtendedNorm3(section.V1), v2 = ExtendedNorm3(section.V2);
-    const Extended major = std::fmax(v1, v2), minor = std::fmin(v1, v2);
+    const Extended major = Larger(v1, v2), minor = Smaller(v1, v2);
     if (!(minor * size >= kPencilMinorAxisPart * (a * a)))
         return false;
     return size * major <= kPencilSectionCurvature * (minor * minor);
@@ -156,27 +171,31 @@ void ShowMissedTouches(const RunInputsRecord& inputs, const SectionEllipse& E, d
 }
 
 // The pencil of conics, the program's own method, with its checks: its section, points and control
-// data in result, and u replaced by its unit vector in inputs when it computes.
-PencilOutcome RunPencil(RunInputsRecord& inputs, const CaseScale& scale, CaseResult& result) {
-    PencilOutcome pencil{PencilCanCompute(inputs), false, false, 0};
+// data in result, and u replaced by its unit vector in inputs when it computes. The cone's angle
+// is added to scale, whatever the outcome.
+PencilOutcome RunPencil(RunInputsRecord& inputs, CaseScale& scale, CaseResult& result) {
+    SectionStart start;
+    PencilOutcome pencil{PencilCanCompute(inputs, start), false, false, 0};
+    AddConeAngle(inputs, scale);
     if (!pencil.computed)
         return pencil;
-    Vec4 unitAxis = inputs.u;
     double t2 = 0;
-    ComputeSectionAndRadicands(inputs.F1, inputs.F2, inputs.a, unitAxis, scale.cosFi, scale.sinFi,
-                               result.section, pencil.sinAlpha2, t2);
+    ComputeSectionFromStart(start, inputs.F1, inputs.a, scale.cosFi, scale.sinFi, result.section,
+                            pencil.sinAlpha2, t2);
     pencil.computed = PencilCanIntersect(inputs, pencil.sinAlpha2, t2);
     if (!pencil.computed)
         return pencil;
-    inputs.u = unitAxis;
+    inputs.u = start.unitAxis;
     IntersectWithGeoid(result.section, inputs.ag, inputs.bg, result.points);
     ShowMissedTouches(inputs, result.section, scale.size, result.points);
     ComputeControlData(result.points, inputs.F1, inputs.F2, inputs.u, inputs.ag, inputs.bg,
                        result.control);
+    // Half the focal distance, for the contract's check and the trust in the count alike.
+    const Extended c = HalfFocalDistance(inputs.F1, inputs.F2);
     pencil.holds = ControlDataAreFinite(result.points, result.control) &&
-                   MeetsContract(result.points, inputs, scale);
+                   MeetsContract(result.points, inputs, scale, c);
     pencil.trusted =
-        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale.size);
+        pencil.holds && PencilCountIsTrusted(inputs, result.section, pencil.sinAlpha2, scale, c);
     return pencil;
 }
 
@@ -283,14 +302,15 @@ bool PencilStandsAlone(const RunInputsRecord& given) {
     RunInputsRecord inputs = given;
     inputs.u = ScaledAxis(given.u);
     CaseResult result{};
-    return RunPencil(inputs, ScaleOf(inputs), result).trusted;
+    CaseScale scale = ScaleOf(inputs);
+    return RunPencil(inputs, scale, result).trusted;
 }
 
 void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
     result = CaseResult{};
     const Vec4 givenAxis = inputs.u;
     inputs.u = ScaledAxis(givenAxis);
-    const CaseScale scale = ScaleOf(inputs);
+    CaseScale scale = ScaleOf(inputs);  // the cone's angle added by RunPencil
 
     // The pencil first: its result stands where it holds and its count is trusted.
     const PencilOutcome pencil = RunPencil(inputs, scale, result);
@@ -337,7 +357,7 @@ void ComputeCase(RunInputsRecord& inputs, CaseResult& result) {
         Refuse(Cause::OutOfRange, givenAxis, inputs, result);
         return;
     }
-    if (!MeetsContract(result.points, inputs, scale)) {
+    if (!MeetsContract(result.points, inputs, scale, HalfFocalDistance(inputs.F1, inputs.F2))) {
         Refuse(Cause::Span, givenAxis, inputs, result);
         return;
     }

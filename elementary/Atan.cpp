@@ -258,20 +258,9 @@ Extended ExtendedAtan(Extended x) {
     return AccurateAtan(x);
 }
 
-// The estimate's rounding test: y within kEstimateErrorBound of f(x) puts f(x) rounded to 64 bits
-// between y − margin and y + margin, both rounded. Every step after it (adding the offset,
-// rounding to double) is monotonic, so when both ends give one double, so does the result.
+// The estimate's rounding test, AtanEstimate.h's.
 double ExtendedAtanToDouble(Extended x, Extended offset) {
-    if (std::fabs(x) >= kAtanTinyArgument && std::fabs(x) < kInfinity) {
-        const Extended y = EstimateAtanOf(x);
-        const Extended margin = std::fabs(y) * kEstimateMargin;
-        const double lo = static_cast<double>((y - margin) + offset);
-        const double hi = static_cast<double>((y + margin) + offset);
-        if (lo == hi) {
-            return lo;
-        }
-    }
-    return static_cast<double>(ExtendedAtan(x) + offset);
+    return AtanToDoubleOf(x, offset);
 }
 
 }  // namespace prunik::elementary

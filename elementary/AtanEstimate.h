@@ -1,14 +1,15 @@
 // The arc tangent's estimate (Stages.h) and its bracket, inline for the callers that round the
-// arc tangent on to double at once (Atan.cpp's ExtendedAtanToDouble, the geometry's degrees), so
-// that neither waits on a call. Accuracy contract: EstimateAtanOf(x) is within
-// kEstimateErrorBound = 2^-61 of atan x, relatively, for finite |x| >= kAtanTinyArgument, and
-// ExtendedAtanBracket's interval holds ExtendedAtan(x).
+// arc tangent on to double at once (ExtendedAtanToDouble, AtanToDoubleOf here, the geometry's
+// degrees and arc cosine), so that none waits on a call. Accuracy contract: EstimateAtanOf(x) is
+// within kEstimateErrorBound = 2^-61 of atan x, relatively, for finite |x| >= kAtanTinyArgument,
+// and ExtendedAtanBracket's interval holds ExtendedAtan(x).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "elementary/Extended.h"
+#include "elementary/ExtendedMath.h"
 #include "elementary/Reduction.h"
 #include "elementary/Stages.h"
 #include "elementary/Tables.h"
@@ -102,6 +103,22 @@ inline constexpr ExtendedSteps kExtendedSteps = MakeExtendedSteps();
     y = EstimateAtanOf(x);
     margin = std::fabs(y) * kEstimateMargin;
     return true;
+}
+
+// ExtendedAtanToDouble (ExtendedMath.h), inline for the callers that round the arc tangent on at
+// once: the estimate's rounding test widens it by kEstimateMargin of itself, which puts the
+// correctly rounded arc tangent between y − margin and y + margin; every step after it (adding the
+// offset, rounding to double) is monotonic, so when both ends give one double, so does the result.
+[[gnu::always_inline]] inline double AtanToDoubleOf(Extended x, Extended offset) {
+    Extended y = 0, margin = 0;
+    if (ExtendedAtanBracket(x, y, margin)) {
+        const double lo = static_cast<double>((y - margin) + offset);
+        const double hi = static_cast<double>((y + margin) + offset);
+        if (lo == hi) {
+            return lo;
+        }
+    }
+    return static_cast<double>(ExtendedAtan(x) + offset);
 }
 
 }  // namespace prunik::elementary

@@ -220,7 +220,11 @@ Extended ExtendedExp(Extended x) {
     return ExpOutsideFastDomain(x);
 }
 
-void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
+namespace {
+
+// ExtendedExpPair, inline where a caller in this file goes on with both at once, so that its
+// argument and results need not go through memory on a call.
+[[gnu::always_inline]] inline void ExpPairOf(Extended x, Extended& plus, Extended& minus) {
 #if PRUNIK_ELEMENTARY_WIDE
     // Both signs share the fast path's reduction where both lie in its domain (for x of one sign
     // only up to 11355 in magnitude: beyond it one of the two results is subnormal).
@@ -244,11 +248,17 @@ void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
     minus = ExtendedExp(-x);
 }
 
+}  // namespace
+
+void ExtendedExpPair(Extended x, Extended& plus, Extended& minus) {
+    ExpPairOf(x, plus, minus);
+}
+
 // From both correctly rounded exponentials, as the function's declaration says.
 double ExtendedExpHalfSumToDouble(Extended x, Extended sign) {
     Extended plus;
     Extended minus;
-    ExtendedExpPair(x, plus, minus);
+    ExpPairOf(x, plus, minus);
     return static_cast<double>((plus + sign * minus) / 2);
 }
 

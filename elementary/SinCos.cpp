@@ -251,7 +251,11 @@ Extended ExtendedSin(Extended x) {
     return AccurateSin(x);
 }
 
-Extended ExtendedCos(Extended x) {
+namespace {
+
+// ExtendedCos, inline where a caller in this file rounds it on at once, so that its argument and
+// result need not go through memory on a call.
+[[gnu::always_inline]] inline Extended CosOf(Extended x) {
 #if PRUNIK_ELEMENTARY_WIDE
     if constexpr (kFastPaths) {
         const Fields f = FieldsOf(x);
@@ -268,6 +272,12 @@ Extended ExtendedCos(Extended x) {
         return 1;
     }
     return AccurateCos(x);
+}
+
+}  // namespace
+
+Extended ExtendedCos(Extended x) {
+    return CosOf(x);
 }
 
 void ExtendedSinCos(Extended x, Extended& sine, Extended& cosine) {
@@ -317,7 +327,7 @@ void ExtendedSinCosToDouble(Extended x, double& sine, double& cosine) {
 
 // From the correctly rounded cosine, as the function's declaration says.
 double ExtendedCosToDouble(Extended x, Extended factor) {
-    return static_cast<double>(factor * ExtendedCos(x));
+    return static_cast<double>(factor * CosOf(x));
 }
 
 }  // namespace prunik::elementary

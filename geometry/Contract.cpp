@@ -2,6 +2,7 @@
 #include "geometry/Contract.h"
 
 #include <cmath>
+#include <limits>
 
 #include "elementary/Extended.h"
 #include "geometry/Spheroid.h"
@@ -10,19 +11,35 @@ namespace prunik::geometry {
 
 namespace {
 
+// The squared length, and the length, of (x, y, z).
+Extended SquaredNorm(Extended x, Extended y, Extended z) {
+    return (x * x + y * y) + z * z;
+}
 Extended Norm(Extended x, Extended y, Extended z) {
-    return std::sqrt((x * x + y * y) + z * z);
+    return std::sqrt(SquaredNorm(x, y, z));
+}
+
+// fmax(x, y) as the C library gives it on x87, without its call: y unless x is the larger, and the
+// one that is a number where the other is a NaN.
+Extended Larger(Extended x, Extended y) {
+    return std::isnan(y) || y < x ? x : y;
 }
 
 }  // namespace
 
-double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) {
+double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg,
+                Extended& largestFocus) {
     // In Extended no square of a double overflows, so the norms are finite for finite inputs.
     const Extended f1 = Norm(F1.x, F1.y, F1.z);
     const Extended f2 = Norm(F2.x, F2.y, F2.z);
-    return static_cast<double>(
-        std::fmax(std::fmax(std::fmax(f1, f2), std::fabs(Extended(a))),
-                  std::fmax(std::fabs(Extended(ag)), std::fabs(Extended(bg)))));
+    largestFocus = Larger(f1, f2);
+    return static_cast<double>(Larger(Larger(largestFocus, std::fabs(Extended(a))),
+                                      Larger(std::fabs(Extended(ag)), std::fabs(Extended(bg)))));
+}
+
+double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg) {
+    Extended largestFocus;
+    return CaseSize(F1, F2, a, ag, bg, largestFocus);
 }
 
 namespace {
@@ -34,20 +51,22 @@ constexpr Extended kThinSpheroid = 0x1p-20L;
 
 // What the distances of all the points of one case share.
 struct CaseSurfaces {
-    Extended F1[3], F2[3];
+    double F1[3], F2[3];  // the foci's doubles, as they are
     Extended twiceA;
     Extended inverseAg2, inverseBg2;  // 1/ag², 1/bg²
     Extended axis[3];                 // u / |u|
-    Extended cosFi, sinFi;
-    bool thin;               // the spheroid's distance from its frame
-    SpheroidFrame spheroid;  // set when thin
-    Extended c;              // half the focal distance
+    double cosFi, sinFi;
+    bool thin;                  // the spheroid's distance from its frame
+    SpheroidFrame spheroid;     // set when thin
+    Extended c;                 // half the focal distance
+    Extended tolerance;         // kContractCheckTolerance·size, what each distance is held to
+    Extended toleranceSquared;  // its square, for CertainlyWithin
 };
 
 // Formed in place: the spheroid's frame is set only where it is thin, and read only then, so
 // nothing copies it unset.
 void SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double cosFi, double sinFi,
-                double ag, double bg, CaseSurfaces& s) {
+                double ag, double bg, double size, Extended c, CaseSurfaces& s) {
     s.F1[0] = F1.x, s.F1[1] = F1.y, s.F1[2] = F1.z;
     s.F2[0] = F2.x, s.F2[1] = F2.y, s.F2[2] = F2.z;
     s.twiceA = 2 * Extended(a);
@@ -57,11 +76,12 @@ void SurfacesOf(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double 
     s.axis[0] = u.x / axisLength, s.axis[1] = u.y / axisLength, s.axis[2] = u.z / axisLength;
     s.cosFi = cosFi;
     s.sinFi = sinFi;
-    const Extended c = HalfFocalDistance(F1, F2);
     s.thin = a - c < kThinSpheroid * a;
     if (s.thin)
         FormSpheroidFrame(F1, F2, a, s.spheroid);
     s.c = c;
+    s.tolerance = Extended(kContractCheckTolerance) * size;
+    s.toleranceSquared = s.tolerance * s.tolerance;
 }
 
 // The distance of P from a thin spheroid, in its frame: x along its axis from the centre, ρ across
@@ -122,9 +142,72 @@ void Distances(const Vec4& P, const CaseSurfaces& s, ExtendedDistances& distance
 // rounding of its centre is met so.
 Extended FromCentre(const Vec4& P, const CaseSurfaces& s) {
     const Extended a = s.twiceA / 2;
-    return Norm(P.x - (s.F1[0] + s.F2[0]) / 2, P.y - (s.F1[1] + s.F2[1]) / 2,
-                P.z - (s.F1[2] + s.F2[2]) / 2) +
+    return Norm(P.x - (Extended(s.F1[0]) + s.F2[0]) / 2, P.y - (Extended(s.F1[1]) + s.F2[1]) / 2,
+                P.z - (Extended(s.F1[2]) + s.F2[2]) / 2) +
            std::sqrt((a - s.c) * (a + s.c));
+}
+
+// The verdict on one point: every distance, as Distances forms it, within the tolerance, the
+// spheroid's taken as the lesser of its own and FromCentre's where its own is not. Written so that
+// a NaN fails.
+bool ExactVerdict(const Vec4& P, const CaseSurfaces& s) {
+    ExtendedDistances d;
+    Distances(P, s, d);
+    if (!(d.spheroid <= s.tolerance))
+        d.spheroid = std::fmin(d.spheroid, FromCentre(P, s));
+    return d.geoid <= s.tolerance && d.spheroid <= s.tolerance && d.cone <= s.tolerance;
+}
+
+// A product of two Extended values at least this (and finite) is a normal number, and so is
+// 1 − kQuotientMargin times it: each of their roundings is within 2^-64 of itself.
+constexpr Extended kNormalProducts = 0x1p-16000L;
+// 2^-58, far above the roundings that CertainlyWithin's bound compounds (six of 2^-64).
+constexpr Extended kQuotientMargin = 0x1p-58L;
+
+// True when the distance n/d, d = √D2 as Distances forms both (n = |f| >= 0 and the radicand D2
+// the very Extended values), rounded as Extended divides, is certainly within the tolerance t:
+// when fl(n²) <= fl(fl(t²)·D2)·(1 − 2^-58). With each rounding within 2^-64 of its result, and
+// fl(√D2) too, n²/d² is then below t²·(1 − 2^-58)·(1 + 2^-64)³/(1 − 2^-64)³ < t², so n/d < t and
+// its rounding, monotonic and t an Extended value, is at most t. False says nothing: the distance
+// is then formed and compared. A NaN or an infinity in either, or a D2 of 0, gives false.
+bool CertainlyWithin(Extended n, Extended D2, const CaseSurfaces& s) {
+    const Extended bound = s.toleranceSquared * D2;
+    return bound >= kNormalProducts && bound < std::numeric_limits<Extended>::infinity() &&
+           n * n <= bound * (1 - kQuotientMargin);
+}
+
+// The verdict on one point, ExactVerdict's to the bit: the cone's distance as Distances forms it,
+// and the geoid's and the spheroid's without their roots and quotients where CertainlyWithin tells
+// them within the tolerance (all but the points a rounding from its edge, and the thin spheroids);
+// elsewhere ExactVerdict itself.
+bool PointMeetsContract(const Vec4& P, const CaseSurfaces& s) {
+    const Extended x = P.x, y = P.y, z = P.z;
+    // The geoid: |g| over 2·√S, S the squared length of (x/ag², y/ag², z/bg²): over √(4·S), the
+    // product by 4 exact.
+    const Extended g =
+        ((x * x) * s.inverseAg2 + (y * y) * s.inverseAg2) + (z * z) * s.inverseBg2 - 1;
+    const Extended S = SquaredNorm(x * s.inverseAg2, y * s.inverseAg2, z * s.inverseBg2);
+    const bool geoid = CertainlyWithin(std::fabs(g), 4 * S, s);
+
+    const Extended w1x = x - s.F1[0], w1y = y - s.F1[1], w1z = z - s.F1[2];
+    bool spheroid = false;
+    if (!s.thin) {
+        const Extended w2x = x - s.F2[0], w2y = y - s.F2[1], w2z = z - s.F2[2];
+        const Extended r1 = Norm(w1x, w1y, w1z);
+        const Extended r2 = Norm(w2x, w2y, w2z);
+        const Extended k1 = r1 > 0 ? 1 / r1 : 0;
+        const Extended k2 = r2 > 0 ? 1 / r2 : 0;
+        const Extended slope2 =
+            SquaredNorm(w1x * k1 + w2x * k2, w1y * k1 + w2y * k2, w1z * k1 + w2z * k2);
+        spheroid = CertainlyWithin(std::fabs((r1 + r2) - s.twiceA), slope2, s);
+    }
+    if (!(geoid && spheroid))
+        return ExactVerdict(P, s);
+
+    const Extended ex = s.axis[0], ey = s.axis[1], ez = s.axis[2];
+    const Extended along = (w1x * ex + w1y * ey) + w1z * ez;
+    const Extended across = Norm(w1y * ez - w1z * ey, w1z * ex - w1x * ez, w1x * ey - w1y * ex);
+    return std::fabs(across * s.cosFi - along * s.sinFi) <= s.tolerance;
 }
 
 }  // namespace
@@ -134,19 +217,22 @@ bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& 
                         double size) {
     if (!points.linesFound)
         return true;
+    return PointsMeetContract(points, F1, F2, a, u, cosFi, sinFi, ag, bg, size,
+                              HalfFocalDistance(F1, F2));
+}
+
+bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
+                        const Vec4& u, double cosFi, double sinFi, double ag, double bg,
+                        double size, Extended c) {
+    if (!points.linesFound)
+        return true;
     CaseSurfaces surfaces;
-    SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg, surfaces);
-    const Extended tolerance = Extended(kContractCheckTolerance) * size;
+    SurfacesOf(F1, F2, a, u, cosFi, sinFi, ag, bg, size, c, surfaces);
     for (const ResultLine& line : points.line) {
         if (!line.valid)
             continue;
         for (const Vec4& P : line.point) {
-            ExtendedDistances d;
-            Distances(P, surfaces, d);
-            if (!(d.spheroid <= tolerance))
-                d.spheroid = std::fmin(d.spheroid, FromCentre(P, surfaces));
-            // Written so that a NaN fails.
-            if (!(d.geoid <= tolerance && d.spheroid <= tolerance && d.cone <= tolerance))
+            if (!PointMeetsContract(P, surfaces))
                 return false;
         }
     }

@@ -23,6 +23,10 @@ inline constexpr double kContractCheckTolerance = 0.5e-12;
 // The case's size L = max(|F1|, |F2|, a, ag, bg), |F| the Euclidean norm, a, ag and bg taken by
 // their magnitude. Infinite when a norm overflows.
 double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg);
+// CaseSize, with the larger of |F1| and |F2| in Extended as it forms them on the way (the one that
+// is a number where the other is a NaN, as std::fmax takes them), for a caller that needs it too.
+double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg,
+                Extended& largestFocus);
 
 // True when every reported point lies within kContractCheckTolerance·size of each surface; a point
 // or a distance that is not finite fails. cosFi and sinFi are the cosine and sine of the cone's
@@ -33,5 +37,10 @@ double CaseSize(const Vec4& F1, const Vec4& F2, double a, double ag, double bg);
 bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
                         const Vec4& u, double cosFi, double sinFi, double ag, double bg,
                         double size);
+// PointsMeetContract, with half the focal distance c as HalfFocalDistance(F1, F2) gives it, for a
+// caller that has formed it already: the same verdict.
+bool PointsMeetContract(const ResultPoints& points, const Vec4& F1, const Vec4& F2, double a,
+                        const Vec4& u, double cosFi, double sinFi, double ag, double bg,
+                        double size, Extended c);
 
 }  // namespace prunik::geometry

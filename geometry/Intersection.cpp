@@ -52,16 +52,6 @@ double Larger(double a, double b) {
     return a > b ? a : b;
 }
 
-// x·2^k rounded once, as ldexp gives it, for −1074 <= k <= 1023, where 2^k is a double: the
-// product by an exact power of two is correctly rounded too.
-double ScaleByPowerOfTwo(double x, int k) {
-    constexpr int kMinNormalExponent = -1022;
-    const double power = k >= kMinNormalExponent
-                             ? DoubleOfBits(static_cast<std::uint64_t>(k + 1023) << 52)
-                             : DoubleOfBits(std::uint64_t(1) << (k + 1074));
-    return x * power;
-}
-
 // The cubic at λ by Horner's rule.
 Extended CubicValue(const PencilCubic& c, double lambda) {
     return ((Extended(lambda) + c.c2) * lambda + c.c1) * lambda + c.c0;
@@ -77,7 +67,8 @@ Extended CubicTermSize(const PencilCubic& c, double lambda) {
 // cubic's rounded coefficients: where the roots cluster (the ellipse nearly on the geoid's trace,
 // G nearly a multiple of C) the coefficients' rounding moves them by about the cube root of a
 // rounding, the matrix's by a rounding. The whole expansion is one formula in Extended.
-Extended PencilDeterminant(const Mat3& G, double lambda, Extended& slope) {
+[[gnu::always_inline]] inline Extended PencilDeterminant(const Mat3& G, double lambda,
+                                                         Extended& slope) {
     const Extended h00 = Extended(G.e[0]) - lambda;
     const Extended h11 = Extended(G.e[4]) + lambda;
     const Extended h22 = Extended(G.e[8]) + lambda;
@@ -182,10 +173,13 @@ bool IsRootToRounding(const PencilCubic& c, double lambda) {
 // If |CubicValue(λ̃)| > 2B + 2^-45·S_ξ, then at λ* the computed residual exceeds
 // 2^-45·S_ξ + B − 2γ·S_ξ > kRootResidualFactor·2^-53·S(λ*), the test's threshold: the root fails.
 bool SolverRootIsCertainlyCrude(const PencilCubic& c) {
+    return SolverRootIsCertainlyCrude(c, ReduceCubic(c.c2, c.c1, c.c0));
+}
+
+bool SolverRootIsCertainlyCrude(const PencilCubic& c, const ReducedCubic& reduced) {
     if (!(std::isfinite(c.c2) && std::isfinite(c.c1) && std::isfinite(c.c0))) {
         return false;
     }
-    const ReducedCubic reduced = ReduceCubic(c.c2, c.c1, c.c0);
     if (!(std::fabs(Extended(reduced.p)) <= kSolverTolerance)) {
         return false;
     }
@@ -216,11 +210,14 @@ bool SolverRootIsCertainlyCrude(const PencilCubic& c) {
 void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     const Mat3 g = G;
     PencilCubic cubic;
-    PencilCubicOf(g, cubic);
-    // A root that would be formed only to be found crude is not formed.
-    if (!SolverRootIsCertainlyCrude(cubic)) {
+    double cofactors[5];
+    PencilCubicAndCofactors(g, cubic, cofactors);
+    // A root that would be formed only to be found crude is not formed; the reduced cubic that
+    // tells it is the solver's own.
+    const ReducedCubic reduced = ReduceCubic(cubic.c2, cubic.c1, cubic.c0);
+    if (!SolverRootIsCertainlyCrude(cubic, reduced)) {
         double lambda;
-        SolveCubic(cubic.c2, cubic.c1, cubic.c0, lambda);
+        SolveReducedCubic(cubic.c2, reduced, lambda);
         // Out of the double range (a cubic that overflowed, a NaN root) there is nothing to refine,
         // and the caller refuses what comes out; a root to rounding is as good as a double can
         // be. Either way the member the solver names is used as it is.
@@ -248,23 +245,29 @@ void ChoosePencilMember(const Mat3& G, PencilMember& member) {
     }
     int exponent;
     Mat3 scaledG;
+    PencilCubic scaled;
+    ReducedCubic scaledReduced{0, 0, 0};
+    bool reducedScales = false;
     if (gmax >= std::numeric_limits<double>::min() && gmax <= std::numeric_limits<double>::max()) {
         // gmax = f·2^exponent with f in [0.5, 1), as frexp gives it, from its bits; the scale
         // 2^(1 − exponent) is a double, and each product by it is ldexp's.
         exponent = static_cast<int>((BitsOf(gmax) >> 52) & 0x7FF) - 1022;
-        for (int n = 0; n < 9; ++n) {
-            scaledG.e[n] = ScaleByPowerOfTwo(g.e[n], 1 - exponent);
+        const int k = 1 - exponent;
+        if (ScalePencil(g, cubic, cofactors, k, scaledG, scaled)) {
+            scaledReduced = ScaledReducedCubic(reduced, k, reducedScales);
         }
     } else {
         std::frexp(gmax, &exponent);  // gmax = f·2^exponent with f in [0.5, 1)
         for (int n = 0; n < 9; ++n) {
             scaledG.e[n] = std::ldexp(g.e[n], 1 - exponent);
         }
+        PencilCubicOf(scaledG, scaled);
     }
-    PencilCubic scaled;
-    PencilCubicOf(scaledG, scaled);
+    if (!reducedScales) {
+        scaledReduced = ReduceCubic(scaled.c2, scaled.c1, scaled.c0);
+    }
     double root;
-    SolveCubic(scaled.c2, scaled.c1, scaled.c0, root);
+    SolveReducedCubic(scaled.c2, scaledReduced, root);
     // The polished root names the same member as the solver's, and it is split as it is: when it
     // fails the rank or the sign test there are no lines, as with a root to rounding. Every common
     // point of the two conics lies on every member, and a complex-conjugate pair has no real point

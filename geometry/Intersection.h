@@ -52,5 +52,8 @@ bool IsRootToRounding(const PencilCubic& c, double lambda);
 // against the geoid it misses by far more than a rounding); false where that cannot be told so.
 // Where it is true, the pencil goes straight to its scaled cubic.
 bool SolverRootIsCertainlyCrude(const PencilCubic& c);
+struct ReducedCubic;  // Scalar.h
+// The same, from the reduced form that ReduceCubic gives for c (the one the solver forms).
+bool SolverRootIsCertainlyCrude(const PencilCubic& c, const ReducedCubic& reduced);
 
 }  // namespace prunik::geometry

@@ -8,12 +8,25 @@
 
 namespace prunik::geometry {
 
+namespace {
+
+// fmod(fi, 180) == 0, without the call inside one turn: there the remainder, exact, is fi, or
+// fi ∓ 180 beyond a half turn, which is 0 only at ±180.
+bool IsMultipleOfHalfTurn(double fi) {
+    const double magnitude = std::fabs(fi);
+    if (magnitude < 360) {
+        return magnitude == 0 || magnitude == 180;
+    }
+    return std::fmod(fi, 180.0) == 0;
+}
+
+}  // namespace
+
 SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
-                                   double fi) {
+                                   double fi, SectionStart& start) {
     // The section's own frame: its c and e1.
-    FocalFrame frame;
-    FormFocalFrame(F1, F2, frame);
-    const double c = frame.c;
+    FormFocalFrame(F1, F2, start.frame);
+    const double c = start.frame.c;
     if (!(c > 0)) {
         return SectionNeed::FociCoincide;
     }
@@ -21,31 +34,37 @@ SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, con
     if (!(a > c)) {
         return SectionNeed::SemiAxisTooShort;
     }
-    double length;
-    Norm3(u, length);
-    if (!(length > 0)) {
+    // The length √s of u, s its square rounded, is positive exactly where s is: the root itself
+    // decides nothing.
+    double lengthSquared;
+    Dot3(u, u, lengthSquared);
+    if (!(lengthSquared > 0)) {
         return SectionNeed::ZeroAxis;
     }
 
     // The perpendicular part of the unit axis, measured against the section's own e1.
-    Vec4 unit = u;
-    Normalize3(unit);
-    double along;
-    Dot3(unit, frame.e1, along);
-    Vec4 perpendicular;
-    Combine(unit, frame.e1, 1.0, -along, perpendicular);
+    start.unitAxis = u;
+    Normalize3(start.unitAxis);
+    Dot3(start.unitAxis, start.frame.e1, start.cosAlpha);
+    Combine(start.unitAxis, start.frame.e1, 1.0, -start.cosAlpha, start.across);
     double perpendicularLength;
-    Norm3(perpendicular, perpendicularLength);
+    Norm3(start.across, perpendicularLength);
     if (!(perpendicularLength > kParallelAxisTolerance)) {
         return SectionNeed::AxisAlongFoci;
     }
 
     // At a multiple of 180 degrees both generatrices coincide and the ellipse shrinks to a point;
     // near it, rounding can make the square of the minor semi-axis negative.
-    if (!std::isfinite(fi) || std::fmod(fi, 180.0) == 0) {
+    if (!std::isfinite(fi) || IsMultipleOfHalfTurn(fi)) {
         return SectionNeed::DegenerateAngle;
     }
     return SectionNeed::Met;
+}
+
+SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
+                                   double fi) {
+    SectionStart start;
+    return CheckSectionInputNeeds(F1, F2, a, u, fi, start);
 }
 
 SectionNeed CheckSectionRadicandNeeds(double sinAlpha2, double t2) {

@@ -4,6 +4,7 @@
 // them.
 #pragma once
 
+#include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
 namespace prunik::geometry {
@@ -31,6 +32,11 @@ SectionNeed CheckSectionNeeds(const Vec4& F1, const Vec4& F2, double a, const Ve
 // radicands as SectionRadicands or ComputeSectionAndRadicands report them.
 SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
                                    double fi);
+// The same check, which forms the section's first steps on its way (StartSection's, to the bit):
+// start is whole where the verdict is Met, for ComputeSectionFromStart; otherwise it is set only
+// in part.
+SectionNeed CheckSectionInputNeeds(const Vec4& F1, const Vec4& F2, double a, const Vec4& u,
+                                   double fi, SectionStart& start);
 SectionNeed CheckSectionRadicandNeeds(double sinAlpha2, double t2);
 
 // The needs of IntersectWithGeoid.

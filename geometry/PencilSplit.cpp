@@ -2,6 +2,8 @@
 #include "geometry/PencilSplit.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "elementary/Extended.h"
 #include "geometry/Scalar.h"
@@ -14,6 +16,29 @@ namespace {
 // largest element of H: it then does not split into two distinct lines.
 constexpr Extended kRankTestFactor = 1e-10L;
 
+// Exact steps on the bits of a double, in place of the C library's calls of the same values.
+std::uint64_t BitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+double DoubleOfBits(std::uint64_t bits) {
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// x·2^k rounded once, as ldexp gives it, for −1074 <= k <= 1023, where 2^k is a double: the
+// product by an exact power of two is correctly rounded too.
+double ScaleByPowerOfTwo(double x, int k) {
+    constexpr int kMinNormalExponent = -1022;
+    const double power = k >= kMinNormalExponent
+                             ? DoubleOfBits(static_cast<std::uint64_t>(k + 1023) << 52)
+                             : DoubleOfBits(std::uint64_t(1) << (k + 1074));
+    return x * power;
+}
+
 double& At(Mat3& m, int i, int j) {
     return m.e[3 * i + j];
 }
@@ -21,21 +46,18 @@ double At(const Mat3& m, int i, int j) {
     return m.e[3 * i + j];
 }
 
-// Component n (0 = w, 1 = x, 2 = y, 3 = z) of a homogeneous vector.
-double Component(const Vec4& v, int n) {
-    switch (n) {
-        case 0:
-            return v.w;
-        case 1:
-            return v.x;
-        case 2:
-            return v.y;
-        default:
-            return v.z;
-    }
-}
-
 }  // namespace
+
+// The margin of a binade at either end keeps both x and x·2^k a rounding away from the subnormals
+// and from ∞.
+bool ScalesWithin(double x, int k) {
+    const int biased = static_cast<int>((BitsOf(x) >> 52) & 0x7FF);
+    return biased >= 2 && biased <= 2045 && biased + k >= 2 && biased + k <= 2045;
+}
+double ScaledWithin(double x, int k) {
+    return DoubleOfBits(BitsOf(x) +
+                        (static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 52));
+}
 
 void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
     const SectionEllipse ellipse = E;
@@ -45,26 +67,88 @@ void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G) {
     const double qb = 1 / (Extended(bg) * bg);
     const double q[4] = {-1.0, qa, qa, qb};
 
-    // The point of parameter ξ is ξ0·X0 + ξ1·X1 + ξ2·X2; G is the quadric in that basis.
-    const Vec4* X[3] = {&ellipse.M, &ellipse.V1, &ellipse.V2};
+    // The point of parameter ξ is ξ0·X0 + ξ1·X1 + ξ2·X2; G is the quadric in that basis. Each
+    // product of two components is the same in either order, so G is symmetric to the bit and each
+    // element off the diagonal is formed once.
+    const double X[3][4] = {{ellipse.M.w, ellipse.M.x, ellipse.M.y, ellipse.M.z},
+                            {ellipse.V1.w, ellipse.V1.x, ellipse.V1.y, ellipse.V1.z},
+                            {ellipse.V2.w, ellipse.V2.x, ellipse.V2.y, ellipse.V2.z}};
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            At(G, i, j) = ((Extended(Component(*X[i], 0)) * Component(*X[j], 0)) * q[0] +
-                           (Extended(Component(*X[i], 1)) * Component(*X[j], 1)) * q[1]) +
-                          (Extended(Component(*X[i], 2)) * Component(*X[j], 2)) * q[2] +
-                          (Extended(Component(*X[i], 3)) * Component(*X[j], 3)) * q[3];
+        for (int j = i; j < 3; ++j) {
+            const double element =
+                ((Extended(X[i][0]) * X[j][0]) * q[0] + (Extended(X[i][1]) * X[j][1]) * q[1]) +
+                (Extended(X[i][2]) * X[j][2]) * q[2] + (Extended(X[i][3]) * X[j][3]) * q[3];
+            At(G, i, j) = element;
+            At(G, j, i) = element;
         }
     }
 }
 
-void PencilCubicOf(const Mat3& G, PencilCubic& c) {
+void PencilCubicAndCofactors(const Mat3& G, PencilCubic& c, double cofactors[5]) {
     const Mat3 g = G;
-    Mat3 A;
-    Adjugate3(g, A);
-    c.c2 = (-Extended(At(g, 0, 0)) + At(g, 1, 1)) + At(g, 2, 2);
-    c.c1 = (Extended(At(A, 0, 0)) - At(A, 1, 1)) - At(A, 2, 2);
-    c.c0 = ((-Extended(At(g, 0, 0))) * At(A, 0, 0) - Extended(At(g, 0, 1)) * At(A, 0, 1)) -
-           Extended(At(g, 0, 2)) * At(A, 0, 2);
+    // The elements of adj(G) that the coefficients use, each as Adjugate3 forms it.
+    const double* e = g.e;
+    const double a00 = Extended(e[4]) * e[8] - Extended(e[7]) * e[5];
+    const double a11 = Extended(e[8]) * e[0] - Extended(e[2]) * e[6];
+    const double a22 = Extended(e[0]) * e[4] - Extended(e[3]) * e[1];
+    const double a01 = Extended(e[7]) * e[2] - Extended(e[1]) * e[8];
+    const double a02 = Extended(e[1]) * e[5] - Extended(e[4]) * e[2];
+    c.c2 = (-Extended(e[0]) + e[4]) + e[8];
+    c.c1 = (Extended(a00) - a11) - a22;
+    c.c0 = ((-Extended(e[0])) * a00 - Extended(e[1]) * a01) - Extended(e[2]) * a02;
+    cofactors[0] = a00;
+    cofactors[1] = a11;
+    cofactors[2] = a22;
+    cofactors[3] = a01;
+    cofactors[4] = a02;
+}
+
+void PencilCubicOf(const Mat3& G, PencilCubic& c) {
+    double cofactors[5];
+    PencilCubicAndCofactors(G, c, cofactors);
+}
+
+// PencilCubicOf rounds to double eight values of G·2^k, the five cofactors and the three
+// coefficients, each from Extended sums of Extended products of the values before it. Each Extended
+// step scales with its operands (no product or sum of these doubles comes near the ends of the
+// Extended range), and a rounding to double scales with its result where the unscaled and the
+// scaled value are both normal doubles. So where G·2^k is G times 2^k exactly (always when k >= 0;
+// scaled down, an element that falls below the normals may round) and each of the eight values of
+// G and its scaled value (2^k, 2^2k or 2^3k times it) is a normal double, the cubic of G·2^k is
+// c2·2^k, c1·2^2k and c0·2^3k to the bit. A zero among them may be an underflow: then, as
+// wherever a value lies near the subnormals, the cubic is formed from G·2^k.
+bool ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5], int k,
+                 Mat3& scaledG, PencilCubic& scaled) {
+    const Mat3 g = G;
+    const PencilCubic cubic = c;
+    bool exact = true;
+    for (int n = 0; n < 9; ++n) {
+        scaledG.e[n] = ScaleByPowerOfTwo(g.e[n], k);
+        exact = exact && (k >= 0 || g.e[n] == 0 || ScalesWithin(g.e[n], k));
+    }
+    for (int n = 0; n < 5; ++n)
+        exact = exact && ScalesWithin(cofactors[n], 2 * k);
+    if (exact && ScalesWithin(cubic.c2, k) && ScalesWithin(cubic.c1, 2 * k) &&
+        ScalesWithin(cubic.c0, 3 * k)) {
+        scaled.c2 = ScaledWithin(cubic.c2, k);
+        scaled.c1 = ScaledWithin(cubic.c1, 2 * k);
+        scaled.c0 = ScaledWithin(cubic.c0, 3 * k);
+        return true;
+    }
+    PencilCubicOf(scaledG, scaled);
+    return false;
+}
+
+// Each Extended step of ReduceCubic scales with its operands (no value of these doubles, times
+// these powers of two, nears the ends of the Extended range), and so does each rounding to double
+// between two normal doubles: where h, p and q and their scaled values are normal doubles, these
+// are the bits that ReduceCubic gives for the scaled cubic.
+ReducedCubic ScaledReducedCubic(const ReducedCubic& r, int k, bool& scales) {
+    scales = ScalesWithin(r.h, k) && ScalesWithin(r.p, 2 * k) && ScalesWithin(r.q, 3 * k);
+    if (!scales) {
+        return r;
+    }
+    return {ScaledWithin(r.h, k), ScaledWithin(r.p, 2 * k), ScaledWithin(r.q, 3 * k)};
 }
 
 void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {
@@ -75,10 +159,49 @@ void MemberMatrix(const Mat3& G, double lambda, Mat3& H) {
     At(H, 2, 2) = Extended(At(g, 2, 2)) + lambda;
 }
 
+namespace {
+
+// Sign(x) (Scalar.h) as an Extended, read from a table by its index rather than converted from an
+// int, and without a branch on the sign.
+Extended SignOf(double x) {
+    static constexpr Extended kSigns[3] = {-1, 0, 1};
+    return kSigns[(x > 0.0) - (x < 0.0) + 1];
+}
+
+// Whether M is symmetric to the bit. Its adjugate is then symmetric to the bit too: the element
+// (j, i) and the element (i, j) are the same two products of the same doubles, each product the
+// same in either order, and the same difference of them.
+bool BitSymmetric(const Mat3& M) {
+    return BitsOf(M.e[1]) == BitsOf(M.e[3]) && BitsOf(M.e[2]) == BitsOf(M.e[6]) &&
+           BitsOf(M.e[5]) == BitsOf(M.e[7]);
+}
+
+// Adjugate3 of a bit-symmetric M: the six elements on and above the diagonal, as Adjugate3 forms
+// them, and their mirrors.
+void SymmetricAdjugate3(const Mat3& M, Mat3& R) {
+    const Mat3 m = M;
+    const double* e = m.e;
+    R.e[0] = Extended(e[4]) * e[8] - Extended(e[7]) * e[5];
+    R.e[1] = Extended(e[7]) * e[2] - Extended(e[1]) * e[8];
+    R.e[2] = Extended(e[1]) * e[5] - Extended(e[4]) * e[2];
+    R.e[4] = Extended(e[8]) * e[0] - Extended(e[2]) * e[6];
+    R.e[5] = Extended(e[2]) * e[3] - Extended(e[5]) * e[0];
+    R.e[8] = Extended(e[0]) * e[4] - Extended(e[3]) * e[1];
+    R.e[3] = R.e[1];
+    R.e[6] = R.e[2];
+    R.e[7] = R.e[5];
+}
+
+}  // namespace
+
 bool LinePairVertex(const Mat3& H, double p[3]) {
     // Rank test: a rank-2 H has a nonzero adjugate B = κ·v·vᵀ, v the vertex of the line pair.
     Mat3 B;
-    Adjugate3(H, B);
+    if (BitSymmetric(H)) {
+        SymmetricAdjugate3(H, B);
+    } else {
+        Adjugate3(H, B);
+    }
     double hmax = 0.0;
     for (double h : H.e) {
         if (std::fabs(h) > hmax) {
@@ -93,12 +216,12 @@ bool LinePairVertex(const Mat3& H, double p[3]) {
         return false;
     }
 
-    // The vertex: every row of B is a multiple of v; signed by column cB, the rows add up.
+    // The vertex: every row of B is a multiple of v; signed by column cB, the rows add up. Each
+    // sign is Sign's, as an Extended −1, 0 or 1, formed once for its row.
+    const Extended sign[3] = {SignOf(At(B, 0, cB)), SignOf(At(B, 1, cB)), SignOf(At(B, 2, cB))};
     double vertex[3];
     for (int j = 0; j < 3; ++j) {
-        vertex[j] = (Extended(Sign(At(B, 0, cB))) * At(B, 0, j) +
-                     Extended(Sign(At(B, 1, cB))) * At(B, 1, j)) +
-                    Extended(Sign(At(B, 2, cB))) * At(B, 2, j);
+        vertex[j] = (sign[0] * At(B, 0, j) + sign[1] * At(B, 1, j)) + sign[2] * At(B, 2, j);
     }
 
     // Sign test: trace B = κ·|v|²; κ ≥ 0 means a complex-conjugate pair of lines (or none).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "geometry/Intersection.h"
+#include "geometry/Scalar.h"
 #include "geometry/Section.h"
 #include "geometry/VectorMath.h"
 
@@ -22,6 +23,28 @@ struct PencilCubic {
 void RestrictedConic(const SectionEllipse& E, double ag, double bg, Mat3& G);
 
 void PencilCubicOf(const Mat3& G, PencilCubic& c);
+// PencilCubicOf, with the elements of adj(G) that it forms on the way: (0, 0), (1, 1), (2, 2),
+// (0, 1) and (0, 2), in that order.
+void PencilCubicAndCofactors(const Mat3& G, PencilCubic& c, double cofactors[5]);
+
+// G·2^k, each element rounded once as ldexp rounds it, and its pencil cubic, for
+// −1074 <= k <= 1023: from G's cubic c and cofactors (PencilCubicAndCofactors), scaled, where that
+// gives the bits PencilCubicOf would give for G·2^k, otherwise by PencilCubicOf itself.
+// True when the scaled cubic is c's coefficients times 2^k, 2^2k and 2^3k (each of them and its
+// scaled value a normal double); false when it is formed from scaledG.
+bool ScalePencil(const Mat3& G, const PencilCubic& c, const double cofactors[5], int k,
+                 Mat3& scaledG, PencilCubic& scaled);
+
+// The reduced form (ReduceCubic, Scalar.h) of the cubic whose coefficients are c2·2^k, c1·2^2k and
+// c0·2^3k, from the reduced form r of c2, c1 and c0: h·2^k, p·2^2k and q·2^3k, the bits ReduceCubic
+// gives for that cubic, where each of h, p and q and its scaled value is a normal double (scales is
+// then true); otherwise scales is false and the result is not to be used.
+ReducedCubic ScaledReducedCubic(const ReducedCubic& r, int k, bool& scales);
+
+// Whether x and x·2^k are both normal doubles, a binade away from the subnormals and from ∞; and,
+// when they are, that product from the bits of x.
+bool ScalesWithin(double x, int k);
+double ScaledWithin(double x, int k);
 
 // The member of the pencil that IntersectWithGeoid splits: a conic with the lines of G (G itself,
 // or G times a power of two) and the root λ of that conic's pencil cubic. Intersection.cpp chooses

@@ -3,22 +3,13 @@
 
 #include <cmath>
 
+#include "elementary/AtanEstimate.h"
 #include "elementary/Extended.h"
 #include "elementary/ExtendedMath.h"
 
 namespace prunik::geometry {
 
 using namespace elementary;
-
-int Sign(double x) {
-    if (x < 0.0) {
-        return -1;
-    }
-    if (x > 0.0) {
-        return 1;
-    }
-    return 0;
-}
 
 double CubeRoot(double x) {
     if (std::fabs(Extended(x)) < kCubeRootCutoff) {
@@ -28,31 +19,57 @@ double CubeRoot(double x) {
     return Sign(x) * ExtendedExp(ExtendedLog(std::fabs(Extended(x))) / 3);
 }
 
-double ArcCos(double x) {
+namespace {
+
+// The functions of the cubic solver's branches, inline in it, so that the values it passes on
+// stay in the registers they are formed in rather than going through memory on each call.
+[[gnu::always_inline]] inline double ArcCosOf(double x) {
     if (x > 0.0) {
-        return ExtendedAtanToDouble(std::sqrt(1 - Extended(x) * x) / x, 0);
+        return AtanToDoubleOf(std::sqrt(1 - Extended(x) * x) / x, 0);
     }
     if (x < 0.0) {
         // The arc tangent is negative here; adding π lifts it into (π/2, π].
-        return ExtendedAtanToDouble(std::sqrt(1 - Extended(x) * x) / x, kPi);
+        return AtanToDoubleOf(std::sqrt(1 - Extended(x) * x) / x, kPi);
     }
     return kPi / 2;
 }
 
-double SinH(double x) {
+[[gnu::always_inline]] inline double SinHOf(double x) {
     return ExtendedExpHalfSumToDouble(x, -1);  // (eˣ − e⁻ˣ) / 2
 }
 
-double CosH(double x) {
+[[gnu::always_inline]] inline double CosHOf(double x) {
     return ExtendedExpHalfSumToDouble(x, 1);  // (eˣ + e⁻ˣ) / 2
 }
 
-double ArSinH(double x) {
+[[gnu::always_inline]] inline double ArSinHOf(double x) {
     return ExtendedLog(x + std::sqrt(Extended(x) * x + 1));
 }
 
-double ArCosH(double x) {
+[[gnu::always_inline]] inline double ArCosHOf(double x) {
     return ExtendedLog(x + std::sqrt(Extended(x) * x - 1));
+}
+
+}  // namespace
+
+double ArcCos(double x) {
+    return ArcCosOf(x);
+}
+
+double SinH(double x) {
+    return SinHOf(x);
+}
+
+double CosH(double x) {
+    return CosHOf(x);
+}
+
+double ArSinH(double x) {
+    return ArSinHOf(x);
+}
+
+double ArCosH(double x) {
+    return ArCosHOf(x);
 }
 
 ReducedCubic ReduceCubic(double c2, double c1, double c0) {
@@ -64,7 +81,10 @@ ReducedCubic ReduceCubic(double c2, double c1, double c0) {
 }
 
 void SolveCubic(double c2, double c1, double c0, double& x) {
-    const ReducedCubic reduced = ReduceCubic(c2, c1, c0);
+    SolveReducedCubic(c2, ReduceCubic(c2, c1, c0), x);
+}
+
+void SolveReducedCubic(double c2, const ReducedCubic& reduced, double& x) {
     const double p = reduced.p;
     const double q = reduced.q;
 
@@ -83,11 +103,11 @@ void SolveCubic(double c2, double c1, double c0, double& x) {
         const double rho = std::fabs(Extended(q)) / (std::fabs(Extended(p)) * s);
         if (p < -kSolverTolerance && std::fabs(Extended(q)) <= -Extended(p) * s) {
             // Three real roots; this is the one farthest from −c2/3.
-            t = ExtendedCosToDouble(Extended(ArcCos(rho)) / 3, -2 * Extended(R));
+            t = ExtendedCosToDouble(Extended(ArcCosOf(rho)) / 3, -2 * Extended(R));
         } else if (p < -kSolverTolerance) {
-            t = -2 * Extended(R) * CosH(Extended(ArCosH(rho)) / 3);
+            t = -2 * Extended(R) * CosHOf(Extended(ArCosHOf(rho)) / 3);
         } else {
-            t = -2 * Extended(R) * SinH(Extended(ArSinH(rho)) / 3);
+            t = -2 * Extended(R) * SinHOf(Extended(ArSinHOf(rho)) / 3);
         }
     }
     x = t - Extended(c2) / 3;

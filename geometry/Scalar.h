@@ -14,7 +14,9 @@ inline constexpr Extended kSolverTolerance = 1e-5L;
 inline constexpr Extended kCubeRootCutoff = 1e-30L;
 
 // −1 if x < 0, 1 if x > 0, otherwise 0 (also for −0).
-int Sign(double x);
+inline int Sign(double x) {
+    return x < 0.0 ? -1 : x > 0.0 ? 1 : 0;
+}
 // The real cube root of x; 0 for |x| < kCubeRootCutoff.
 double CubeRoot(double x);
 // arccos x in radians, in [0, π], for x in [−1, 1].
@@ -40,5 +42,9 @@ struct ReducedCubic {
     double h, p, q;
 };
 ReducedCubic ReduceCubic(double c2, double c1, double c0);
+
+// SolveCubic from the reduced form that ReduceCubic gives for the same c2, c1 and c0, for a caller
+// that has formed it already: the same root, bit for bit.
+void SolveReducedCubic(double c2, const ReducedCubic& reduced, double& x);
 
 }  // namespace prunik::geometry

@@ -20,26 +20,23 @@ void FormFocalFrame(const Vec4& F1, const Vec4& F2, FocalFrame& frame) {
     Combine(F1, frame.S, invC, minusInvC, frame.e1);
 }
 
-namespace {
+void StartSection(const Vec4& F1, const Vec4& F2, const Vec4& u, SectionStart& start) {
+    FormFocalFrame(F1, F2, start.frame);
+    start.unitAxis = u;
+    Normalize3(start.unitAxis);
+    Dot3(start.unitAxis, start.frame.e1, start.cosAlpha);
+    Combine(start.unitAxis, start.frame.e1, 1.0, -start.cosAlpha, start.across);
+}
 
-constexpr double kFullTurnDegrees = 360;
-
-// The whole stage. u is replaced by its unit vector; the two radicands are reported as stored.
-void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double cosPhi,
-                  double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2) {
+void ComputeSectionFromStart(const SectionStart& start, const Vec4& F1in, double a, double cosPhi,
+                             double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2) {
     const Vec4 F1 = F1in;
-    const Vec4 F2 = F2in;
-
-    FocalFrame frame;
-    FormFocalFrame(F1, F2, frame);
-    const Vec4& S = frame.S;                              // centre of the spheroid
-    const double c = frame.c;                             // half the focal distance
-    const Vec4& e1 = frame.e1;                            // unit vector from S towards F1
+    const Vec4& S = start.frame.S;                        // centre of the spheroid
+    const double c = start.frame.c;                       // half the focal distance
+    const Vec4& e1 = start.frame.e1;                      // unit vector from S towards F1
     const double b2 = Extended(a) * a - Extended(c) * c;  // square of the minor semi-axis
 
-    Normalize3(u);
-    double cosAlpha;
-    Dot3(u, e1, cosAlpha);
+    const double cosAlpha = start.cosAlpha;  // û·e1
     // One formula: the radicand stays in Extended up to the root. α is in [0, π], so its sine is
     // the non-negative root.
     const Extended sinAlphaRadicand = 1 - Extended(cosAlpha) * cosAlpha;
@@ -47,8 +44,7 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
     sinAlpha2 = sinAlphaRadicand;
 
     // e2: the part of u perpendicular to the foci line, on the side of u.
-    Vec4 e2;
-    Combine(u, e1, 1.0, -cosAlpha, e2);
+    Vec4 e2 = start.across;
     Normalize3(e2);
     Vec4 e3;
     Cross3(e1, e2, e3);
@@ -97,26 +93,47 @@ void SectionSteps(const Vec4& F1in, const Vec4& F2in, double a, Vec4& u, double 
     E.V2 = V2;
 }
 
+namespace {
+
+constexpr double kFullTurnDegrees = 360;
+
+// The whole stage. u is replaced by its unit vector; the two radicands are reported as stored.
+void SectionSteps(const Vec4& F1in, const Vec4& F2, double a, Vec4& u, double cosPhi, double sinPhi,
+                  SectionEllipse& E, double& sinAlpha2, double& t2) {
+    const Vec4 F1 = F1in;
+    SectionStart start;
+    StartSection(F1, F2, u, start);
+    u = start.unitAxis;
+    ComputeSectionFromStart(start, F1, a, cosPhi, sinPhi, E, sinAlpha2, t2);
+}
+
 }  // namespace
 
 void ConeAngleCosSin(double fi, double& cosPhi, double& sinPhi) {
     // Whole turns of the cone's angle change nothing but the rounding. fmod is exact and leaves
     // |fi| < 360 as it is; it keeps φ within ±2π, inside the domain of the extended sine and
     // cosine. Beyond about 1e16 degrees the rounded φ would hold no angle at all.
-    const double fiInTurn = std::fmod(fi, kFullTurnDegrees);
+    // Inside one turn it is fi itself, without the call.
+    const double fiInTurn = std::fabs(fi) < kFullTurnDegrees ? fi : std::fmod(fi, kFullTurnDegrees);
     const double phi = kPi * fiInTurn / 180;  // the product first, then the quotient
     // The extended sine and cosine of φ, each rounded on to double.
     ExtendedSinCosToDouble(phi, sinPhi, cosPhi);
 }
 
-void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi,
+void ComputeSection(const Vec4& F1in, const Vec4& F2, double a, Vec4& u, double fi,
                     SectionEllipse& E) {
+    // The first steps before the cone's angle, which they do not need: its sine and cosine are
+    // formed while the focal frame's roots and quotients are still on their way.
+    const Vec4 F1 = F1in;
+    SectionStart start;
+    StartSection(F1, F2, u, start);
     double cosPhi;
     double sinPhi;
     ConeAngleCosSin(fi, cosPhi, sinPhi);
+    u = start.unitAxis;
     double sinAlpha2;
     double t2;
-    SectionSteps(F1, F2, a, u, cosPhi, sinPhi, E, sinAlpha2, t2);
+    ComputeSectionFromStart(start, F1, a, cosPhi, sinPhi, E, sinAlpha2, t2);
 }
 
 void ComputeSectionAndRadicands(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double cosPhi,

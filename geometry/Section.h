@@ -47,6 +47,23 @@ void ComputeSection(const Vec4& F1, const Vec4& F2, double a, Vec4& u, double fi
 void SectionRadicands(const Vec4& F1, const Vec4& F2, double a, const Vec4& u, double fi,
                       double& sinAlpha2, double& t2);
 
+// The section's first steps, which the check of its needs takes too (CheckSectionInputNeeds), so
+// that a caller that checks and then forms the section forms them once: the focal frame, the unit
+// axis û (u normalized, w = 0), cos α = û·e1, and û − cos α·e1, the part of û across the foci line
+// (the section's e2 before it is normalized).
+struct SectionStart {
+    FocalFrame frame;
+    Vec4 unitAxis;
+    double cosAlpha;
+    Vec4 across;
+};
+void StartSection(const Vec4& F1, const Vec4& F2, const Vec4& u, SectionStart& start);
+
+// ComputeSectionAndRadicands from the first steps of the same F1, F2 and u: the same section and
+// radicands, bit for bit; the unit axis is start.unitAxis.
+void ComputeSectionFromStart(const SectionStart& start, const Vec4& F1, double a, double cosPhi,
+                             double sinPhi, SectionEllipse& E, double& sinAlpha2, double& t2);
+
 // ComputeSection and SectionRadicands in one run: the section, u replaced, and both radicands,
 // from the cone angle's cosine and sine as ConeAngleCosSin gives them, for a caller that needs
 // them too.

@@ -77,25 +77,53 @@ inline Extended ExtendedNorm3(const Vec4& V) {
     return std::sqrt(ExtendedDot3(V, V));
 }
 
-// R = adj(M), the transposed cofactor matrix: M·R = R·M = det(M)·I.
+// R = adj(M), the transposed cofactor matrix: M·R = R·M = det(M)·I. Element (j, i) of R is the
+// signed cofactor of (i, j) in its cyclic index form, m(i+1, j+1)·m(i+2, j+2) − m(i+2, j+1)·
+// m(i+1, j+2) with indices taken mod 3, which needs no sign factor; written out element by element.
 inline void Adjugate3(const Mat3& M, Mat3& R) {
     // M is copied first, so R may be M itself.
     const Mat3 m = M;
-    auto at = [&m](int i, int j) { return m.e[3 * (i % 3) + (j % 3)]; };
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            // The cyclic index form gives the signed cofactor of (i, j) without a sign factor;
-            // storing it at (j, i) transposes the cofactor matrix into the adjugate.
-            R.e[3 * j + i] = Extended(at(i + 1, j + 1)) * at(i + 2, j + 2) -
-                             Extended(at(i + 2, j + 1)) * at(i + 1, j + 2);
-        }
-    }
+    const double* e = m.e;
+    R.e[0] = Extended(e[4]) * e[8] - Extended(e[7]) * e[5];  // i = 0, j = 0
+    R.e[1] = Extended(e[7]) * e[2] - Extended(e[1]) * e[8];  // i = 1, j = 0
+    R.e[2] = Extended(e[1]) * e[5] - Extended(e[4]) * e[2];  // i = 2, j = 0
+    R.e[3] = Extended(e[5]) * e[6] - Extended(e[8]) * e[3];  // i = 0, j = 1
+    R.e[4] = Extended(e[8]) * e[0] - Extended(e[2]) * e[6];  // i = 1, j = 1
+    R.e[5] = Extended(e[2]) * e[3] - Extended(e[5]) * e[0];  // i = 2, j = 1
+    R.e[6] = Extended(e[3]) * e[7] - Extended(e[6]) * e[4];  // i = 0, j = 2
+    R.e[7] = Extended(e[6]) * e[1] - Extended(e[0]) * e[7];  // i = 1, j = 2
+    R.e[8] = Extended(e[0]) * e[4] - Extended(e[3]) * e[1];  // i = 2, j = 2
 }
 // k = index of the first of a0, a1, a2 with the largest absolute value (lowest index on ties).
-void ArgMaxAbs3(double a0, double a1, double a2, int& k);
+inline void ArgMaxAbs3(double a0, double a1, double a2, int& k) {
+    // Strict comparisons: on equal magnitudes the lower index wins.
+    int best = 0;
+    double m = std::fabs(a0);
+    if (std::fabs(a1) > m) {
+        best = 1;
+        m = std::fabs(a1);
+    }
+    if (std::fabs(a2) > m) {
+        best = 2;
+    }
+    k = best;
+}
 // (row, col) of the first element of M with the largest absolute value, in row-major order.
-void ArgMaxAbsMat3(const Mat3& M, int& row, int& col);
+inline void ArgMaxAbsMat3(const Mat3& M, int& row, int& col) {
+    int c[3];
+    for (int i = 0; i < 3; ++i) {
+        ArgMaxAbs3(M.e[3 * i + 0], M.e[3 * i + 1], M.e[3 * i + 2], c[i]);
+    }
+    // Both stages keep the lower index on ties: the first largest element in row-major order.
+    int r;
+    ArgMaxAbs3(M.e[0 + c[0]], M.e[3 + c[1]], M.e[6 + c[2]], r);
+    row = r;
+    col = c[r];
+}
 // j = (i + 1) mod 3, k = (i + 2) mod 3, for i in 0..2.
-void OtherAxes(int i, int& j, int& k);
+inline void OtherAxes(int i, int& j, int& k) {
+    j = i == 2 ? 0 : i + 1;
+    k = i == 0 ? 2 : i - 1;
+}
 
 }  // namespace prunik::geometry
