@@ -280,7 +280,6 @@ TEST(Engine, AStopFromADeliveryOrABlockEndsTheRunAfterAPrefix) {
 struct Polled {
     engine::Run* run = nullptr;
     std::atomic<int> polls{0};
-    std::atomic<bool> pollSeen{false};
     std::vector<std::uint64_t> deliveredOrder;
     bool waitedTooLong = false;
 };
@@ -295,8 +294,10 @@ void ComputeUntilPolled(void* context, unsigned, std::uint64_t block) {
     Polled& p = *static_cast<Polled*>(context);
     if (block != 5)
         return;
-    // On threads the caller polls beside; on the caller's thread alone, KeepGoing does.
-    if (!WaitUntil([&] { return !KeepGoing(*p.run) || p.polls.load() > 0; }))
+    // On threads the caller polls beside; on the caller's thread alone, KeepGoing does. The wait
+    // is for the stop itself, not for the poll that asks for it: a block that ended between the
+    // hook's answer and the stop it sets would be handed on, rightly.
+    if (!WaitUntil([&] { return !KeepGoing(*p.run); }))
         p.waitedTooLong = true;
 }
 
