@@ -70,8 +70,9 @@ class Threads(unittest.TestCase):
     def test_jobs_1024_start_no_more_threads_than_the_hardware_has(self):
         hardware = os.cpu_count() or 1
         threads, address_space = self.run_with_open_input(5000, 1024)
-        # The program's own thread, which reads, and the threads that compute.
-        self.assertLessEqual(threads, 1 + (hardware if hardware > 1 else 0))
+        # The program's own thread, which reads, and the threads that compute, which leave it a
+        # hardware thread of its own where there are more than two.
+        self.assertLessEqual(threads, hardware if hardware > 2 else 1 + (hardware - 1) * 2)
         print("--jobs 1024, 5000 lines: %d threads, %d MB of address space" % (
             threads, address_space // 1024))
 
