@@ -201,6 +201,7 @@ int Run(const std::string& path, const BatchOptions& options) {
         Complain(path + ": " + std::strerror(static_cast<int>(openError)));
         return kBatchUsageError;
     }
+    PlatformReadAhead(input.file);
     // Before the pipeline starts its threads, which must not take the stops.
     PlatformCatchStops();
     PlatformFileSizeLimitAsWriteError();

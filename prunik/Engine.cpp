@@ -300,7 +300,11 @@ End RunOnCaller(Run& run) {
 }  // namespace
 
 Shape ShapeOf(unsigned jobs, std::uint64_t blocks) {
-    const unsigned hardware = std::max(1u, PlatformHardwareThreads());
+    unsigned hardware = std::max(1u, PlatformHardwareThreads());
+    // A streamed run's producer reads while the threads compute, and a thread that waits for a
+    // core beside it holds up the rows after its own: one hardware thread is the producer's.
+    if (blocks == kUnknownBlocks && hardware > 2)
+        --hardware;
     std::uint64_t threads = std::min<std::uint64_t>({jobs, hardware, blocks});
     if (threads <= 1)
         return Shape{0, 1};

@@ -68,8 +68,9 @@ inline constexpr unsigned kReadyPerThread = 8;
 inline constexpr std::size_t kThreadStackBytes = 1 << 20;
 
 // The shape of a run of jobs (1 to prunik::max_jobs) over blocks (or kUnknownBlocks): no more
-// threads than the machine's hardware threads, which are all that can compute at once, nor than
-// the blocks; jobs 1, or a single block, computes on the caller's thread alone.
+// threads than the machine's hardware threads, which are all that can compute at once, less the
+// producer's own where blocks are streamed (on a machine of more than two), nor than the blocks;
+// jobs 1, or a single block, computes on the caller's thread alone.
 Shape ShapeOf(unsigned jobs, std::uint64_t blocks);
 
 // How a run ended.

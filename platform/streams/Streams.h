@@ -68,6 +68,13 @@ PlatformFile PlatformStandardInput();
 std::ptrdiff_t PlatformReadSome(PlatformFile& file, char* buffer, std::size_t size,
                                 std::uint32_t& errorCode);
 
+// Lets the writer of a pipe run ahead of the file's reader by as much as the system grants
+// (kPipeAheadBytes at most): a read from a pipe takes what its buffer holds, by default 64 KiB
+// on Linux, and waits for the writer once it has taken that, so that at ten jobs or more a
+// pipe's reader fell behind the threads that compute what it reads. Any other file is as it was.
+inline constexpr std::size_t kPipeAheadBytes = 1 << 20;
+void PlatformReadAhead(PlatformFile& file);
+
 // Closes a file that PlatformOpenFile opened; standard input stays open.
 void PlatformCloseFile(PlatformFile& file);
 

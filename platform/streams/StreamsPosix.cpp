@@ -1,6 +1,7 @@
 // The standard streams and files on POSIX: descriptors written and read with the system's own
 // calls, a read or write interrupted by a signal taken up again, but a read not by a stop
 // (Stops.h).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,22 @@ const char* PlatformEndOfInputKeys() {
 
 // POSIX has no text mode: every stream is bytes already.
 void PlatformSetBinaryStreams() {}
+
+void PlatformReadAhead(PlatformFile& file) {
+#ifdef F_SETPIPE_SZ
+    // Only ever larger: a pipe a user made larger stays so. A refusal (the user's pipes are at
+    // their limit of buffers) leaves the pipe as it was, which reads as before, only slower.
+    const int descriptor = ::fileno(file.stream);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return;
+    const int size = ::fcntl(descriptor, F_GETPIPE_SZ);
+    if (size >= 0 && static_cast<std::size_t>(size) < kPipeAheadBytes)
+        ::fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(kPipeAheadBytes));
+#else
+    (void)file;
+#endif
+}
 
 std::ptrdiff_t PlatformReadSome(PlatformFile& file, char* buffer, std::size_t size,
                                 std::uint32_t& errorCode) {

@@ -85,6 +85,9 @@ void PlatformSetBinaryStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+// A Windows pipe's buffer is fixed when it is made, by its writer.
+void PlatformReadAhead(PlatformFile&) {}
+
 // The console's end of input: Ctrl+Z at the start of a line, then Enter, which a binary read
 // gets as its bytes.
 constexpr char kConsoleEnd = '\x1A';

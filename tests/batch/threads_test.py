@@ -6,6 +6,7 @@ reads back), never on time; Linux alone, where /proc shows a process's threads.
     threads_test.py <program>
 """
 
+import fcntl
 import os
 import select
 import subprocess
@@ -69,10 +70,38 @@ class Threads(unittest.TestCase):
     def test_jobs_1024_start_no_more_threads_than_the_hardware_has(self):
         hardware = os.cpu_count() or 1
         threads, address_space = self.run_with_open_input(5000, 1024)
-        # The program's own thread, which reads, and the threads that compute.
-        self.assertLessEqual(threads, 1 + (hardware if hardware > 1 else 0))
+        # The program's own thread, which reads, and the threads that compute, which leave it a
+        # hardware thread of its own where there are more than two.
+        self.assertLessEqual(threads, hardware if hardware > 2 else 1 + (hardware - 1) * 2)
         print("--jobs 1024, 5000 lines: %d threads, %d MB of address space" % (
             threads, address_space // 1024))
+
+    def test_a_pipe_lets_its_writer_run_a_mebibyte_ahead(self):
+        # Linux's F_GETPIPE_SZ, which Python's fcntl names only from 3.10 on.
+        get_size = 1032
+        ahead = 1 << 20
+        with open("/proc/sys/fs/pipe-max-size", encoding="ascii") as limit:
+            granted = int(limit.read())
+        if granted < ahead and os.geteuid() != 0:
+            print("\nSKIPPED: batch_threads: a pipe may hold %d bytes at most here" % granted)
+            return
+        child = subprocess.Popen([PROGRAM, "--batch", "-", "--jobs", "4"], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE)
+        try:
+            # A pipe's buffer as the writer finds it (64 KiB), and the same pipe once the
+            # program has read from it.
+            before = fcntl.fcntl(child.stdin.fileno(), get_size)
+            child.stdin.write(EXAMPLE)
+            child.stdin.flush()
+            read_records(child.stdout, 3)
+            self.assertLess(before, ahead)
+            self.assertGreaterEqual(fcntl.fcntl(child.stdin.fileno(), get_size), ahead)
+            child.stdin.close()
+            self.assertEqual(child.wait(timeout=TIMEOUT), 0)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
 
     def test_a_few_lines_start_no_more_threads_than_they_have_blocks(self):
         # Three lines are one block.

@@ -139,7 +139,8 @@ TEST(Engine, ThreadsAreBoundedByTheJobsTheHardwareAndTheBlocks) {
         {2, 1, 0},
         {2, 2, hardware >= 2 ? 2u : 0u},
         {kMostJobs, 3, std::min(hardware, 3u) >= 2 ? std::min(hardware, 3u) : 0u},
-        {kMostJobs, kUnknownBlocks, hardware >= 2 ? hardware : 0u},
+        // A streamed run leaves its producer a hardware thread where there are more than two.
+        {kMostJobs, kUnknownBlocks, hardware > 2 ? hardware - 1 : hardware == 2 ? 2u : 0u},
         {kMostJobs, 1000000, hardware >= 2 ? hardware : 0u},
     };
     for (const Row& row : rows) {
