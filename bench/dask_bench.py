@@ -79,9 +79,9 @@ def guide_module(name, folder):
     path = os.path.join(folder, name)
     with open(path, "w", encoding="utf-8") as file:
         file.write(block + "\n")
-    spec = importlib.util.spec_from_file_location(name[:-3], path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name[:-3], path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
