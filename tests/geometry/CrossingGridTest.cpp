@@ -129,6 +129,17 @@ void PrintRow(const std::string& label, const Tally& t, const char* note = "") {
                 t.FalseRefusalText().c_str(), note);
 }
 
+// A family's whole: its line of the table and its summary, and no fault in it.
+void ExpectNoFaultInAll(const Tally& total) {
+    PrintRow("all", total);
+    std::printf("%d good crossings missed, %d of %d points off the contract, %d false refusals\n",
+                total.missed, total.offContract, total.points, total.FalseRefusals());
+    EXPECT_EQ(total.missed, 0) << "of " << total.good << " good crossings";
+    EXPECT_EQ(total.offContract, 0) << "of " << total.points << " reported points";
+    EXPECT_EQ(total.FalseRefusals(), 0) << total.FalseRefusalText();
+    EXPECT_EQ(total.unjudged, 0) << "refusals with a cause the check does not know";
+}
+
 std::string RowName(const FamilyOutcome& o) {
     return std::string(FamilyName(o.family)) + ", row " + FamilyRowLabel(o.family, o.row) +
            ", seed " + std::to_string(o.seed);
@@ -154,13 +165,7 @@ void CheckFamily(CaseFamily family) {
                           rows[row].mostRatio);
         PrintRow(FamilyRowLabel(family, row), rows[row], note);
     }
-    PrintRow("all", total);
-    std::printf("%d good crossings missed, %d of %d points off the contract, %d false refusals\n",
-                total.missed, total.offContract, total.points, total.FalseRefusals());
-    EXPECT_EQ(total.missed, 0) << "of " << total.good << " good crossings";
-    EXPECT_EQ(total.offContract, 0) << "of " << total.points << " reported points";
-    EXPECT_EQ(total.FalseRefusals(), 0) << total.FalseRefusalText();
-    EXPECT_EQ(total.unjudged, 0) << "refusals with a cause the check does not know";
+    ExpectNoFaultInAll(total);
     if (family != CaseFamily::Horizon) {
         // The construction makes a crossing at its point: most cases have a good one.
         EXPECT_GT(total.good, total.cases / 2);
@@ -267,13 +272,7 @@ void CheckHardFamily(HardFamily family) {
     }
     for (int row = 0; row < HardFamilyRows(family); ++row)
         PrintRow(HardFamilyRowLabel(family, row), rows[row]);
-    PrintRow("all", total);
-    std::printf("%d good crossings missed, %d of %d points off the contract, %d false refusals\n",
-                total.missed, total.offContract, total.points, total.FalseRefusals());
-    EXPECT_EQ(total.missed, 0) << "of " << total.good << " good crossings";
-    EXPECT_EQ(total.offContract, 0) << "of " << total.points << " reported points";
-    EXPECT_EQ(total.FalseRefusals(), 0) << total.FalseRefusalText();
-    EXPECT_EQ(total.unjudged, 0) << "refusals with a cause the check does not know";
+    ExpectNoFaultInAll(total);
     // The families are built around points of the geoid: most cases are computed, with points.
     EXPECT_GT(total.computed, total.cases * 3 / 4);
     EXPECT_GT(total.points, total.cases);
