@@ -104,6 +104,30 @@ void FitCone(Draws& draws, const V3& P, const V3& F1, const V3& F2, double ag, d
     fi = double(phi);
 }
 
+bool CoaxialFociAndAxis(Draws& draws, const V3& F1raw, const V3& F2raw, double size, int direction,
+                        double tilt, V3& F1, V3& F2, V3& u) {
+    int exponent;
+    std::frexp(size, &exponent);
+    const Ld grid = std::ldexp(1.0L, exponent - 30);
+    const auto onGrid = [grid](const V3& X) {
+        return Rounded(V3{std::round(X.x / grid) * grid, std::round(X.y / grid) * grid,
+                          std::round(X.z / grid) * grid});
+    };
+    F1 = onGrid(F1raw);
+    F2 = onGrid(F2raw);
+    const V3 along = Sub(F2, F1);  // exact: both on the grid
+    if (!(Norm(along) > 0))
+        return false;
+    const int sign = direction != 0 ? direction : draws.Uniform() < 0.5L ? -1 : 1;
+    u = Mul(sign, along);
+    if (tilt > 0) {
+        const V3 e = Unit(u);
+        u = Rounded(Mul(
+            Norm(u), Add(Mul(std::cos(Ld(tilt)), e), Mul(std::sin(Ld(tilt)), Across(draws, e)))));
+    }
+    return true;
+}
+
 V3 SecondFocus(const V3& P, const V3& F1, const V3& w, Ld ratio) {
     const V3 v = Sub(P, F1);
     const Ld halfFocal = ratio * (Norm(v) - ratio * Dot(v, w)) / (1 - ratio * ratio);

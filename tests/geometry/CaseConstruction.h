@@ -90,6 +90,12 @@ V3 SecondFocus(const V3& P, const V3& F1, const V3& w, Ld ratio);
 
 double SemiAxisThrough(const V3& P, const V3& F1, const V3& F2);
 
+// The coaxial cone's foci and axis: F1raw and F2raw on a grid of 2^-30 of size, so that F2 − F1
+// is exact, and u = ±(F2 − F1) (direction ±1, or 0 for a drawn sign), turned by tilt radians about
+// a drawn direction across it. False where the two foci meet on the grid.
+bool CoaxialFociAndAxis(Draws& draws, const V3& F1raw, const V3& F2raw, double size, int direction,
+                        double tilt, V3& F1, V3& F2, V3& u);
+
 // fi, one of the names of the cone of angle phi: phi, −phi, 360 − phi, phi − 360, phi + 360,
 // 720 − phi, phi + 3600, −phi − 3600, each rounded once.
 double ConeName(double phi, int name);

@@ -292,24 +292,9 @@ bool ConstructCoaxial(const CoaxialRow& row, Draws& draws, FamilyCase& c) {
     const Ld ratio = kCoaxialRatios[std::min(4, int(5 * draws.Uniform()))];
     const V3 F1raw = Add(P, Mul(scale * (0.05L + 1.2L * draws.Uniform()), UnitVector(draws)));
     const V3 F2raw = SecondFocus(P, F1raw, w, ratio);
-    int exponent;
-    std::frexp(scale, &exponent);
-    const Ld grid = std::ldexp(1.0L, exponent - 30);
-    const auto onGrid = [grid](const V3& X) {
-        return Rounded(V3{std::round(X.x / grid) * grid, std::round(X.y / grid) * grid,
-                          std::round(X.z / grid) * grid});
-    };
-    const V3 F1 = onGrid(F1raw), F2 = onGrid(F2raw);
-    const V3 along = Sub(F2, F1);  // exact: both on the grid
-    if (!(Norm(along) > 0))
+    V3 F1, F2, u;
+    if (!CoaxialFociAndAxis(draws, F1raw, F2raw, scale, row.direction, row.tilt, F1, F2, u))
         return false;
-    const int direction = row.direction != 0 ? row.direction : draws.Uniform() < 0.5L ? -1 : 1;
-    V3 u = Mul(direction, along);
-    if (row.tilt > 0) {
-        const V3 e = Unit(u);
-        u = Rounded(Mul(Norm(u), Add(Mul(std::cos(Ld(row.tilt)), e),
-                                     Mul(std::sin(Ld(row.tilt)), Across(draws, e)))));
-    }
     const double a = SemiAxisThrough(P, F1, F2);
     Store(F1, F2, a, u, double(AngleDegrees(P, F1, u)), ag, bg, P, c.values, c.P);
     return true;

@@ -280,24 +280,9 @@ bool ConstructCoaxialHard(const CoaxialRow& row, double shape, Draws& draws, Fam
     const Ld ratio = kCoaxialRatios[std::min(4, int(5 * draws.Uniform()))];
     const V3 F1raw = Beside(draws, P, size);
     const V3 F2raw = SecondFocus(P, F1raw, w, ratio);
-    int exponent;
-    std::frexp(double(size), &exponent);
-    const Ld grid = std::ldexp(1.0L, exponent - 30);
-    const auto onGrid = [grid](const V3& X) {
-        return Rounded(V3{std::round(X.x / grid) * grid, std::round(X.y / grid) * grid,
-                          std::round(X.z / grid) * grid});
-    };
-    const V3 F1 = onGrid(F1raw), F2 = onGrid(F2raw);
-    const V3 along = Sub(F2, F1);  // exact: both on the grid
-    if (!(Norm(along) > 0))
+    V3 F1, F2, u;
+    if (!CoaxialFociAndAxis(draws, F1raw, F2raw, double(size), row.direction, row.tilt, F1, F2, u))
         return false;
-    const int direction = row.direction != 0 ? row.direction : draws.Uniform() < 0.5L ? -1 : 1;
-    V3 u = Mul(direction, along);
-    if (row.tilt > 0) {
-        const V3 e = Unit(u);
-        u = Rounded(Mul(Norm(u), Add(Mul(std::cos(Ld(row.tilt)), e),
-                                     Mul(std::sin(Ld(row.tilt)), Across(draws, e)))));
-    }
     Store(F1, F2, SemiAxisThrough(P, F1, F2), u, double(AngleDegrees(P, F1, u)), ag, bg, P,
           c.values, c.P);
     return true;
