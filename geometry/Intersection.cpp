@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "elementary/Extended.h"
@@ -27,19 +26,6 @@ constexpr Extended kRootResidualFactor = 16;
 // unit in the last place of a root of size 1, and one more per binade of a smaller root; Newton
 // steps take over well before.
 constexpr int kBracketIterationCap = 128;
-
-// Exact steps on the bits of a double, in place of the C library's calls of the same values.
-std::uint64_t BitsOf(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-double DoubleOfBits(std::uint64_t bits) {
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // nextafter(m, ∞) − m for m >= 0: the next double above m is the next bit pattern (∞ above the
 // largest), and the difference of neighbours is exact.

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "elementary/Extended.h"
 #include "geometry/Scalar.h"
@@ -15,19 +14,6 @@ namespace {
 // The adjugate of H is taken for rank 1 or 0 when its largest element is at most this times the
 // largest element of H: it then does not split into two distinct lines.
 constexpr Extended kRankTestFactor = 1e-10L;
-
-// Exact steps on the bits of a double, in place of the C library's calls of the same values.
-std::uint64_t BitsOf(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-double DoubleOfBits(std::uint64_t bits) {
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // x·2^k rounded once, as ldexp gives it, for −1074 <= k <= 1023, where 2^k is a double: the
 // product by an exact power of two is correctly rounded too.

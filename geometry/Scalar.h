@@ -3,6 +3,9 @@
 // to double once; SolveCubic treats reduced coefficients within kSolverTolerance of 0 as 0.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "elementary/Extended.h"
 
 namespace prunik::geometry {
@@ -12,6 +15,19 @@ namespace prunik::geometry {
 inline constexpr Extended kSolverTolerance = 1e-5L;
 // CubeRoot returns 0 for arguments of magnitude strictly below this.
 inline constexpr Extended kCubeRootCutoff = 1e-30L;
+
+// The bits of a double and the double of some bits: exact steps on them in place of the C
+// library's calls of the same values.
+inline std::uint64_t BitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+inline double DoubleOfBits(std::uint64_t bits) {
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 
 // −1 if x < 0, 1 if x > 0, otherwise 0 (also for −0).
 inline int Sign(double x) {
