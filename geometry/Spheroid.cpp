@@ -20,6 +20,7 @@ void FormSpheroidFrame(const Vec4& F1, const Vec4& F2, double a, SpheroidFrame& 
     // Half the focal chord, each component exactly as hi + lo (halving is exact), and its square.
     ExtendedPair chord2{0, 0};
     Extended half[3], lo[3];
+    ExtendedPair squares[3];
     for (int k = 0; k < 3; ++k) {
         const ExtendedPair d = TwoSum(f1[k], -Extended(f2[k]));
         half[k] = d.hi / 2;
@@ -27,8 +28,8 @@ void FormSpheroidFrame(const Vec4& F1, const Vec4& F2, double a, SpheroidFrame& 
         frame.S[k] = (Extended(f1[k]) + f2[k]) / 2;
         // (hi + lo)² = hi² + 2·hi·lo + lo²: lo is below a rounding of hi, so lo² is far below what
         // the pair keeps, and 2·hi·lo needs no more than one Extended.
-        const ExtendedPair square = TwoProduct(half[k], half[k]);
-        chord2 = Add(chord2, Add(square, ExtendedPair{2 * half[k] * lo[k], 0}));
+        squares[k] = TwoProduct(half[k], half[k]);
+        chord2 = Add(chord2, Add(squares[k], ExtendedPair{2 * half[k] * lo[k], 0}));
     }
     frame.a = a;
     frame.c = std::sqrt(Value(chord2));
@@ -40,14 +41,14 @@ void FormSpheroidFrame(const Vec4& F1, const Vec4& F2, double a, SpheroidFrame& 
     // the axis through the far one), and b² is summed exactly from every part of both squares.
     if (!(std::fabs(frame.b2) > kCloseSquares * (Extended(a) * a))) {
         const ExtendedPair aSquare = TwoProduct(a, a);
-        Extended terms[14] = {aSquare.hi, aSquare.lo};
+        Extended terms[20] = {aSquare.hi, aSquare.lo};
         for (int k = 0; k < 3; ++k) {
-            const ExtendedPair square = TwoProduct(half[k], half[k]);
             const ExtendedPair cross = TwoProduct(2 * half[k], lo[k]);
-            terms[2 + 4 * k] = -square.hi;
-            terms[3 + 4 * k] = -square.lo;
-            terms[4 + 4 * k] = -cross.hi;
-            terms[5 + 4 * k] = -cross.lo;
+            const ExtendedPair least = TwoProduct(lo[k], lo[k]);
+            const Extended parts[6] = {squares[k].hi, squares[k].lo, cross.hi,
+                                       cross.lo,      least.hi,      least.lo};
+            for (int p = 0; p < 6; ++p)
+                terms[2 + 6 * k + p] = -parts[p];
         }
         frame.b2 = ExactSum(terms);
     }

@@ -77,14 +77,20 @@ class Threads(unittest.TestCase):
             threads, address_space // 1024))
 
     def test_a_pipe_lets_its_writer_run_a_mebibyte_ahead(self):
-        # Linux's F_GETPIPE_SZ, which Python's fcntl names only from 3.10 on.
-        get_size = 1032
+        # Linux's F_SETPIPE_SZ and F_GETPIPE_SZ, which Python's fcntl names only from 3.10 on.
+        set_size, get_size = 1031, 1032
         ahead = 1 << 20
-        with open("/proc/sys/fs/pipe-max-size", encoding="ascii") as limit:
-            granted = int(limit.read())
-        if granted < ahead and os.geteuid() != 0:
-            print("\nSKIPPED: batch_threads: a pipe may hold %d bytes at most here" % granted)
+        # Whether the system grants a pipe of that size here at all (pipe-max-size, the user's
+        # pages of pipes), asked of a pipe of the test's own.
+        reading, writing = os.pipe()
+        try:
+            fcntl.fcntl(writing, set_size, ahead)
+        except PermissionError:
+            print("\nSKIPPED: batch_threads: no pipe of %d bytes is granted here" % ahead)
             return
+        finally:
+            os.close(reading)
+            os.close(writing)
         child = subprocess.Popen([PROGRAM, "--batch", "-", "--jobs", "4"], stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE)
         try:
